@@ -1,0 +1,19 @@
+src/core/clocklog_core_autogen/timestamp: \
+  /work/main/src/core/CMakeLists.txt \
+  /work/main/src/core/buildconfig.h.in \
+  /work/main/src/core/clocklogerror.h \
+  /work/main/src/core/cp932.cpp \
+  /work/main/src/core/cp932.h \
+  /work/main/src/core/databaseaccount.cpp \
+  /work/main/src/core/databaseaccount.h \
+  /work/main/src/core/databaselocation.cpp \
+  /work/main/src/core/databaselocation.h \
+  /work/main/src/core/datetimes.cpp \
+  /work/main/src/core/datetimes.h \
+  /work/main/src/core/settingscopies.h \
+  /work/main/src/core/settingsdefaults.cpp \
+  /work/main/src/core/settingsdefaults.h \
+  /work/main/src/core/settingskeys.h \
+  /work/main/src/core/settingsstore.cpp \
+  /work/main/src/core/settingsstore.h \
+  /usr/bin/cmake

@@ -1,0 +1,104 @@
+#include "cp932.h"
+
+#include "clocklogerror.h"
+
+#include <QList>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+// Length of the code point starting at i (1, or 2 for a surrogate pair).
+qsizetype codePointLength(const QString &text, qsizetype i)
+{
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return 2;
+    return 1;
+}
+
+std::optional<QByteArray> encodeStrict(QStringView text)
+{
+    QStringEncoder encoder("windows-31j", QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+namespace Cp932 {
+
+QByteArray encode(const QString &text)
+{
+    if (auto bytes = encodeStrict(text))
+        return *bytes;
+    const auto bad = firstUnencodable(text);
+    throw EncodingError(unencodableMessage(bad.value_or(QStringLiteral("?"))));
+}
+
+QString decode(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+std::optional<QString> firstUnencodable(const QString &text)
+{
+    if (encodeStrict(text))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = codePointLength(text, i);
+        const QString ch = text.mid(i, len);
+        // A lone surrogate is never encodable.
+        if (len == 1 && ch.at(0).isSurrogate())
+            return ch;
+        if (!encodeStrict(ch))
+            return ch;
+        i += len;
+    }
+    return std::nullopt;
+}
+
+int byteLength(const QString &text)
+{
+    if (auto bytes = encodeStrict(text))
+        return int(bytes->size());
+    int total = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = codePointLength(text, i);
+        const auto one = encodeStrict(QStringView(text).mid(i, len));
+        total += one ? int(one->size()) : 2;
+        i += len;
+    }
+    return total;
+}
+
+QString truncateToBytes(const QString &text, int maxBytes)
+{
+    if (byteLength(text) <= maxBytes)
+        return text;
+    int used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype len = codePointLength(text, i);
+        const auto one = encodeStrict(QStringView(text).mid(i, len));
+        const int size = one ? int(one->size()) : 2;
+        if (used + size > maxBytes)
+            break;
+        used += size;
+        i += len;
+    }
+    return text.left(i);
+}
+
+QString unencodableMessage(const QString &character)
+{
+    QString code;
+    for (char32_t cp : character.toUcs4())
+        code += QStringLiteral("U+") + QString::number(uint(cp), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return QStringLiteral("「%1」(%2) はShift-JISで保存できない文字です。\r\n別の文字に置き換えてください。")
+        .arg(character, code);
+}
+
+} // namespace Cp932

@@ -1,0 +1,104 @@
+#include "datetimes.h"
+
+#include <cmath>
+
+namespace {
+const QDate kSerialEpoch(1899, 12, 30);
+constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
+} // namespace
+
+namespace DateTimes {
+
+QDateTime make(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime nowLocal()
+{
+    return toWallClock(QDateTime::currentDateTime());
+}
+
+QDateTime toWallClock(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    if (value.timeSpec() == Qt::UTC)
+        return value;
+    const QDateTime local = value.toLocalTime();
+    return make(local.date(), local.time());
+}
+
+double toSerial(const QDateTime &value)
+{
+    const qint64 days = kSerialEpoch.daysTo(value.date());
+    return double(days) + double(value.time().msecsSinceStartOfDay()) / double(kMsecsPerDay);
+}
+
+double toSerial(const QDate &date)
+{
+    return double(kSerialEpoch.daysTo(date));
+}
+
+QDateTime fromSerial(double serial)
+{
+    // Round to the millisecond first, as the fraction of a day rarely is exact.
+    const qint64 msecs = qint64(std::llround(serial * double(kMsecsPerDay)));
+    qint64 days = msecs / kMsecsPerDay;
+    qint64 rest = msecs % kMsecsPerDay;
+    if (rest < 0) {
+        rest += kMsecsPerDay;
+        --days;
+    }
+    return make(kSerialEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+QString weekdayName(const QDate &date)
+{
+    static const QString names[] = {QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
+                                    QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土"),
+                                    QStringLiteral("日")};
+    if (!date.isValid())
+        return {};
+    return names[date.dayOfWeek() - 1];
+}
+
+QString dateText(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1/%2/%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString monthDayText(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1/%2").arg(date.month()).arg(date.day());
+}
+
+QString timeText(const QTime &time)
+{
+    if (!time.isValid())
+        return {};
+    return QStringLiteral("%1:%2").arg(time.hour()).arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+QString dateWithWeekday(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return dateText(date) + QLatin1Char('(') + weekdayName(date) + QLatin1Char(')');
+}
+
+QString dateTimeWithWeekday(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    return dateWithWeekday(value.date()) + QLatin1Char(' ') + timeText(value.time());
+}
+
+} // namespace DateTimes
