@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Lines of the comma-separated text files: the card text file and the grid text file.
+// Every field is enclosed in double quotes and a double quote inside a value is doubled,
+// so that any reader of such files gets the value back even when it holds a quote. Lines
+// carry no line end; encodeLines() adds CR LF after every line, the last one included.
+namespace CsvLine {
+
+// One card of the card text file.
+struct CardLineInput
+{
+    QString code;
+    QString name;
+    QDate date;
+    QString weekday;
+    QDateTime in;
+    QDateTime out;
+    std::optional<double> breakHours;
+    std::optional<double> actualHours;
+    QString remark;
+    int displayMode = 0;
+};
+
+// "say "hi"" -> "\"say \"\"hi\"\"\""; commas and line breaks stay as they are.
+QString quoted(const QString &value);
+// The quoted fields joined by single commas.
+QString join(const QStringList &fields);
+
+// The fixed header line of the card text file.
+QString cardHeader();
+// Date as "yyyy/mm/dd", arrival and leaving as "h:mm" time of day (empty when missing),
+// break and actual time in the company's display mode (empty when null).
+QString cardLine(const CardLineInput &card);
+
+// A grid column title with its row separators ";" removed (two title rows run together).
+QString gridHeaderField(const QString &title);
+// A grid value with every CR LF pair removed; a lone CR or LF is kept.
+QString gridValue(const QString &plainText);
+
+// The file's bytes: Windows-31J with CR LF after every line. Throws EncodingError naming
+// the first character that Windows-31J cannot hold.
+QByteArray encodeLines(const QStringList &lines);
+
+} // namespace CsvLine
