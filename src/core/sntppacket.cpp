@@ -80,7 +80,8 @@ quint64 toNtpTimestamp(const QDateTime &time)
     qint64 ntpSeconds = (seconds + kUnixEpochInNtp) % kEraSeconds;
     if (ntpSeconds < 0)
         ntpSeconds += kEraSeconds;
-    const quint64 fraction = (quint64(millis) << 32) / 1000;
+    // Nearest binary fraction, so that reading it back gives the same millisecond.
+    const quint64 fraction = ((quint64(millis) << 32) + 500) / 1000;
     return (quint64(ntpSeconds) << 32) | fraction;
 }
 
@@ -91,7 +92,8 @@ QDateTime fromNtpTimestamp(quint64 timestamp)
     qint64 sinceNtpEpoch = qint64(seconds);
     if ((seconds & kEraZeroBit) == 0)
         sinceNtpEpoch += kEraSeconds;
-    const qint64 msecs = (sinceNtpEpoch - kUnixEpochInNtp) * 1000 + qint64((fraction * 1000) >> 32);
+    const qint64 millis = qint64((fraction * 1000 + 0x80000000ULL) >> 32); // nearest, may be 1000
+    const qint64 msecs = (sinceNtpEpoch - kUnixEpochInNtp) * 1000 + millis;
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
