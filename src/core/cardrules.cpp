@@ -5,10 +5,11 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
-// Scaling a double by 10000 (or 100) needs at most 53 + 10 significant bits; with the
+// Scaling a double by 10000 needs at most 53 + 10 significant bits; with the
 // 64-bit mantissa of x87 extended precision (or wider) the product is exact, which is
 // what lets the rounding below decide ties on the value the double really holds.
 static_assert(std::numeric_limits<long double>::digits >= 63,
@@ -59,21 +60,47 @@ int effectiveUnit(int unit)
     return (unit < 0 || unit > 59) ? 0 : unit;
 }
 
-// Two decimals rounded half away from zero, optionally with "," between thousands.
+// Adds one to the last digit of a string of decimal digits.
+QString incremented(QString digits)
+{
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (digits.at(i) != QLatin1Char('9')) {
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+            return digits;
+        }
+        digits[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + digits;
+}
+
+// Two decimals rounded half away from zero, optionally with "," between thousands. The
+// half is judged on the number's decimal form of at most 15 significant digits, the form
+// the user reads elsewhere: 1.005 shows 1.01 although the double lies just below 1.005,
+// and a sum of four-decimal values cannot show a different cent depending on the order
+// in which it was added up.
 QString twoDecimals(double value, bool grouped)
 {
-    if (!std::isfinite(value))
+    QString text = CardRules::decimalText(value);
+    if (text.isEmpty())
         return {};
-    const qint64 cents = CardRules::Roundoff(static_cast<long double>(value) * 100);
-    const bool negative = cents < 0;
-    const quint64 magnitude = negative ? quint64(-cents) : quint64(cents);
-    QString whole = QString::number(magnitude / 100);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = (point < 0 ? QString() : text.mid(point + 1)).leftJustified(3, QLatin1Char('0'));
+    QString digits = whole + fraction.left(2);
+    if (fraction.at(2) >= QLatin1Char('5'))
+        digits = incremented(digits);
+    QString integral = digits.left(digits.size() - 2);
+    const QString cents = digits.right(2);
     if (grouped) {
-        for (qsizetype pos = whole.size() - 3; pos > 0; pos -= 3)
-            whole.insert(pos, QLatin1Char(','));
+        for (qsizetype pos = integral.size() - 3; pos > 0; pos -= 3)
+            integral.insert(pos, QLatin1Char(','));
     }
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') +
-           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    const bool zero =
+        std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
+    return (negative && !zero ? QStringLiteral("-") : QString()) + integral + QLatin1Char('.') + cents;
 }
 
 // Rewrites "d.ddde±x" as plain digits, keeping exactly the digits of the exponent form.

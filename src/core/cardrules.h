@@ -71,9 +71,10 @@ QString durationText(double hours);
 // Shortest decimal form with at most 15 significant digits and never an exponent:
 // 7.5 -> "7.5", 8 -> "8", 0.0001 -> "0.0001". Empty for NaN and infinities.
 QString decimalText(double hours);
-// "0.00 h": 7.5 -> "7.50 h". Two decimals rounded half away from zero.
+// "0.00 h": 7.5 -> "7.50 h". Two decimals rounded half away from zero, the half judged
+// on the decimal form above (1.005 -> "1.01 h"). NaN and infinities give no number.
 QString hoursDisplayText(double hours);
-// ",0.00": 1234.5 -> "1,234.50". Two decimals rounded half away from zero.
+// ",0.00": 1234.5 -> "1,234.50", rounded as hoursDisplayText().
 QString totalText(double hours);
 
 // Duration field of the card text file: empty for null, H:MM in the sexagesimal mode,

@@ -401,7 +401,14 @@ void TestCardRules::hoursDisplayText_data()
     QTest::newRow("0") << 0.0 << QStringLiteral("0.00 h");
     QTest::newRow("8 1/3") << 8.0 + 1.0 / 3.0 << QStringLiteral("8.33 h");
     QTest::newRow("exact half away from zero") << 0.125 << QStringLiteral("0.13 h");
-    QTest::newRow("1.005 is stored below the half") << 1.005 << QStringLiteral("1.00 h");
+    // The double of 1.005 lies just below it; the half is judged on the decimal value.
+    QTest::newRow("1.005 as written") << 1.005 << QStringLiteral("1.01 h");
+    QTest::newRow("2.675 as written") << 2.675 << QStringLiteral("2.68 h");
+    QTest::newRow("0.285 as written") << 0.285 << QStringLiteral("0.29 h");
+    QTest::newRow("1.00499 stays") << 1.00499 << QStringLiteral("1.00 h");
+    QTest::newRow("carry into the hours") << 9.995 << QStringLiteral("10.00 h");
+    QTest::newRow("tiny value") << 0.00001 << QStringLiteral("0.00 h");
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << QStringLiteral(" h");
     QTest::newRow("-0.25") << -0.25 << QStringLiteral("-0.25 h");
     QTest::newRow("tiny negative is not -0.00") << -0.001 << QStringLiteral("0.00 h");
     QTest::newRow("no thousands separator") << 1234.5 << QStringLiteral("1234.50 h");
@@ -426,6 +433,9 @@ void TestCardRules::totalText_data()
     QTest::newRow("millions") << 1234567.891 << QStringLiteral("1,234,567.89");
     QTest::newRow("negative") << -1234.5 << QStringLiteral("-1,234.50");
     QTest::newRow("negative below a thousand") << -123.456 << QStringLiteral("-123.46");
+    QTest::newRow("negative half away from zero") << -0.125 << QStringLiteral("-0.13");
+    QTest::newRow("a sum of cents") << 0.1 + 0.2 + 0.005 << QStringLiteral("0.31");
+    QTest::newRow("carry across a separator") << 999999.995 << QStringLiteral("1,000,000.00");
 }
 
 void TestCardRules::totalText()
