@@ -145,4 +145,4 @@ void TestFormulaCompiler::refused()
 }
 
 QTEST_GUILESS_MAIN(TestFormulaCompiler)
-#include "tst_formulacompiler.moc"
+#include "tst_xlsformulacompiler.moc"
