@@ -1,0 +1,52 @@
+#pragma once
+
+#include "recordset.h"
+
+#include <QObject>
+
+#include <optional>
+
+class TDM_db_m;
+
+// The master caches: the company record and the employee list, read once and re-read when
+// this PC changes them. Every part of the program reads the company settings here at the
+// moment it needs them.
+class TDM_db_lookup final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDM_db_lookup(TDM_db_m &dm, QObject *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(TDM_db_lookup)
+
+    RecordSet CDS_T_KAISYA;
+    RecordSet CDS_T_SYAIN;
+
+    // (Re)opens both caches; false when either cannot be read.
+    bool Master_Open();
+    // Re-reads one cache; throw FbError.
+    void reloadCompany();
+    void reloadEmployees();
+
+    // The company record's values (first row); defaults when the cache is closed or empty.
+    QString shimebi() const;
+    int cutTime() const;
+    int hyojiMode() const;
+    std::optional<double> kyukeiTime1() const;
+    std::optional<double> kyukeiTime2() const;
+    bool overwriteAllowed() const;
+    QString kanriPassword() const;
+    QString kaisyaName() const;
+
+    // The key of the employee with this code, from the cache.
+    std::optional<int> syainIdByCode(const QString &code) const;
+
+signals:
+    void companyChanged();
+    void employeesChanged();
+
+private:
+    QVariant company(const QString &field) const;
+
+    TDM_db_m &m_dm;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "databaseaccount.h"
+#include "fbconnection.h"
+#include "recordset.h"
+#include "sqlstatement.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+
+#include <optional>
+
+// The main data module: both connections, the card, company and employee record sets, the
+// key procedures and the general statements.
+class TDM_db_m final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDM_db_m(const DatabaseAccount &account, QObject *parent = nullptr);
+    ~TDM_db_m() override;
+    Q_DISABLE_COPY_MOVE(TDM_db_m)
+
+    FbConnection SQLC_DB;
+    FbConnection SQLC_ZIP;
+
+    RecordSet CDS_CLOCKLOG;
+    RecordSet CDS_CLOCKLOG_CSV;
+    RecordSet CDS_KAISYA;
+    RecordSet CDS_SYAIN;
+    RecordSet CDS_Q_SYAIN;
+    RecordSet CDS_Q_ZIP;
+
+    SqlStatement SQLSP_CARD_ID;
+    SqlStatement SQLSP_SYAIN_ID;
+    SqlStatement SQLQ_SV_TIME;
+    SqlStatement SQLQ_DELETE;
+    SqlStatement SQLQ_TMP;
+    SqlStatement SQLQ_TMP2;
+    SqlStatement SQLQ_ZIP_DELETE;
+    SqlStatement SQLQ_ZIP_INSERT;
+
+    // A new card key; throws FbError.
+    int STR_GET_CARD_ID();
+    // The largest employee key, or nothing on an empty table; throws FbError.
+    std::optional<int> STR_GET_SYAIN_ID();
+    // The database server's clock, or the PC's when the query fails.
+    QDateTime GET_SERVER_TIME();
+    // Deletes the employee and every card of theirs in one transaction; false (and nothing
+    // deleted) on any failure or while another explicit transaction is open.
+    bool SYAIN_DELETE(const QString &syainId);
+
+    struct FirebirdVersion
+    {
+        QString serverVersion;
+        QString odsVersion; // "12.0"
+    };
+    // Asked through an attachment of its own at SQLC_DB's location; errors pass to the caller.
+    FirebirdVersion GET_FIREBIRD_VERSION() const;
+
+    static QDate CALC_START_DATE(int year, int month, const QString &shimebi);
+    static QDate CALC_END_DATE(int year, int month, const QString &shimebi);
+
+    // Totals of the card sheet.
+    double SUM_KINMU_TIME() const { return CDS_CLOCKLOG.sum(QStringLiteral("KINMU_TIME")); }
+    double SUM_KYUKEI_TIME() const { return CDS_CLOCKLOG.sum(QStringLiteral("KYUKEI_TIME")); }
+    double SUM_JITSUDO_TIME() const { return CDS_CLOCKLOG.sum(QStringLiteral("JITSUDO_TIME")); }
+
+signals:
+    // Emitted after this PC wrote cards or employees, so that open windows can follow.
+    void cardsChanged();
+    void employeesChanged();
+
+private:
+    void setUpCardFields(RecordSet &set, bool withHandlers);
+};

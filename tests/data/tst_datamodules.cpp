@@ -1,0 +1,150 @@
+#include "datetimes.h"
+#include "fbtransaction.h"
+#include "testdatabase.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <set>
+
+class tst_DataModules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestDatabase::initEnvironment(); }
+
+    void cardKeysAreUniqueAcrossConnections()
+    {
+        TestDatabase db;
+        auto a = db.open();
+        auto b = db.open();
+        std::set<int> keys;
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(keys.insert(a->DM_db_m.STR_GET_CARD_ID()).second);
+            QVERIFY(keys.insert(b->DM_db_m.STR_GET_CARD_ID()).second);
+        }
+    }
+
+    void largestEmployeeKey()
+    {
+        TestDatabase db;
+        auto modules = db.open();
+        QVERIFY(!modules->DM_db_m.STR_GET_SYAIN_ID().has_value());
+        db.addEmployee(4, QStringLiteral("0004"), QStringLiteral("a"));
+        db.addEmployee(2, QStringLiteral("0002"), QStringLiteral("b"));
+        QCOMPARE(modules->DM_db_m.STR_GET_SYAIN_ID().value(), 4);
+    }
+
+    void deleteEmployee_data()
+    {
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("with cards") << 3 << QStringLiteral("1");
+        QTest::newRow("without cards") << 0 << QStringLiteral("1");
+        QTest::newRow("unknown key") << 2 << QStringLiteral("99");
+    }
+
+    void deleteEmployee()
+    {
+        QFETCH(int, cards);
+        QFETCH(QString, id);
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        db.addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤"));
+        for (int i = 0; i < cards; ++i)
+            db.addCard(1, QDate(2021, 3, 1 + i));
+        db.addCard(2, QDate(2021, 3, 1));
+        auto modules = db.open();
+        QSignalSpy cacheReloaded(&modules->DM_db_lookup, &TDM_db_lookup::employeesChanged);
+        QVERIFY(modules->DM_db_m.SYAIN_DELETE(id));
+        const bool known = id == QStringLiteral("1");
+        QCOMPARE(db.count(QStringLiteral("T_SYAIN")), known ? 1 : 2);
+        QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 1")), known ? 0 : cards);
+        QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 2")), 1);
+        QVERIFY(cacheReloaded.count() >= 1);
+        QCOMPARE(modules->DM_db_lookup.syainIdByCode(QStringLiteral("0001")).has_value(), !known);
+    }
+
+    void deleteEmployeeIsAllOrNothing()
+    {
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        db.addCard(1, QDate(2021, 3, 1));
+        // The second delete fails: the first one must not stay.
+        db.exec(QStringLiteral("CREATE EXCEPTION E_KEEP 'kept'"));
+        db.exec(QStringLiteral("CREATE TRIGGER T_SYAIN_KEEP FOR T_SYAIN BEFORE DELETE AS BEGIN EXCEPTION E_KEEP; END"));
+        auto modules = db.open();
+        QVERIFY(!modules->DM_db_m.SYAIN_DELETE(QStringLiteral("1")));
+        QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG")), 1);
+        QCOMPARE(db.count(QStringLiteral("T_SYAIN")), 1);
+        QVERIFY(!modules->DM_db_m.SQLC_DB.inTransaction());
+    }
+
+    void deleteEmployeeRefusedDuringAnotherTransaction()
+    {
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        auto modules = db.open();
+        {
+            FbTransaction other(modules->DM_db_m.SQLC_DB);
+            QVERIFY(!modules->DM_db_m.SYAIN_DELETE(QStringLiteral("1")));
+        }
+        QCOMPARE(db.count(QStringLiteral("T_SYAIN")), 1);
+    }
+
+    void serverTimeFallsBackToThePc()
+    {
+        TestDatabase db;
+        auto modules = db.open();
+        const QDateTime before = DateTimes::nowLocal().addSecs(-5);
+        const QDateTime server = modules->DM_db_m.GET_SERVER_TIME();
+        QVERIFY(server >= before && server <= DateTimes::nowLocal().addSecs(5));
+
+        DataModules unconnected(TestDatabase::account());
+        unconnected.DM_db_m.SQLC_DB.setDatabase(QStringLiteral("127.0.0.1:/nowhere/DATA.FDB"));
+        const QDateTime pc = unconnected.DM_db_m.GET_SERVER_TIME();
+        QVERIFY(pc >= before && pc <= DateTimes::nowLocal().addSecs(5));
+    }
+
+    void firebirdVersion()
+    {
+        TestDatabase db;
+        auto modules = db.open();
+        const auto version = modules->DM_db_m.GET_FIREBIRD_VERSION();
+        QVERIFY2(version.serverVersion.contains(QStringLiteral("Firebird 3.0")), qPrintable(version.serverVersion));
+        QCOMPARE(version.odsVersion, QStringLiteral("12.0"));
+        // Its own attachment is gone again.
+        QCOMPARE(modules->DM_db_m.SQLC_DB.attachedUsers().size(), 1);
+    }
+
+    void companyCacheReadsTheFirstRow()
+    {
+        TestDatabase db;
+        auto modules = db.open();
+        TDM_db_lookup &lookup = modules->DM_db_lookup;
+        QCOMPARE(lookup.shimebi(), QStringLiteral("末日"));
+        QCOMPARE(lookup.cutTime(), 0);
+        QCOMPARE(lookup.hyojiMode(), 60);
+        QCOMPARE(lookup.kyukeiTime1().value(), 1.0);
+        QCOMPARE(lookup.kyukeiTime2().value(), 0.75);
+        QVERIFY(!lookup.overwriteAllowed());
+        QCOMPARE(lookup.kanriPassword(), QString());
+        // Another PC's change shows only after a re-read.
+        db.exec(QStringLiteral("UPDATE T_KAISYA SET CUT_TIME = 15, OVERWRITE_FLG = '○'"));
+        QCOMPARE(lookup.cutTime(), 0);
+        lookup.reloadCompany();
+        QCOMPARE(lookup.cutTime(), 15);
+        QVERIFY(lookup.overwriteAllowed());
+        // This PC's own save re-reads at once.
+        RecordSet &company = modules->DM_db_m.CDS_KAISYA;
+        company.open();
+        company.edit();
+        company.setValue(QStringLiteral("SHIMEBI"), QStringLiteral("20"));
+        QCOMPARE(company.apply(), 0);
+        QCOMPARE(lookup.shimebi(), QStringLiteral("20"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DataModules)
+#include "tst_datamodules.moc"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "databaseaccount.h"
+#include "datamodules.h"
+#include "fbconnection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+// A fresh attendance and postal-code database in a temporary folder, made with the
+// program's own data definition and opened with the embedded engine.
+class TestDatabase final
+{
+public:
+    TestDatabase();
+    ~TestDatabase();
+    Q_DISABLE_COPY_MOVE(TestDatabase)
+
+    // Isolates the test's home folder and points Firebird at the private root. Call once
+    // before the first database is made.
+    static void initEnvironment();
+
+    QString folder() const { return m_dir.path(); }
+    QString attendancePath() const { return m_dir.path() + QStringLiteral("/DATA.FDB"); }
+    QString postalPath() const { return m_dir.path() + QStringLiteral("/ZIP/ZIP.FDB"); }
+    static DatabaseAccount account() { return {QStringLiteral("SYSDBA"), QStringLiteral("masterkey")}; }
+
+    // Data modules with both connections open, as the program has them after start-up.
+    std::unique_ptr<DataModules> open() const;
+    // A connection of its own ("another PC").
+    std::unique_ptr<FbConnection> connection() const;
+
+    // Seeding through a connection of its own.
+    void exec(const QString &sql, const FbParams &params = {}) const;
+    FbResult query(const QString &sql, const FbParams &params = {}) const;
+    void addEmployee(int id, const QString &code, const QString &name, const QString &kana = {},
+                     bool retired = false) const;
+    int addCard(int syainId, const QDate &date, const QDateTime &in = {}, const QDateTime &out = {},
+                std::optional<double> breakHours = std::nullopt, const QString &remark = {}) const;
+    int count(const QString &table, const QString &where = {}, const FbParams &params = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+};
