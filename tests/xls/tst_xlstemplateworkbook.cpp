@@ -105,11 +105,14 @@ private slots:
     void numberReadsBack();
     void mulBlankSplitKeepsNeighbours();
     void mulRkSplitKeepsNeighbours();
+    void templateStringsSurvive();
     void sharedFormulaRangeIsRefused_data();
     void sharedFormulaRangeIsRefused();
     void untouchedTemplateCellsStay();
     void otherSheetsAndStreamsStay();
     void otherSheetIndexFollows();
+    void savingWithoutChangesKeepsRecords();
+    void storagesAreCopiedWithClassIds();
     void refusesTemplate_data();
     void refusesTemplate();
     void failedSaveLeavesNothing_data();
@@ -420,6 +423,33 @@ void TestXlsTemplateWorkbook::mulRkSplitKeepsNeighbours()
     }
 }
 
+void TestXlsTemplateWorkbook::templateStringsSurvive()
+{
+    // The fixture's SST holds a 9600-character text in 8-bit form split over a CONTINUE, and a
+    // text with formatting runs; both must come back as they were after new strings join them.
+    const QString source = fixturePath(QStringLiteral("sharedformula.xls"));
+    const XlsInspection before = XlsInspection::read(source);
+    QVERIFY2(before.isValid(), qPrintable(before.error()));
+    XlsTemplateWorkbook book = XlsTemplateWorkbook::open(source);
+    for (int i = 0; i < 50; ++i)
+        book.setText(20 + i, 0, QStringLiteral("追加 %1").arg(i));
+    const QString path = m_dir.filePath(QStringLiteral("strings.xls"));
+    book.save(path);
+    const XlsInspection after = XlsInspection::read(path);
+    QVERIFY2(after.isValid(), qPrintable(after.error()));
+    QVERIFY2(after.problems().isEmpty(), qPrintable(after.problems().join(QLatin1Char('\n'))));
+
+    const QJsonObject longText = before.cell(0, 6, 0);
+    QCOMPARE(longText.value(QStringLiteral("value")).toString().size(), 9600);
+    QCOMPARE(after.cell(0, 6, 0), longText);
+    const QJsonObject rich = before.cell(0, 7, 0);
+    QVERIFY(!rich.value(QStringLiteral("runs")).toArray().isEmpty());
+    QCOMPARE(after.cell(0, 7, 0), rich);
+    QCOMPARE(after.cell(0, 69, 0).value(QStringLiteral("value")).toString(), QStringLiteral("追加 49"));
+    const QJsonArray texts = after.json().value(QStringLiteral("sstTexts")).toArray();
+    QCOMPARE(texts.size(), before.json().value(QStringLiteral("sstTexts")).toArray().size() + 50);
+}
+
 void TestXlsTemplateWorkbook::sharedFormulaRangeIsRefused_data()
 {
     QTest::addColumn<int>("row");
@@ -554,6 +584,107 @@ void TestXlsTemplateWorkbook::otherSheetIndexFollows()
              memoSheet.value(QStringLiteral("digest")));
     QVERIFY(moved.json().value(QStringLiteral("streamSize")).toInt() >
             withIndex.json().value(QStringLiteral("streamSize")).toInt());
+}
+
+void TestXlsTemplateWorkbook::savingWithoutChangesKeepsRecords()
+{
+    const QString path = m_dir.filePath(QStringLiteral("unchanged.xls"));
+    XlsTemplateWorkbook::open(templatePath()).save(path);
+    const XlsInspection after = XlsInspection::read(path);
+    QVERIFY2(after.isValid(), qPrintable(after.error()));
+    QVERIFY2(after.problems().isEmpty(), qPrintable(after.problems().join(QLatin1Char('\n'))));
+    const QJsonObject a = after.json();
+    const QJsonObject b = m_template.json();
+    // The edited sheet gains only INDEX and DBCELL records; the cell records are the same bytes.
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        QCOMPARE(a.value(QStringLiteral("sheets"))
+                     .toArray()
+                     .at(sheet)
+                     .toObject()
+                     .value(QStringLiteral("digestWithoutIndexes")),
+                 b.value(QStringLiteral("sheets"))
+                     .toArray()
+                     .at(sheet)
+                     .toObject()
+                     .value(QStringLiteral("digestWithoutIndexes")));
+    }
+    QCOMPARE(
+        a.value(QStringLiteral("sheets")).toArray().at(0).toObject().value(QStringLiteral("dbcells")).toInt(),
+        2);
+    QCOMPARE(a.value(QStringLiteral("globalsDigest")), b.value(QStringLiteral("globalsDigest")));
+    QCOMPARE(a.value(QStringLiteral("sstTexts")), b.value(QStringLiteral("sstTexts")));
+    QCOMPARE(a.value(QStringLiteral("sstTotal")), b.value(QStringLiteral("sstTotal")));
+    QCOMPARE(a.value(QStringLiteral("xfs")), b.value(QStringLiteral("xfs")));
+    QCOMPARE(a.value(QStringLiteral("formats")), b.value(QStringLiteral("formats")));
+    QCOMPARE(a.value(QStringLiteral("cells")), b.value(QStringLiteral("cells")));
+}
+
+void TestXlsTemplateWorkbook::storagesAreCopiedWithClassIds()
+{
+    // The template's streams plus a storage tree such as embedded objects leave behind.
+    const OleContainer source = OleContainer::read(templatePath());
+    const QString path = m_dir.filePath(QStringLiteral("storages.xls"));
+    const QByteArray outerId = QByteArray::fromHex("0c000300000000000c00000000000046");
+    const QByteArray innerId = QByteArray::fromHex("11223344556677889900aabbccddeeff");
+    const QByteArray payload(5000, 'p');
+    {
+        gsf_init();
+        GsfOutput *sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), nullptr);
+        QVERIFY(sink);
+        GsfOutfile *ole = gsf_outfile_msole_new(sink);
+        for (const char *name : {"Workbook",
+                                 "\x05"
+                                 "SummaryInformation",
+                                 "\x05"
+                                 "DocumentSummaryInformation",
+                                 "\x01"
+                                 "CompObj"}) {
+            const QByteArray data = source.child(name)->data;
+            GsfOutput *child = gsf_outfile_new_child(ole, name, FALSE);
+            gsf_output_write(child, size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData()));
+            gsf_output_close(child);
+            g_object_unref(child);
+        }
+        GsfOutput *outer = gsf_outfile_new_child(ole, "ObjectPool", TRUE);
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(outer),
+                                       reinterpret_cast<const guint8 *>(outerId.constData()));
+        GsfOutput *inner = gsf_outfile_new_child(GSF_OUTFILE(outer), "_1234", TRUE);
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(inner),
+                                       reinterpret_cast<const guint8 *>(innerId.constData()));
+        GsfOutput *stream = gsf_outfile_new_child(GSF_OUTFILE(inner),
+                                                  "\x01"
+                                                  "Ole10Native",
+                                                  FALSE);
+        gsf_output_write(stream, size_t(payload.size()),
+                         reinterpret_cast<const guint8 *>(payload.constData()));
+        for (GsfOutput *output : {stream, inner, outer, GSF_OUTPUT(ole)}) {
+            gsf_output_close(output);
+            g_object_unref(output);
+        }
+        g_object_unref(sink);
+    }
+
+    XlsTemplateWorkbook book = XlsTemplateWorkbook::open(path);
+    book.setText(2, 1, QStringLiteral("埋め込みあり"));
+    const QString saved = m_dir.filePath(QStringLiteral("storages-saved.xls"));
+    book.save(saved);
+
+    const OleContainer result = OleContainer::read(saved);
+    const OleContainer::Entry *outer = result.child("ObjectPool");
+    QVERIFY(outer && outer->storage);
+    QCOMPARE(outer->classId.toHex(), outerId.toHex());
+    QCOMPARE(outer->children.size(), size_t(1));
+    const OleContainer::Entry &inner = outer->children.front();
+    QCOMPARE(inner.name, QByteArray("_1234"));
+    QVERIFY(inner.storage);
+    QCOMPARE(inner.classId.toHex(), innerId.toHex());
+    QCOMPARE(inner.children.size(), size_t(1));
+    QCOMPARE(inner.children.front().name, QByteArray("\x01"
+                                                     "Ole10Native"));
+    QCOMPARE(inner.children.front().data, payload);
+    const XlsInspection written = XlsInspection::read(saved);
+    QVERIFY2(written.isValid(), qPrintable(written.error()));
+    QCOMPARE(written.cell(0, 2, 1).value(QStringLiteral("value")).toString(), QStringLiteral("埋め込みあり"));
 }
 
 void TestXlsTemplateWorkbook::refusesTemplate_data()

@@ -205,6 +205,7 @@ def structure(stream):
                 if row < previous[0]:
                     problems.append('ROW %d at %d after cells of row %d' % (row, pos, previous[0]))
         info['digest'] = digest(own, skip=(INDEX,))
+        info['digestWithoutIndexes'] = digest(own, skip=(INDEX, DBCELL))
         info['dimensions'] = [list(struct.unpack_from('<IIHH', r[2], 0)) for r in own if r[1] == DIMENSIONS]
         info['rows'] = {str(struct.unpack_from('<H', r[2], 0)[0]): list(struct.unpack_from('<HH', r[2], 2))
                         for r in own if r[1] == ROW}
@@ -281,7 +282,8 @@ def main():
                               'format': book.format_map[xf.format_key].format_str,
                               'font': book.font_list[xf.font_index].name,
                               'border': [xf.border.top_line_style, xf.border.bottom_line_style,
-                                         xf.border.left_line_style, xf.border.right_line_style]})
+                                         xf.border.left_line_style, xf.border.right_line_style],
+                              'runs': [list(run) for run in sheet.rich_text_runlist_map.get((r, c), [])]})
         out_sheets.append({'name': sheet.name, 'cells': cells,
                            'merged': [list(m) for m in sheet.merged_cells],
                            'formulas': formulas_by_sheet[index] if index < len(formulas_by_sheet) else {}})

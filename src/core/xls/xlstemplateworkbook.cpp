@@ -534,6 +534,10 @@ QByteArray XlsTemplateWorkbook::serialize() const
         }
     }
     out.append(m_trailing);
+    // A workbook stream under 4096 bytes would live in the compound file's mini stream, which
+    // some Excel versions do not read it from; pad it as other writers do.
+    if (out.size() < 4096)
+        out.append(QByteArray(4096 - out.size(), '\0'));
 
     for (const auto &[at, original] : boundSheets) {
         const auto it = moved.find(original);
