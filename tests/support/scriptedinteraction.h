@@ -43,6 +43,7 @@ public:
     // Questions that found no queued answer, and answers left unused.
     QStringList unexpected() const { return m_unexpected; }
     bool allAnswersUsed() const;
+    void addUnexpected(const QString &what) { m_unexpected << what; }
     void clear();
 
     Button message(QWidget *parent, Icon icon, const QString &text, Buttons buttons, Button focused) override;

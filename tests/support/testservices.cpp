@@ -23,8 +23,7 @@ bool TestServices::PASSWORD_CHK()
 {
     ++passwordChecks;
     if (passwordAnswers.isEmpty()) {
-        script.message(nullptr, Interaction::Icon::Error, QStringLiteral("unexpected password check"),
-                       Interaction::Buttons(Interaction::Yes) | Interaction::No, Interaction::NoButton);
+        script.addUnexpected(QStringLiteral("password check"));
         return false;
     }
     return passwordAnswers.takeFirst();
