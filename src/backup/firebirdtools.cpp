@@ -1,0 +1,92 @@
+#include "firebirdtools.h"
+
+#include "databaseaccount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kIsqlNames = {QStringLiteral("isql-fb"), QStringLiteral("isql")};
+
+bool isProgram(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+} // namespace
+
+FirebirdTools::FirebirdTools(const QString &gbakSetting) : m_gbakSetting(gbakSetting) {}
+
+QString FirebirdTools::gbak() const
+{
+    if (!m_gbakSetting.isEmpty())
+        return m_gbakSetting;
+    return QStandardPaths::findExecutable(QStringLiteral("gbak"));
+}
+
+QString FirebirdTools::isql() const
+{
+    if (!m_gbakSetting.isEmpty()) {
+        const QDir folder = QFileInfo(m_gbakSetting).absoluteDir();
+        for (const QString &name : kIsqlNames) {
+            if (isProgram(folder.filePath(name)))
+                return folder.filePath(name);
+        }
+    }
+    for (const QString &name : kIsqlNames) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+QProcessEnvironment FirebirdTools::environment(const DatabaseAccount &account)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), account.user);
+    environment.insert(QStringLiteral("ISC_PASSWORD"), account.password);
+    return environment;
+}
+
+QString FirebirdTools::messageOf(const ProcessRunner::Result &result)
+{
+    QString text = QString::fromLocal8Bit(result.standardError).trimmed();
+    if (text.isEmpty())
+        text = QString::fromLocal8Bit(result.standardOutput).trimmed();
+    if (text.isEmpty() && result.crashed)
+        text = QStringLiteral("異常終了しました。");
+    else if (text.isEmpty())
+        text = QStringLiteral("終了コード %1").arg(result.exitCode);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+bool FirebirdTools::succeeded(const ProcessRunner::Result &result)
+{
+    return result.started && !result.crashed && result.exitCode == 0;
+}
+
+int FirebirdTools::startErrorNumber(const QString &program, const QString &errorString)
+{
+    // QProcess reports a failed exec by the system's text only; the number is found again
+    // from that text, or else by asking the system about the file itself.
+    for (int number = 1; number < 256; ++number) {
+        const QString text = QString::fromLocal8Bit(std::strerror(number));
+        if (!text.isEmpty() && !text.startsWith(QStringLiteral("Unknown error")) &&
+            errorString.endsWith(text))
+            return number;
+    }
+    if (::access(QFile::encodeName(program).constData(), X_OK) != 0)
+        return errno;
+    return 0;
+}

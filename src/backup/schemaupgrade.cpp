@@ -1,0 +1,178 @@
+#include "schemaupgrade.h"
+
+#include "firebirdtools.h"
+
+#include "clocklogerror.h"
+#include "cp932.h"
+#include "datamodules.h"
+#include "interaction.h"
+#include "mainservices.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+struct Step
+{
+    QString test;
+    QStringList script;
+    QString error;
+};
+
+// In version order; each step adds what its version introduced.
+const Step kSteps[] = {
+    {QStringLiteral("SELECT HYOJI_MODE FROM T_KAISYA"),
+     {QStringLiteral("ALTER TABLE T_KAISYA"), QStringLiteral("ADD HYOJI_MODE SMALLINT;"),
+      QStringLiteral("UPDATE T_KAISYA SET HYOJI_MODE = 60;")},
+     QStringLiteral("ver.1.0.1 T_KAISYA 更新エラー")},
+    {QStringLiteral("SELECT BIKOU FROM T_CLOCKLOG WHERE CARD_ID IS NULL"),
+     {QStringLiteral("ALTER TABLE T_CLOCKLOG"), QStringLiteral("ADD BIKOU VARCHAR(100);")},
+     QStringLiteral("ver.1.1.0 T_CLOCKLOG 更新エラー")},
+};
+
+const QString kProgress = QStringLiteral("データベース更新中．．．");
+const QString kNoTool = QStringLiteral("isql.exeが見つかりません。");
+const QString kStartFailed = QStringLiteral("データベースの更新に失敗しました。");
+const QString kConnectLineImpossible =
+    QStringLiteral("データベースの更新スクリプトに接続先を書き込めません。\r\n\r\n"
+                   "※データベースの場所とユーザー名には、半角の英数字と記号（「\"」を除く）だけを"
+                   "使ってください。\r\n　");
+
+// isql reads the connect line's file name in the system's encoding, not in the script's:
+// a text is usable only when its Windows-31J bytes are the same, and a double quote or a
+// line break would end the quoted text and let the rest be read as statements.
+bool fitsConnectLine(const QString &text)
+{
+    if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r')) ||
+        text.contains(QLatin1Char('\n')))
+        return false;
+    if (Cp932::firstUnencodable(text))
+        return false;
+    return Cp932::encode(text) == text.toLocal8Bit();
+}
+
+} // namespace
+
+SchemaUpgrade::SchemaUpgrade(MainServices &services) : m_services(services) {}
+
+QString SchemaUpgrade::scriptPath() const
+{
+    return m_services.GetMyDocFolderPath() + QStringLiteral("/クロックログ/UPDATE.SQL");
+}
+
+bool SchemaUpgrade::DB_UPDATE()
+{
+    Interaction &ui = m_services.interaction();
+    for (const Step &step : kSteps) {
+        if (COLUMN_EXISTS_CHK(step.test))
+            continue;
+        if (!ISQL_EXECUTE(step.script)) {
+            ui.error(m_services.mainWidget(), step.error);
+            return false;
+        }
+        // isql ends normally even when the server refused the statement, so only the
+        // database can say whether the column is there now.
+        if (!COLUMN_EXISTS_CHK(step.test)) {
+            QString text = step.error;
+            if (!m_lastToolOutput.isEmpty())
+                text += QStringLiteral("\r\n\r\n") + m_lastToolOutput;
+            ui.error(m_services.mainWidget(), text);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SchemaUpgrade::COLUMN_EXISTS_CHK(const QString &statement)
+{
+    SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+    query.setSql(statement);
+    try {
+        query.open();
+    } catch (const ClockLogError &) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
+{
+    const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
+    const QString location = db.database();
+    const QString user = db.account().user;
+    if (!fitsConnectLine(location) || !fitsConnectLine(user)) {
+        m_services.interaction().error(m_services.mainWidget(), kConnectLineImpossible + location);
+        return std::nullopt;
+    }
+    QStringList script;
+    script << QStringLiteral("SET NAMES SJIS;")
+           << QStringLiteral("CONNECT \"%1\" USER \"%2\";").arg(location, user);
+    script << lines;
+    script << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
+    try {
+        return Cp932::encode(script.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    } catch (const EncodingError &error) {
+        m_services.interaction().error(m_services.mainWidget(), error.message());
+        return std::nullopt;
+    }
+}
+
+bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
+{
+    m_lastToolOutput.clear();
+    Interaction &ui = m_services.interaction();
+    QWidget *parent = m_services.mainWidget();
+
+    const QString tool =
+        FirebirdTools(m_services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath)).isql();
+    if (tool.isEmpty()) {
+        ui.error(parent, kNoTool);
+        return false;
+    }
+
+    const std::optional<QByteArray> bytes = scriptBytes(lines);
+    if (!bytes)
+        return false;
+    const QString path = scriptPath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        ui.error(parent,
+                 QStringLiteral("フォルダ「%1」を作成できません。").arg(QFileInfo(path).absolutePath()));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() ||
+        !file.flush()) {
+        ui.error(parent,
+                 QStringLiteral("ファイル「%1」を書き込めません。\r\n%2").arg(path, file.errorString()));
+        file.close();
+        QFile::remove(path);
+        return false;
+    }
+    file.close();
+
+    ProcessRunner::Result result;
+    {
+        ProgressGuard progress(m_services, kProgress);
+        QCoreApplication::processEvents();
+        result = m_services.processRunner().run(
+            tool, {QStringLiteral("-i"), path},
+            FirebirdTools::environment(m_services.data().DM_db_m.SQLC_DB.account()),
+            [] { QCoreApplication::processEvents(); });
+    }
+    QFile::remove(path);
+
+    if (!result.started) {
+        const int number = FirebirdTools::startErrorNumber(tool, result.errorString);
+        ui.error(parent, number > 0 ? kStartFailed + QString::number(number)
+                                    : kStartFailed + QStringLiteral("\r\n\r\n") + result.errorString);
+        return false;
+    }
+    if (!FirebirdTools::succeeded(result))
+        m_lastToolOutput = FirebirdTools::messageOf(result);
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class MainServices;
+
+// Brings an attendance database made by an older version up to date: each column added
+// since the first version is tested by a SELECT that names it and, when missing, added by
+// a script run through isql outside the program's own connection. Runs at start-up and
+// after a restore; a database that is already current needs no tool at all.
+class SchemaUpgrade final
+{
+public:
+    explicit SchemaUpgrade(MainServices &services);
+    Q_DISABLE_COPY_MOVE(SchemaUpgrade)
+
+    // Runs the steps in version order; true when the schema is up to date. A step that could
+    // not add its column shows the step's error message and stops the upgrade.
+    bool DB_UPDATE();
+    // True when the statement can be opened on the attendance connection; shows nothing.
+    bool COLUMN_EXISTS_CHK(const QString &statement);
+    // Runs the lines as an isql script against the attendance database; true when the tool
+    // was started and has ended. What the tool said is kept for lastToolOutput().
+    bool ISQL_EXECUTE(const QStringList &lines);
+
+    // "<documents>/クロックログ/UPDATE.SQL"
+    QString scriptPath() const;
+    // isql's output of the last script (its errors when it had any).
+    QString lastToolOutput() const { return m_lastToolOutput; }
+
+private:
+    // The script's bytes, or nothing after telling the user why they cannot be made.
+    std::optional<QByteArray> scriptBytes(const QStringList &lines);
+
+    MainServices &m_services;
+    QString m_lastToolOutput;
+};
