@@ -2,7 +2,7 @@
 #include "datetimes.h"
 #include "olecontainer.h"
 #include "xlserror.h"
-#include "xlsinspection.h"
+#include "xlsreadback.h"
 #include "xlstemplateworkbook.h"
 
 #include "testenvironment.h"
@@ -154,26 +154,25 @@ private:
     }
 
     QTemporaryDir m_dir;
-    XlsInspection m_template;
-    std::map<std::pair<int, int>, XlsInspection> m_outputs; // (days, mode)
+    XlsReadBack m_template;
+    std::map<std::pair<int, int>, XlsReadBack> m_outputs; // (days, mode)
 };
 
 void TestClockLogSheet::initTestCase()
 {
     TestEnvironment::isolate();
     QVERIFY(m_dir.isValid());
-    if (XlsInspection::python().isEmpty())
+    if (XlsReadBack::python().isEmpty())
         QFAIL("python3 with xlrd is needed to read the written files back (Debian: python3-xlrd)");
-    m_template = XlsInspection::read(templatePath());
+    m_template = XlsReadBack::read(templatePath());
     QVERIFY2(m_template.isValid(), qPrintable(m_template.error()));
     for (const int days : {31, 28}) {
         for (const int mode : {Decimal, HoursMinutes}) {
             const QString path = writeSheet(makeSheet(days, mode), outputPath(days, mode));
-            XlsInspection inspection = XlsInspection::read(path);
-            QVERIFY2(inspection.isValid(), qPrintable(inspection.error()));
-            QVERIFY2(inspection.problems().isEmpty(),
-                     qPrintable(inspection.problems().join(QLatin1Char('\n'))));
-            m_outputs[{days, mode}] = inspection;
+            XlsReadBack readBack = XlsReadBack::read(path);
+            QVERIFY2(readBack.isValid(), qPrintable(readBack.error()));
+            QVERIFY2(readBack.problems().isEmpty(), qPrintable(readBack.problems().join(QLatin1Char('\n'))));
+            m_outputs[{days, mode}] = readBack;
         }
     }
 }
@@ -223,7 +222,7 @@ void TestClockLogSheet::cardRows()
     QFETCH(int, days);
     QFETCH(int, mode);
     QFETCH(int, index);
-    const XlsInspection &out = m_outputs.at({days, mode});
+    const XlsReadBack &out = m_outputs.at({days, mode});
     const ClockLogSheetCard card = makeSheet(days, mode).cards.at(size_t(index));
     const int row = 4 + index;
     const int n = row + 1;
@@ -303,7 +302,7 @@ void TestClockLogSheet::headingAndTotal()
     QFETCH(int, days);
     QFETCH(int, mode);
     QFETCH(QString, month);
-    const XlsInspection &out = m_outputs.at({days, mode});
+    const XlsReadBack &out = m_outputs.at({days, mode});
     const ClockLogSheet sheet = makeSheet(days, mode);
 
     QCOMPARE(out.cell(0, 2, 1).value(QStringLiteral("value")).toString(), QStringLiteral("001. 山田 太郎"));
@@ -354,7 +353,7 @@ void TestClockLogSheet::rowsAfterTheLastCardKeepTheTemplate_data()
 void TestClockLogSheet::rowsAfterTheLastCardKeepTheTemplate()
 {
     QFETCH(int, mode);
-    const XlsInspection &out = m_outputs.at({28, mode});
+    const XlsReadBack &out = m_outputs.at({28, mode});
     for (int row = 32; row <= 34; ++row) {
         for (int column = 1; column <= 7; ++column) {
             const QJsonObject before = m_template.cell(0, row, column);
@@ -409,7 +408,7 @@ void TestClockLogSheet::dateSystem1904()
 
     const ClockLogSheet sheet = makeSheet(31, HoursMinutes);
     const QString path = writeSheet(sheet, m_dir.filePath(QStringLiteral("card1904.xls")), source);
-    const XlsInspection out = XlsInspection::read(path);
+    const XlsReadBack out = XlsReadBack::read(path);
     QVERIFY2(out.isValid(), qPrintable(out.error()));
     QCOMPARE(out.json().value(QStringLiteral("datemode")).toInt(), 1);
     const ClockLogSheetCard &card = sheet.cards.front();

@@ -1,6 +1,6 @@
 #include "olecontainer.h"
 #include "xlserror.h"
-#include "xlsinspection.h"
+#include "xlsreadback.h"
 #include "xlstemplateworkbook.h"
 
 #include "testenvironment.h"
@@ -121,8 +121,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    XlsInspection m_template;
-    XlsInspection m_output;
+    XlsReadBack m_template;
+    XlsReadBack m_output;
     QString m_outputPath;
 };
 
@@ -130,10 +130,10 @@ void TestXlsTemplateWorkbook::initTestCase()
 {
     TestEnvironment::isolate();
     QVERIFY(m_dir.isValid());
-    if (XlsInspection::python().isEmpty())
+    if (XlsReadBack::python().isEmpty())
         QFAIL("python3 with xlrd is needed to read the written files back (Debian: python3-xlrd)");
 
-    m_template = XlsInspection::read(templatePath());
+    m_template = XlsReadBack::read(templatePath());
     QVERIFY2(m_template.isValid(), qPrintable(m_template.error()));
 
     XlsTemplateWorkbook book = XlsTemplateWorkbook::open(templatePath());
@@ -185,7 +185,7 @@ void TestXlsTemplateWorkbook::initTestCase()
 
     m_outputPath = m_dir.filePath(QStringLiteral("roundtrip.xls"));
     book.save(m_outputPath);
-    m_output = XlsInspection::read(m_outputPath);
+    m_output = XlsReadBack::read(m_outputPath);
     QVERIFY2(m_output.isValid(), qPrintable(m_output.error()));
 }
 
@@ -403,13 +403,13 @@ void TestXlsTemplateWorkbook::mulBlankSplitKeepsNeighbours()
 void TestXlsTemplateWorkbook::mulRkSplitKeepsNeighbours()
 {
     const QString source = fixturePath(QStringLiteral("sharedformula.xls"));
-    const XlsInspection before = XlsInspection::read(source);
+    const XlsReadBack before = XlsReadBack::read(source);
     QVERIFY2(before.isValid(), qPrintable(before.error()));
     XlsTemplateWorkbook book = XlsTemplateWorkbook::open(source);
     book.setNumber(0, 1, 99);
     const QString path = m_dir.filePath(QStringLiteral("mulrk.xls"));
     book.save(path);
-    const XlsInspection after = XlsInspection::read(path);
+    const XlsReadBack after = XlsReadBack::read(path);
     QVERIFY2(after.isValid(), qPrintable(after.error()));
     QVERIFY2(after.problems().isEmpty(), qPrintable(after.problems().join(QLatin1Char('\n'))));
 
@@ -428,14 +428,14 @@ void TestXlsTemplateWorkbook::templateStringsSurvive()
     // The fixture's SST holds a 9600-character text in 8-bit form split over a CONTINUE, and a
     // text with formatting runs; both must come back as they were after new strings join them.
     const QString source = fixturePath(QStringLiteral("sharedformula.xls"));
-    const XlsInspection before = XlsInspection::read(source);
+    const XlsReadBack before = XlsReadBack::read(source);
     QVERIFY2(before.isValid(), qPrintable(before.error()));
     XlsTemplateWorkbook book = XlsTemplateWorkbook::open(source);
     for (int i = 0; i < 50; ++i)
         book.setText(20 + i, 0, QStringLiteral("追加 %1").arg(i));
     const QString path = m_dir.filePath(QStringLiteral("strings.xls"));
     book.save(path);
-    const XlsInspection after = XlsInspection::read(path);
+    const XlsReadBack after = XlsReadBack::read(path);
     QVERIFY2(after.isValid(), qPrintable(after.error()));
     QVERIFY2(after.problems().isEmpty(), qPrintable(after.problems().join(QLatin1Char('\n'))));
 
@@ -473,7 +473,7 @@ void TestXlsTemplateWorkbook::sharedFormulaRangeIsRefused()
     book.setNumber(row, column + 1, 5);
     const QString path = m_dir.filePath(QStringLiteral("shared-%1.xls").arg(row));
     book.save(path);
-    const XlsInspection after = XlsInspection::read(path);
+    const XlsReadBack after = XlsReadBack::read(path);
     QVERIFY2(after.isValid(), qPrintable(after.error()));
     QVERIFY2(after.problems().isEmpty(), qPrintable(after.problems().join(QLatin1Char('\n'))));
     for (int r = 0; r < 6; ++r)
@@ -558,7 +558,7 @@ void TestXlsTemplateWorkbook::otherSheetIndexFollows()
     memo.setText(5, 0, QStringLiteral("追記"));
     const QString first = m_dir.filePath(QStringLiteral("memo.xls"));
     memo.save(first);
-    const XlsInspection withIndex = XlsInspection::read(first);
+    const XlsReadBack withIndex = XlsReadBack::read(first);
     QVERIFY2(withIndex.isValid(), qPrintable(withIndex.error()));
     QVERIFY2(withIndex.problems().isEmpty(), qPrintable(withIndex.problems().join(QLatin1Char('\n'))));
     const QJsonObject memoSheet = withIndex.json().value(QStringLiteral("sheets")).toArray().at(1).toObject();
@@ -572,7 +572,7 @@ void TestXlsTemplateWorkbook::otherSheetIndexFollows()
         book.setText(60 + i, 1, QStringLiteral("行 %1").arg(i));
     const QString second = m_dir.filePath(QStringLiteral("memo-moved.xls"));
     book.save(second);
-    const XlsInspection moved = XlsInspection::read(second);
+    const XlsReadBack moved = XlsReadBack::read(second);
     QVERIFY2(moved.isValid(), qPrintable(moved.error()));
     QVERIFY2(moved.problems().isEmpty(), qPrintable(moved.problems().join(QLatin1Char('\n'))));
     QCOMPARE(moved.json()
@@ -590,7 +590,7 @@ void TestXlsTemplateWorkbook::savingWithoutChangesKeepsRecords()
 {
     const QString path = m_dir.filePath(QStringLiteral("unchanged.xls"));
     XlsTemplateWorkbook::open(templatePath()).save(path);
-    const XlsInspection after = XlsInspection::read(path);
+    const XlsReadBack after = XlsReadBack::read(path);
     QVERIFY2(after.isValid(), qPrintable(after.error()));
     QVERIFY2(after.problems().isEmpty(), qPrintable(after.problems().join(QLatin1Char('\n'))));
     const QJsonObject a = after.json();
@@ -682,7 +682,7 @@ void TestXlsTemplateWorkbook::storagesAreCopiedWithClassIds()
     QCOMPARE(inner.children.front().name, QByteArray("\x01"
                                                      "Ole10Native"));
     QCOMPARE(inner.children.front().data, payload);
-    const XlsInspection written = XlsInspection::read(saved);
+    const XlsReadBack written = XlsReadBack::read(saved);
     QVERIFY2(written.isValid(), qPrintable(written.error()));
     QCOMPARE(written.cell(0, 2, 1).value(QStringLiteral("value")).toString(), QStringLiteral("埋め込みあり"));
 }
@@ -791,7 +791,7 @@ void TestXlsTemplateWorkbook::saveReplacesExistingFile()
     book.setText(2, 7, QStringLiteral("2021年1月"));
     book.save(path);
     book.save(path); // a second save of the same workbook gives the same file
-    const XlsInspection written = XlsInspection::read(path);
+    const XlsReadBack written = XlsReadBack::read(path);
     QVERIFY2(written.isValid(), qPrintable(written.error()));
     QCOMPARE(written.cell(0, 2, 7).value(QStringLiteral("value")).toString(), QStringLiteral("2021年1月"));
     QCOMPARE(entries(m_dir.path()).filter(QStringLiteral("replace")),

@@ -23,8 +23,8 @@ const QString DurationFormat = QStringLiteral("[h]:mm");
 constexpr double Days1904 = 1462;
 
 // Durations are first brought to four decimal places, ties to even, as a count of
-// ten-thousandths of an hour, like the card calculations do.
-// TODO(integration): fold into the shared card rules once they exist.
+// ten-thousandths of an hour. The card calculations use the same conversion; this copy and
+// roundOff() below belong with them once they are shared.
 qint64 fixedPoint(double hours)
 {
     return qint64(std::nearbyint(hours * 10000.0));

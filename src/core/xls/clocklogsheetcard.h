@@ -7,7 +7,7 @@
 #include <optional>
 
 // One card line of the monthly card sheet as the spreadsheet output needs it. Date-times are
-// wall-clock values (Qt::UTC spec, see DateTimes); durations are hours.
+// wall-clock values (held as Qt::UTC, see DateTimes); durations are hours.
 struct ClockLogSheetCard
 {
     QDate date;

@@ -16,7 +16,7 @@ constexpr quint16 BofVersionBiff8 = 0x0600;
 constexpr quint16 BofGlobals = 0x0005;
 constexpr quint16 BofWorksheet = 0x0010;
 constexpr quint16 DefaultCellXf = 15;
-// Excel 97-2003 refuses workbooks with more formats than this.
+// The most XF records a BIFF8 workbook may hold (Excel's 4000 cell formats and its styles).
 constexpr int MaxXfCount = 4050;
 
 [[noreturn]] void damaged(const QString &path, const QString &what)

@@ -4,17 +4,17 @@
 #include <QJsonObject>
 #include <QString>
 
-// What tests/xls/xlsinspect.py (xlrd and a record walk of its own) reads from an .xls file.
+// What tests/xls/xlsreadback.py (xlrd and a record walk of its own) reads from an .xls file.
 // The reading happens in a separate Python process, so the writer's own parsing code is
 // never used to judge its output.
-class XlsInspection final
+class XlsReadBack final
 {
 public:
     // The Python interpreter that has xlrd, or an empty string when there is none.
     static QString python();
 
     // Runs the reader; on failure isValid() is false and error() says why.
-    static XlsInspection read(const QString &path);
+    static XlsReadBack read(const QString &path);
 
     bool isValid() const { return m_error.isEmpty(); }
     const QString &error() const { return m_error; }

@@ -1,4 +1,4 @@
-#include "xlsinspection.h"
+#include "xlsreadback.h"
 
 #include "testenvironment.h"
 
@@ -19,7 +19,7 @@ bool hasXlrd(const QString &python)
 
 } // namespace
 
-QString XlsInspection::python()
+QString XlsReadBack::python()
 {
     static const QString found = [] {
         // Debian's python3-xlrd belongs to the system interpreter, which a PATH may hide.
@@ -34,38 +34,38 @@ QString XlsInspection::python()
     return found;
 }
 
-XlsInspection XlsInspection::read(const QString &path)
+XlsReadBack XlsReadBack::read(const QString &path)
 {
-    XlsInspection result;
+    XlsReadBack result;
     const QString interpreter = python();
     if (interpreter.isEmpty()) {
         result.m_error = QStringLiteral("no python3 with xlrd (install python3-xlrd)");
         return result;
     }
-    const QString script = TestEnvironment::sourceDir() + QStringLiteral("/tests/xls/xlsinspect.py");
+    const QString script = TestEnvironment::sourceDir() + QStringLiteral("/tests/xls/xlsreadback.py");
     QProcess process;
     process.start(interpreter, {script, path});
     if (!process.waitForFinished(120000)) {
-        result.m_error = QStringLiteral("xlsinspect.py did not finish");
+        result.m_error = QStringLiteral("xlsreadback.py did not finish");
         return result;
     }
     const QByteArray output = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        result.m_error =
-            QStringLiteral("xlsinspect.py failed: %1").arg(QString::fromUtf8(process.readAllStandardError()));
+        result.m_error = QStringLiteral("xlsreadback.py failed: %1")
+                             .arg(QString::fromUtf8(process.readAllStandardError()));
         return result;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(output, &parseError);
     if (!document.isObject()) {
-        result.m_error = QStringLiteral("xlsinspect.py printed no JSON: %1").arg(parseError.errorString());
+        result.m_error = QStringLiteral("xlsreadback.py printed no JSON: %1").arg(parseError.errorString());
         return result;
     }
     result.m_json = document.object();
     return result;
 }
 
-QJsonArray XlsInspection::cells(int sheet) const
+QJsonArray XlsReadBack::cells(int sheet) const
 {
     return m_json.value(QStringLiteral("cells"))
         .toArray()
@@ -75,7 +75,7 @@ QJsonArray XlsInspection::cells(int sheet) const
         .toArray();
 }
 
-QJsonObject XlsInspection::cell(int sheet, int row, int column) const
+QJsonObject XlsReadBack::cell(int sheet, int row, int column) const
 {
     for (const QJsonValue &value : cells(sheet)) {
         const QJsonObject cell = value.toObject();
@@ -86,7 +86,7 @@ QJsonObject XlsInspection::cell(int sheet, int row, int column) const
     return {};
 }
 
-QString XlsInspection::formula(int sheet, int row, int column) const
+QString XlsReadBack::formula(int sheet, int row, int column) const
 {
     return m_json.value(QStringLiteral("cells"))
         .toArray()
@@ -100,7 +100,7 @@ QString XlsInspection::formula(int sheet, int row, int column) const
         .toString();
 }
 
-QString XlsInspection::formulaTokens(int sheet, int row, int column) const
+QString XlsReadBack::formulaTokens(int sheet, int row, int column) const
 {
     return m_json.value(QStringLiteral("cells"))
         .toArray()
@@ -114,7 +114,7 @@ QString XlsInspection::formulaTokens(int sheet, int row, int column) const
         .toString();
 }
 
-QStringList XlsInspection::problems() const
+QStringList XlsReadBack::problems() const
 {
     QStringList list;
     for (const QJsonValue &value : m_json.value(QStringLiteral("problems")).toArray())
