@@ -1,0 +1,173 @@
+#include "cardsheet.h"
+
+#include "datetimes.h"
+#include "payperiod.h"
+#include "recordset.h"
+#include "tdm_db_lookup.h"
+#include "tdm_db_m.h"
+
+CardSheet::CardSheet(TDM_db_m &dm, TDM_db_lookup &lookup, QObject *parent)
+    : QObject(parent), m_dm(dm), m_lookup(lookup)
+{
+}
+
+RecordSet &CardSheet::cards() const
+{
+    return m_dm.CDS_CLOCKLOG;
+}
+
+bool CardSheet::isOpen() const
+{
+    return m_dm.CDS_CLOCKLOG.isOpen();
+}
+
+QString CardSheet::codeOf(const QString &employeeText)
+{
+    const qsizetype dot = employeeText.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : employeeText.left(dot);
+}
+
+CardSheet::OpenResult CardSheet::setEmployeeText(const QString &text)
+{
+    m_employeeText = text;
+    return A_DATA_OPEN();
+}
+
+int CardSheet::boundYear(int year)
+{
+    return qBound(FirstYear, year, LastYear);
+}
+
+int CardSheet::boundMonth(int month)
+{
+    return qBound(1, month, 12);
+}
+
+CardSheet::OpenResult CardSheet::setYear(int year)
+{
+    return setYearMonth(year, m_month);
+}
+
+CardSheet::OpenResult CardSheet::setMonth(int month)
+{
+    return setYearMonth(m_year, month);
+}
+
+CardSheet::OpenResult CardSheet::setYearMonth(int year, int month)
+{
+    year = boundYear(year);
+    month = boundMonth(month);
+    if (year == m_year && month == m_month)
+        return isOpen() ? OpenResult::Opened : OpenResult::NothingChosen;
+    m_year = year;
+    m_month = month;
+    emit monthChanged();
+    return A_DATA_OPEN();
+}
+
+CardSheet::OpenResult CardSheet::A_ZENGETSU()
+{
+    const PayPeriod::YearMonth before = PayPeriod::previousMonth(m_year, m_month);
+    return setYearMonth(before.year, before.month);
+}
+
+CardSheet::OpenResult CardSheet::A_YOKUGETSU()
+{
+    const PayPeriod::YearMonth after = PayPeriod::nextMonth(m_year, m_month);
+    return setYearMonth(after.year, after.month);
+}
+
+QString CardSheet::monthCaption() const
+{
+    return QStringLiteral("%1年%2月").arg(m_year).arg(m_month);
+}
+
+QDate CardSheet::today() const
+{
+    return m_today.isValid() ? m_today : DateTimes::nowLocal().date();
+}
+
+QPair<int, int> CardSheet::monthContaining(const QDate &day) const
+{
+    const PayPeriod::YearMonth ym = PayPeriod::monthContaining(day, m_lookup.shimebi());
+    return {ym.year, ym.month};
+}
+
+int CardSheet::findCard(const QDate &date) const
+{
+    const RecordSet &set = m_dm.CDS_CLOCKLOG;
+    if (!set.isOpen())
+        return -1;
+    for (int row = 0; row < set.recordCount(); ++row) {
+        const QVariant value = set.value(row, QStringLiteral("CARD_DATE"));
+        if (!RecordSet::isNullValue(value) && value.toDateTime().date() == date)
+            return row;
+    }
+    return -1;
+}
+
+void CardSheet::close()
+{
+    m_dm.CDS_CLOCKLOG.close();
+}
+
+CardSheet::OpenResult CardSheet::A_DATA_OPEN()
+{
+    if (m_employeeText.isEmpty())
+        return OpenResult::NothingChosen;
+    const std::optional<int> id = m_lookup.syainIdByCode(codeOf(m_employeeText));
+    if (!id) {
+        close();
+        return OpenResult::UnknownEmployee;
+    }
+    m_syainId = *id;
+
+    RecordSet &set = m_dm.CDS_CLOCKLOG;
+    const QString shimebi = m_lookup.shimebi();
+    const QDate first = PayPeriod::CALC_START_DATE(m_year, m_month, shimebi);
+    const QDate last = PayPeriod::CALC_END_DATE(m_year, m_month, shimebi);
+
+    set.close();
+    set.setParam(QStringLiteral("SYAIN_ID"), m_syainId);
+    set.setParam(QStringLiteral("S_DATE"), first);
+    set.setParam(QStringLiteral("E_DATE"), last);
+    // The displays stay detached while the period is filled, so nothing redraws per card.
+    set.disableControls();
+    try {
+        set.open();
+        // Days without a card get a blank one, placed in date order so that the sheet
+        // reads day by day also when only some days were missing.
+        int row = 0;
+        for (QDate day = first; day <= last; day = day.addDays(1)) {
+            while (row < set.recordCount() &&
+                   set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() < day)
+                ++row;
+            if (row < set.recordCount() && set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() == day)
+                continue;
+            const int cardId = m_dm.STR_GET_CARD_ID();
+            if (row < set.recordCount()) {
+                set.moveTo(row);
+                set.insert();
+            } else {
+                set.append();
+            }
+            set.setValue(QStringLiteral("CARD_ID"), cardId);
+            set.setValue(QStringLiteral("SYAIN_ID"), m_syainId);
+            set.setValue(QStringLiteral("CARD_DATE"), DateTimes::make(day));
+            set.post();
+        }
+        if (set.hasPendingChanges() && set.apply() > 0) {
+            set.enableControls();
+            emit applyFailed();
+            return OpenResult::ApplyFailed;
+        }
+        const int todayRow = findCard(today());
+        set.moveTo(todayRow >= 0 ? todayRow : 0);
+    } catch (...) {
+        set.enableControls();
+        throw;
+    }
+    set.enableControls();
+    emit opened();
+    return OpenResult::Opened;
+}

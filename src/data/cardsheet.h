@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+class RecordSet;
+class TDM_db_lookup;
+class TDM_db_m;
+
+// One employee's cards of one pay period in CDS_CLOCKLOG, always one card per day: the
+// state behind the card sheet window, without the window, so that punching from the
+// command line fills and uses the sheet exactly as the window does.
+class CardSheet final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int NoEmployee = -999;
+    static constexpr int FirstYear = 2000;
+    static constexpr int LastYear = 2100;
+
+    enum class OpenResult {
+        Opened,          // the sheet is open, every day has its card
+        NothingChosen,   // no employee in the list: nothing happened
+        UnknownEmployee, // the code is not in the employee cache: the sheet was closed
+        ApplyFailed,     // the new cards could not be written; they stay in memory
+    };
+
+    CardSheet(TDM_db_m &dm, TDM_db_lookup &lookup, QObject *parent = nullptr);
+
+    RecordSet &cards() const;
+    bool isOpen() const;
+
+    // The employee list's text: code, ". ", name. Setting it opens the sheet.
+    QString employeeText() const { return m_employeeText; }
+    OpenResult setEmployeeText(const QString &text);
+    // The code part of an employee list text: up to the first "."; empty without one.
+    static QString codeOf(const QString &employeeText);
+    int selectedSyainId() const { return m_syainId; }
+
+    int year() const { return m_year; }
+    int month() const { return m_month; }
+    // Each change of value re-opens the sheet when an employee is chosen. Values outside
+    // 2000..2100 and 1..12 are replaced by the nearer bound.
+    OpenResult setYear(int year);
+    OpenResult setMonth(int month);
+    // Both at once with a single opening, so that a step across the turn of the year never
+    // opens the period of the old month in the new year first.
+    OpenResult setYearMonth(int year, int month);
+    // Previous and next month, staying within 2000..2100.
+    OpenResult A_ZENGETSU();
+    OpenResult A_YOKUGETSU();
+    // "2020年1月".
+    QString monthCaption() const;
+
+    // Opens the sheet of the chosen employee for the period of year and month and creates
+    // a card for every day without one, all applied at once. Throws FbError when the
+    // database fails; the displays are re-attached either way.
+    OpenResult A_DATA_OPEN();
+    void close();
+
+    // Row of the card of that day, or -1.
+    int findCard(const QDate &date) const;
+    // The month whose pay period holds the day, by the company's closing day.
+    QPair<int, int> monthContaining(const QDate &day) const;
+
+    // The day the sheet treats as today (the PC's date unless a test sets another).
+    void setToday(const QDate &today) { m_today = today; }
+    QDate today() const;
+
+signals:
+    void monthChanged();
+    void opened();
+    void applyFailed();
+
+private:
+    static int boundYear(int year);
+    static int boundMonth(int month);
+
+    TDM_db_m &m_dm;
+    TDM_db_lookup &m_lookup;
+    QString m_employeeText;
+    int m_syainId = NoEmployee;
+    int m_year = FirstYear;
+    int m_month = 1;
+    QDate m_today;
+};
