@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,7 @@ private slots:
     void storagesAreCopiedWithClassIds();
     void refusesTemplate_data();
     void refusesTemplate();
+    void damagedStreamsFailCleanly();
     void failedSaveLeavesNothing_data();
     void failedSaveLeavesNothing();
     void saveReplacesExistingFile();
@@ -749,6 +751,40 @@ void TestXlsTemplateWorkbook::refusesTemplate()
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
         QVERIFY2(error.message().contains(path), qPrintable(error.message()));
     }
+}
+
+void TestXlsTemplateWorkbook::damagedStreamsFailCleanly()
+{
+    // Single damaged bytes anywhere in the workbook stream: each template is either refused
+    // with XlsError or opened and saved; nothing else may happen (run under the sanitizers too).
+    const QByteArray workbook = OleContainer::read(templatePath()).child("Workbook")->data;
+    QRandomGenerator random(20200701);
+    const QString path = m_dir.filePath(QStringLiteral("damaged.xls"));
+    const QString saved = m_dir.filePath(QStringLiteral("damaged-saved.xls"));
+    int refused = 0;
+    int opened = 0;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray stream = workbook;
+        const qsizetype at = random.bounded(stream.size());
+        stream[at] = char(random.bounded(256));
+        if (i % 3 == 0) // a damaged length or type byte is more likely near record headers
+            stream[at & ~qsizetype(3)] = char(random.bounded(256));
+        writeOle(path, {{"Workbook", stream}});
+        try {
+            XlsTemplateWorkbook book = XlsTemplateWorkbook::open(path);
+            book.setText(2, 1, QStringLiteral("壊れたテンプレート"));
+            book.setNumber(10, 3, 0.5);
+            book.setNumberFormat(10, 5, QStringLiteral("[h]:mm"));
+            book.setFormula(35, 6, QStringLiteral("SUM(G5:G35)"), 0);
+            book.save(saved);
+            ++opened;
+        } catch (const XlsError &) {
+            ++refused;
+        }
+    }
+    QCOMPARE(refused + opened, 300);
+    QVERIFY(refused > 0);
+    QVERIFY(opened > 0);
 }
 
 void TestXlsTemplateWorkbook::failedSaveLeavesNothing_data()
