@@ -1,10 +1,9 @@
 #include "clocklogsheet.h"
 
+#include "cardrules.h"
 #include "datetimes.h"
 #include "xlserror.h"
 #include "xlstemplateworkbook.h"
-
-#include <cmath>
 
 namespace {
 
@@ -22,23 +21,10 @@ const QString DurationFormat = QStringLiteral("[h]:mm");
 // Days between 1899-12-30 and 1904-01-01, the start of the other date system.
 constexpr double Days1904 = 1462;
 
-// Durations are first brought to four decimal places, ties to even, as a count of
-// ten-thousandths of an hour. The card calculations use the same conversion; this copy and
-// roundOff() below belong with them once they are shared.
-qint64 fixedPoint(double hours)
-{
-    return qint64(std::nearbyint(hours * 10000.0));
-}
-
+// Durations in hours rounded to four decimal places, 0 for none.
 double roundedHours(std::optional<double> hours)
 {
-    return hours ? double(fixedPoint(*hours)) / 10000.0 : 0.0;
-}
-
-// Halves away from zero.
-qint64 roundOff(double value)
-{
-    return qint64(value >= 0 ? std::trunc(value + 0.5) : std::trunc(value - 0.5));
+    return CardRules::fromFixed(CardRules::toFixed(hours));
 }
 
 QString rowFormula(const char *pattern, int row)
@@ -50,17 +36,10 @@ QString rowFormula(const char *pattern, int row)
 
 double hoursAndMinutesSerial(double hours)
 {
-    const qint64 w = fixedPoint(hours);
-    qint64 h = w / 10000; // truncated toward zero
-    qint64 m = roundOff(double(w - h * 10000) / 10000.0 * 60.0);
-    if (m >= 60) {
-        h += 1;
-        m -= 60;
-    } else if (m <= -60) {
-        h -= 1;
-        m += 60;
-    }
-    return double(h * 60 + m) / 1440.0;
+    // The hours and minutes the card sheet shows (60 rounded minutes carried into the hour).
+    const CardRules::HoursMinutes parts = CardRules::durationParts(hours);
+    const double minutes = double(parts.hours * 60 + parts.minutes);
+    return (parts.negative ? -minutes : minutes) / 1440.0;
 }
 
 void writeClockLogSheet(XlsTemplateWorkbook &book, const ClockLogSheet &sheet)

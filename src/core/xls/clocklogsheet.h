@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cardrules.h"
 #include "clocklogsheetcard.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ class XlsTemplateWorkbook;
 struct ClockLogSheet
 {
     // Display mode of durations: hours and minutes; any other value means decimal hours.
-    static constexpr int HoursAndMinutes = 60;
+    static constexpr int HoursAndMinutes = CardRules::SexagesimalMode;
     // Card rows 5 to 35 of the template.
     static constexpr int MaxCards = 31;
 
