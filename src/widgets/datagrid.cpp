@@ -1,0 +1,367 @@
+#include "datagrid.h"
+
+#include "clocklogerror.h"
+#include "colours.h"
+#include "datagriddelegate.h"
+#include "datagridheader.h"
+#include "gridcolwidthcontrol.h"
+#include "gridlayoutfile.h"
+#include "japanesefont.h"
+#include "recordset.h"
+#include "recordsetmodel.h"
+#include "settingscopies.h"
+#include "settingsdefaults.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+// Rows leave this much room around the text of the grid's font.
+constexpr int kRowPadding = 4;
+
+} // namespace
+
+DataGrid::DataGrid(const SettingsCopies &settings, QWidget *parent) : QTableView(parent), m_settings(settings)
+{
+    m_header = new DataGridHeader(*this);
+    setHorizontalHeader(m_header);
+    m_header->setFont(JapaneseFont::gothic(12));
+    m_delegate = new DataGridDelegate(*this);
+    setItemDelegate(m_delegate);
+
+    // The delegate draws the grid lines, so that the selection frame can lie on them.
+    setShowGrid(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    updateRowHeight();
+
+    // The grid's own colours until the window applies the settings.
+    setTitleColours(Colours::fromBgr(SettingsDefaults::TitleFromColor),
+                    Colours::fromBgr(SettingsDefaults::TitleColor),
+                    Colours::fromBgr(SettingsDefaults::TitleFontColor));
+
+    connect(m_header, &QHeaderView::sectionResized, this,
+            [this](int logicalIndex, int, int newSize) { rememberWidth(logicalIndex, newSize); });
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int logicalIndex) {
+        if (logicalIndex >= 0 && logicalIndex < m_columns.size())
+            emit titleClicked(logicalIndex, m_columns.at(logicalIndex).fieldName);
+    });
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setRecordSetModel(RecordSetModel *model)
+{
+    if (m_model) {
+        disconnect(m_model, nullptr, this, nullptr);
+        disconnect(&m_model->recordSet(), nullptr, this, nullptr);
+    }
+    m_model = model;
+    setModel(model);
+    if (!model)
+        return;
+    setColumns(m_columns);
+    connect(&model->recordSet(), &RecordSet::currentChanged, this, [this] { followRecordSet(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { followRecordSet(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { followRecordSet(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { followRecordSet(); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { moveRecordSet(current); });
+    followRecordSet();
+}
+
+void DataGrid::setDesignedColumns(const QList<GridColumn> &columns)
+{
+    m_designed = columns;
+    setColumns(columns);
+}
+
+QStringList DataGrid::designedFieldNames() const
+{
+    QStringList names;
+    for (const GridColumn &column : m_designed)
+        names << column.fieldName;
+    return names;
+}
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    m_columns = columns;
+    if (m_model) {
+        QStringList fields;
+        QStringList titles;
+        for (const GridColumn &column : m_columns) {
+            fields << column.fieldName;
+            titles << column.title;
+        }
+        m_arranging = true;
+        m_model->setColumns(fields);
+        m_model->setHeaders(titles);
+        m_arranging = false;
+    }
+    applyColumnsToHeader();
+    followRecordSet();
+}
+
+void DataGrid::applyColumnsToHeader()
+{
+    if (m_header->count() != m_columns.size())
+        return;
+    m_arranging = true;
+    // The header keeps the sections' order, sizes and hiding across a change of the
+    // model's columns; the new columns start from their own order and sizes.
+    for (int logical = 0; logical < m_columns.size(); ++logical) {
+        const int visual = m_header->visualIndex(logical);
+        if (visual != logical)
+            m_header->moveSection(visual, logical);
+        const GridColumn &column = m_columns.at(logical);
+        m_header->setSectionHidden(logical, false);
+        m_header->resizeSection(logical, column.width);
+        m_header->setSectionHidden(logical, !column.visible);
+    }
+    m_arranging = false;
+    viewport()->update();
+}
+
+void DataGrid::rememberWidth(int logicalIndex, int newSize)
+{
+    // Hiding a section reports a size of 0; the column keeps the width it had.
+    if (m_arranging || logicalIndex < 0 || logicalIndex >= m_columns.size() || newSize <= 0 ||
+        m_header->isSectionHidden(logicalIndex))
+        return;
+    m_columns[logicalIndex].width = newSize;
+}
+
+QList<GridColumn> DataGrid::columns() const
+{
+    if (m_header->count() != m_columns.size())
+        return m_columns;
+    QList<GridColumn> ordered;
+    ordered.reserve(m_columns.size());
+    for (int visual = 0; visual < m_header->count(); ++visual)
+        ordered << m_columns.at(m_header->logicalIndex(visual));
+    return ordered;
+}
+
+GridColumn DataGrid::logicalColumn(int logicalIndex) const
+{
+    if (logicalIndex < 0 || logicalIndex >= m_columns.size())
+        return {};
+    return m_columns.at(logicalIndex);
+}
+
+void DataGrid::resizeColumnAt(int position, int width)
+{
+    if (position < 0 || position >= m_columns.size())
+        return;
+    const bool inHeader = m_header->count() == m_columns.size();
+    const int logical = inHeader ? m_header->logicalIndex(position) : position;
+    m_columns[logical].width = width;
+    if (inHeader && m_columns.at(logical).visible) {
+        m_arranging = true;
+        m_header->resizeSection(logical, width);
+        m_arranging = false;
+    }
+}
+
+void DataGrid::setColumnVisibleAt(int position, bool visible)
+{
+    if (position < 0 || position >= m_columns.size())
+        return;
+    const bool inHeader = m_header->count() == m_columns.size();
+    const int logical = inHeader ? m_header->logicalIndex(position) : position;
+    m_columns[logical].visible = visible;
+    if (inHeader) {
+        m_arranging = true;
+        m_header->setSectionHidden(logical, !visible);
+        if (visible)
+            m_header->resizeSection(logical, m_columns.at(logical).width);
+        m_arranging = false;
+    }
+}
+
+bool DataGrid::isFirstVisibleColumn(int logicalIndex) const
+{
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (!m_header->isSectionHidden(logical))
+            return logical == logicalIndex;
+    }
+    return false;
+}
+
+bool DataGrid::isLastVisibleColumn(int logicalIndex) const
+{
+    for (int visual = m_header->count() - 1; visual >= 0; --visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (!m_header->isSectionHidden(logical))
+            return logical == logicalIndex;
+    }
+    return false;
+}
+
+QString DataGrid::currentFieldName() const
+{
+    return logicalColumn(currentIndex().column()).fieldName;
+}
+
+ImeMode DataGrid::currentColumnImeMode() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.column() >= m_columns.size())
+        return ImeMode::DontCare;
+    return m_columns.at(current.column()).imeMode;
+}
+
+void DataGrid::setCellHook(CellHook hook)
+{
+    m_cellHook = std::move(hook);
+    viewport()->update();
+}
+
+void DataGrid::setTitleColours(const QColor &from, const QColor &to, const QColor &text)
+{
+    m_header->setTitleColours(from, to, text);
+}
+
+void DataGrid::applyTitleColours()
+{
+    setTitleColours(Colours::fromBgr(m_settings.TitleFromColor), Colours::fromBgr(m_settings.TitleColor),
+                    Colours::fromBgr(m_settings.TitleFontColor));
+}
+
+QAction *DataGrid::createGridColorChangeAction(QObject *parent)
+{
+    auto *action = new QAction(QStringLiteral("A_GRID_COLOR_CHANGE"), parent);
+    action->setObjectName(QStringLiteral("A_GRID_COLOR_CHANGE"));
+    connect(action, &QAction::triggered, this, &DataGrid::applyTitleColours);
+    return action;
+}
+
+void DataGrid::setTitleHeight(int pixels)
+{
+    m_header->setTitleHeight(pixels);
+    updateGeometries();
+}
+
+void DataGrid::setTitleFont(const QFont &font)
+{
+    m_header->setFont(font);
+    m_header->viewport()->update();
+}
+
+bool DataGrid::hasLayoutFile(const QString &folder, const QString &windowName) const
+{
+    return !folder.isEmpty() && QFileInfo::exists(GridLayoutFile::filePath(folder, windowName));
+}
+
+bool DataGrid::loadLayout(const QString &folder, const QString &windowName)
+{
+    if (!hasLayoutFile(folder, windowName))
+        return false;
+    const QList<GridColumn> kept = GridLayoutFile::keepKnown(
+        GridLayoutFile::read(GridLayoutFile::filePath(folder, windowName)), m_designed);
+    // A file naming none of the window's fields would leave a grid without columns.
+    if (kept.isEmpty())
+        return false;
+    setColumns(kept);
+    return true;
+}
+
+bool DataGrid::saveLayout(const QString &folder, const QString &windowName, const QString &gridSave) const
+{
+    if (!SettingsCopies::isSet(gridSave))
+        return false;
+    return GridLayoutFile::write(folder, windowName, columns());
+}
+
+bool DataGrid::fitWhenNoLayout(const QString &folder, const QString &windowName, const QString &keyField)
+{
+    if (hasLayoutFile(folder, windowName))
+        return false;
+    // The window has just been shown: its final size arrives with the pending events.
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+    GRID_COLWIDTH_CONTROL(*this, keyField, 1);
+    return true;
+}
+
+void DataGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateRowHeight();
+}
+
+void DataGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // The selection frame is drawn only while the grid has the focus.
+    viewport()->update();
+}
+
+void DataGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void DataGrid::updateRowHeight()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
+}
+
+void DataGrid::followRecordSet()
+{
+    if (!m_model || m_following || !selectionModel())
+        return;
+    const RecordSet &recordSet = m_model->recordSet();
+    const int row = recordSet.isOpen() ? recordSet.currentRow() : -1;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    m_following = true;
+    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0) {
+        selectionModel()->clear();
+    } else {
+        int column = current.isValid() ? current.column() : 0;
+        for (int visual = 0; !current.isValid() && visual < m_header->count(); ++visual) {
+            if (!m_header->isSectionHidden(m_header->logicalIndex(visual))) {
+                column = m_header->logicalIndex(visual);
+                break;
+            }
+        }
+        setCurrentIndex(m_model->index(row, column));
+    }
+    m_following = false;
+    viewport()->update();
+}
+
+void DataGrid::moveRecordSet(const QModelIndex &current)
+{
+    viewport()->update();
+    if (!m_model || m_following || !current.isValid())
+        return;
+    RecordSet &recordSet = m_model->recordSet();
+    if (!recordSet.isOpen() || current.row() == recordSet.currentRow())
+        return;
+    try {
+        if (recordSet.moveTo(current.row()))
+            return;
+    } catch (const ClockLogError &) {
+        // The record set refused to leave its row (an edit that cannot be posted): the
+        // grid goes back to the row the record set is on.
+    }
+    followRecordSet();
+}

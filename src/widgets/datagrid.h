@@ -1,0 +1,122 @@
+#pragma once
+
+#include "gridcell.h"
+#include "gridcolumn.h"
+#include "imemode.h"
+#include "recordsetmodel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+
+#include <functional>
+
+class DataGridDelegate;
+class DataGridHeader;
+class QAction;
+struct SettingsCopies;
+
+// The grid of the list windows: one read-only line per record of a record set, whole-row
+// selection that follows the record set's current row, columns the user can resize and
+// move, a gradient title row and cells painted by the shared rules (DataGridDelegate),
+// with a hook through which a window sets its own cell texts and colours. Its column
+// layout can be kept in a layout file per window (GridLayoutFile) and one column can be
+// fitted to the grid (GRID_COLWIDTH_CONTROL).
+//
+// Columns have two orders: the logical one, in which they were given and in which the
+// model shows them, and the display order left by the user's dragging. Everything public
+// that says "position" means the display order.
+class DataGrid final : public QTableView
+{
+    Q_OBJECT
+
+public:
+    // Called for every cell before it is drawn; the window changes what it wants of the
+    // cell. An exception thrown here makes the grid paint the cell the ordinary way.
+    using CellHook = std::function<void(const QModelIndex &index, const QString &fieldName, GridCell &cell)>;
+
+    // The settings copies are read whenever a cell is painted, so that changed colours
+    // show at the next repaint.
+    explicit DataGrid(const SettingsCopies &settings, QWidget *parent = nullptr);
+    ~DataGrid() override;
+    Q_DISABLE_COPY_MOVE(DataGrid)
+
+    const SettingsCopies &settings() const { return m_settings; }
+
+    // The record set's rows through its model; the model's columns follow the grid's.
+    void setRecordSetModel(RecordSetModel *model);
+    RecordSetModel *recordSetModel() const { return m_model; }
+
+    // The window's designed columns; they become the grid's columns, and they decide which
+    // fields a layout file may name.
+    void setDesignedColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &designedColumns() const { return m_designed; }
+    QStringList designedFieldNames() const;
+
+    void setColumns(const QList<GridColumn> &columns);
+    // The columns in display order, with their present widths and visibility.
+    QList<GridColumn> columns() const;
+    int columnCount() const { return int(m_columns.size()); }
+    // A column by its logical index (the model's column).
+    GridColumn logicalColumn(int logicalIndex) const;
+    void resizeColumnAt(int position, int width);
+    void setColumnVisibleAt(int position, bool visible);
+    bool isFirstVisibleColumn(int logicalIndex) const;
+    bool isLastVisibleColumn(int logicalIndex) const;
+    // The field name of the selected column (empty when none).
+    QString currentFieldName() const;
+    ImeMode currentColumnImeMode() const;
+
+    void setCellHook(CellHook hook);
+    const CellHook &cellHook() const { return m_cellHook; }
+
+    // Title row.
+    DataGridHeader *titleRow() const { return m_header; }
+    void setTitleColours(const QColor &from, const QColor &to, const QColor &text);
+    // A_GRID_COLOR_CHANGE: the title colours from the settings copies.
+    void applyTitleColours();
+    // An action named A_GRID_COLOR_CHANGE that runs applyTitleColours(), for the window
+    // to keep among its actions.
+    QAction *createGridColorChangeAction(QObject *parent);
+    void setTitleHeight(int pixels);
+    void setTitleFont(const QFont &font);
+
+    // Layout file of a window ("<folder>/<window name>.grd"). loadLayout() replaces the
+    // columns by the file's when the file exists and returns whether it did; fields that
+    // are not among the designed columns are dropped. A file that cannot be read throws
+    // ClockLogError and leaves the columns as they were.
+    bool hasLayoutFile(const QString &folder, const QString &windowName) const;
+    bool loadLayout(const QString &folder, const QString &windowName);
+    // Writes the layout when gridSave is exactly "True"; creates the folder's last level
+    // when missing. Every failure is silent: false means nothing was written.
+    bool saveLayout(const QString &folder, const QString &windowName, const QString &gridSave) const;
+    // When the window has no layout file: lets pending events run, pauses 1 ms and fits the
+    // key column with gap 1. Returns whether it fitted.
+    bool fitWhenNoLayout(const QString &folder, const QString &windowName, const QString &keyField);
+
+signals:
+    void titleClicked(int logicalIndex, const QString &fieldName);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void applyColumnsToHeader();
+    void followRecordSet();
+    void moveRecordSet(const QModelIndex &current);
+    void updateRowHeight();
+    void rememberWidth(int logicalIndex, int newSize);
+
+    const SettingsCopies &m_settings;
+    DataGridHeader *m_header = nullptr;
+    DataGridDelegate *m_delegate = nullptr;
+    QPointer<RecordSetModel> m_model;
+    QList<GridColumn> m_designed;
+    QList<GridColumn> m_columns;
+    CellHook m_cellHook;
+    bool m_following = false;
+    bool m_arranging = false;
+};
