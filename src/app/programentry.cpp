@@ -1,0 +1,73 @@
+#include "programentry.h"
+
+#include "clocklogapplication.h"
+#include "databaseaccount.h"
+#include "datamodules.h"
+#include "firebirdroot.h"
+#include "qprocessrunner.h"
+#include "qtinteraction.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
+#include "singleinstance.h"
+#include "tf_main.h"
+
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace ProgramEntry {
+
+void configure(QApplication &application)
+{
+    QCoreApplication::setOrganizationName(SettingsKeys::Organization);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("クロックログ"));
+
+    auto *translator = new QTranslator(&application);
+    if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+
+    // Japan's short date format is "yyyy/MM/dd"; fixing the locale keeps every date that names
+    // no format of its own (calendars, date edits) in that form on any system.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"), QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+int run(int argc, char **argv)
+{
+    // Before anything can reach the Firebird client library.
+    FirebirdRoot::useForThisProcess();
+
+    ClockLogApplication application(argc, argv);
+    configure(application);
+
+    SingleInstance instance;
+    if (instance.askRunningCopy())
+        return 0;
+    instance.listen();
+
+    QtInteraction interaction;
+    application.setErrorInteraction(&interaction);
+    QProcessRunner runner;
+    SettingsStore store;
+    DataModules modules(DatabaseAccount::load());
+
+    int result = 0;
+    {
+        TF_main window(modules, store, interaction, runner);
+        QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
+                         &TF_main::restoreFromSecondStart);
+        window.showAtStart();
+        result = application.exec();
+    }
+    application.setErrorInteraction(nullptr);
+    return result;
+}
+
+} // namespace ProgramEntry

@@ -1,0 +1,711 @@
+#include "tf_main.h"
+
+#include "databaselocation.h"
+#include "datamodules.h"
+#include "errorreport.h"
+#include "mdichild.h"
+#include "programfiles.h"
+#include "schema.h"
+#include "settingsdefaults.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
+#include "tf_close.h"
+#include "tf_password.h"
+#include "tf_sysinfo.h"
+#include "windowlinks.h"
+
+#include "buildconfig.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+TF_main *F_main = nullptr;
+
+namespace K = SettingsKeys;
+
+namespace {
+
+// Pauses of the first activation and of the exit sequence.
+constexpr unsigned long kActivationPauseMs = 200;
+constexpr unsigned long kDisconnectPauseMs = 500;
+
+MdiChild *mdiChildOf(QMdiSubWindow *window)
+{
+    return window != nullptr ? dynamic_cast<MdiChild *>(window->widget()) : nullptr;
+}
+
+} // namespace
+
+QString TF_main::connectionErrorText()
+{
+    return QStringLiteral("データベースと接続できません。\r\n\r\n"
+                          "コントロールパネルの「管理ツール」から「サービス」を開き、\r\n"
+                          "Firebird Server のサービスが開始されているか確認してください。\r\n"
+                          "Firebird Server が停止している場合は「開始」ボタンをクリックしてください。\r\n\r\n"
+                          "※アプリケーションをネットワークで使用していて、このコンピュータが\r\n"
+                          "　クライアントの場合は以下の点も確認してください。\r\n\r\n"
+                          "　①　サーバが起動しているか。\r\n"
+                          "　②　ネットワークが切断されていないか。\r\n"
+                          "　③　ファイアウォールでポートの3050番が塞がれていないか。\r\n"
+                          "　④　アプリケーションの環境設定に正しい接続情報が登録されているか。");
+}
+
+TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interaction, ProcessRunner &runner,
+                 QWidget *parent)
+    : QMainWindow(parent), m_data(data), m_store(store), m_interaction(interaction), m_runner(runner)
+{
+    F_main = this;
+    setObjectName(QStringLiteral("F_main"));
+    setWindowTitle(QStringLiteral("クロックログ"));
+    // There is no window-border colour to ask for here; the palette's mid tone is the frame
+    // colour the desktop's own widgets draw with.
+    m_panelBorderColor = QApplication::palette().color(QPalette::Active, QPalette::Mid);
+
+    SaveDialog1.filter = QStringLiteral("CSVファイル|*.csv");
+    SaveDialog1.confirmOverwrite = true;
+    OpenDialog1.filter = QStringLiteral("CSVファイル|*.csv|すべてのファイル|*.*");
+    OpenDialog1.mustExist = true;
+    OpenDialog1.confirmOverwrite = false;
+
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TF_main::mergeChildMenu);
+
+    createActions();
+    createMenus();
+    updateWindowCommands();
+
+    FormCreate();
+}
+
+TF_main::~TF_main()
+{
+    // The children go first: their destructors may still reach the main window.
+    for (QMdiSubWindow *window : m_mdiArea->subWindowList())
+        delete window;
+    if (F_main == this)
+        F_main = nullptr;
+}
+
+QAction *TF_main::makeAction(const QString &objectName, const QString &caption, const QString &hint,
+                             bool enabled, void (TF_main::*handler)())
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(objectName);
+    action->setStatusTip(hint);
+    action->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
+    action->setEnabled(enabled);
+    connect(action, &QAction::triggered, this, [this, handler] {
+        ErrorReport::run(m_interaction, this, [this, handler] { (this->*handler)(); });
+    });
+    return action;
+}
+
+void TF_main::createActions()
+{
+    A_CLOCKLOG = makeAction(QStringLiteral("A_CLOCKLOG"), QStringLiteral("クロックログ"),
+                            QStringLiteral("クロックログを表示します。"), true, &TF_main::A_CLOCKLOGExecute);
+    A_M_SYAIN = makeAction(QStringLiteral("A_M_SYAIN"), QStringLiteral("社員"),
+                           QStringLiteral("社員を登録します。"), false, &TF_main::A_M_SYAINExecute);
+    A_M_KAISYA = makeAction(QStringLiteral("A_M_KAISYA"), QStringLiteral("自社情報"),
+                            QStringLiteral("自社情報を登録します。"), false, &TF_main::A_M_KAISYAExecute);
+    A_KANKYO = makeAction(QStringLiteral("A_KANKYO"), QStringLiteral("環境設定"),
+                          QStringLiteral("システムの環境を設定します。"), false, &TF_main::A_KANKYOExecute);
+    A_BACKUP =
+        makeAction(QStringLiteral("A_BACKUP"), QStringLiteral("データのバックアップ"),
+                   QStringLiteral("データのバックアップを行います。"), false, &TF_main::A_BACKUPExecute);
+    A_RESTORE = makeAction(QStringLiteral("A_RESTORE"), QStringLiteral("データの復元"),
+                           QStringLiteral("データの復元を行います。"), false, &TF_main::A_RESTOREExecute);
+    A_CLOSE = makeAction(QStringLiteral("A_CLOSE"), QStringLiteral("終了"),
+                         QStringLiteral("アプリケーションを終了します。"), true, &TF_main::A_CLOSEExecute);
+    A_MANUAL = makeAction(QStringLiteral("A_MANUAL"), QStringLiteral("マニュアル"), QString(), true,
+                          &TF_main::A_MANUALExecute);
+    A_HOMEPAGE = makeAction(QStringLiteral("A_HOMEPAGE"), QStringLiteral("ホームページ"), QString(), true,
+                            &TF_main::A_HOMEPAGEExecute);
+    A_SYSINFO = makeAction(QStringLiteral("A_SYSINFO"), QStringLiteral("システム情報"), QString(), true,
+                           &TF_main::A_SYSINFOExecute);
+    A_AUTO_BACKUP = makeAction(QStringLiteral("A_AUTO_BACKUP"), QStringLiteral("自動バックアップ"), QString(),
+                               true, &TF_main::A_AUTO_BACKUPExecute);
+    A_CHILD_COUNT = makeAction(QStringLiteral("A_CHILD_COUNT"), QStringLiteral("子フォーム数カウント"),
+                               QString(), true, &TF_main::A_CHILD_COUNTExecute);
+    A_ENABLED = makeAction(QStringLiteral("A_ENABLED"), QStringLiteral("アクション使用可"), QString(), true,
+                           &TF_main::A_ENABLEDExecute);
+    A_FB_SVC_CHK = makeAction(QStringLiteral("A_FB_SVC_CHK"), QStringLiteral("A_FB_SVC_CHK"), QString(), true,
+                              &TF_main::A_FB_SVC_CHKExecute);
+
+    auto windowAction = [this](const QString &name, const QString &caption, const QString &hint,
+                               std::function<void()> run) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(name);
+        action->setStatusTip(hint);
+        action->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
+        connect(action, &QAction::triggered, this,
+                [this, run = std::move(run)] { ErrorReport::run(m_interaction, this, run); });
+        return action;
+    };
+    WindowCascade1 = windowAction(QStringLiteral("WindowCascade1"), QStringLiteral("重ねて表示(&C)"),
+                                  QStringLiteral("重ねて表示"), [this] { cascade(); });
+    WindowTileHorizontal1 =
+        windowAction(QStringLiteral("WindowTileHorizontal1"), QStringLiteral("上下に並べて表示(&H)"),
+                     QStringLiteral("上下に並べる"), [this] { tile(Qt::Vertical); });
+    WindowTileVertical1 =
+        windowAction(QStringLiteral("WindowTileVertical1"), QStringLiteral("左右に並べて表示(&T)"),
+                     QStringLiteral("左右に並べる"), [this] { tile(Qt::Horizontal); });
+    WindowMinimizeAll1 =
+        windowAction(QStringLiteral("WindowMinimizeAll1"), QStringLiteral("すべてを最小化(&M)"),
+                     QStringLiteral("最小化"), [this] { minimizeAll(); });
+    WindowArrange1 = windowAction(QStringLiteral("WindowArrange1"), QStringLiteral("アイコンの整列(&A)"),
+                                  QString(), [this] { arrangeIcons(); });
+}
+
+void TF_main::createMenus()
+{
+    ProcessMenu = menuBar()->addMenu(QStringLiteral("処理(&S)"));
+    ProcessMenu->setObjectName(QStringLiteral("ProcessMenu"));
+    ProcessMenu->addAction(A_CLOCKLOG);
+    ProcessMenu->addSeparator();
+    ProcessMenu->addAction(A_M_SYAIN);
+    ProcessMenu->addAction(A_M_KAISYA);
+    ProcessMenu->addSeparator();
+    ProcessMenu->addAction(A_KANKYO);
+    ProcessMenu->addAction(A_BACKUP);
+    ProcessMenu->addAction(A_RESTORE);
+    ProcessMenu->addSeparator();
+    ProcessMenu->addAction(A_CLOSE);
+
+    WindowMenu = menuBar()->addMenu(QStringLiteral("ウインドウ(&W)"));
+    WindowMenu->setObjectName(QStringLiteral("WindowMenu"));
+    WindowMenu->addAction(WindowCascade1);
+    WindowMenu->addAction(WindowTileHorizontal1);
+    WindowMenu->addAction(WindowTileVertical1);
+    WindowMenu->addAction(WindowMinimizeAll1);
+    WindowMenu->addAction(WindowArrange1);
+    connect(WindowMenu, &QMenu::aboutToShow, this, &TF_main::fillWindowMenu);
+
+    HelpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    HelpMenu->addAction(A_MANUAL);
+    HelpMenu->addAction(A_HOMEPAGE);
+    HelpMenu->addSeparator();
+    HelpMenu->addAction(A_SYSINFO);
+
+    setShowHint(m_showHint);
+}
+
+void TF_main::FormCreate()
+{
+    m_copies = m_store.readCopies();
+    const QString dbPath = m_store.dbPath();
+    const QString zipPath = m_store.zipPath();
+    const bool firstTime = SettingsCopies::isSet(m_store.readString(K::Kankyo, K::FirstTime, K::True));
+    m_customColours = m_store.customColours();
+
+    placeWindow(firstTime);
+    m_store.writeString(K::Kankyo, K::FirstTime, K::False);
+    m_store.sync();
+
+    m_dbLocation = composeDatabaseLocation(m_copies, dbPath);
+    m_zipLocation = composeDatabaseLocation(m_copies, zipPath);
+
+    if (!connectDatabases()) {
+        m_startupFailed = true;
+        return;
+    }
+
+    if (!WindowLinks::upgradeSchema(*this)) {
+        m_interaction.error(this, QStringLiteral("データベースのアップデートに失敗しました。"));
+        m_startupFailed = true;
+    } else {
+        m_startupFailed = !m_data.DM_db_lookup.Master_Open();
+    }
+
+    setShowHint(SettingsCopies::isSet(m_copies.ShowHint));
+}
+
+void TF_main::placeWindow(bool firstTime)
+{
+    if (firstTime) {
+        resize(kWidth, kFirstHeight);
+        QSize area(kWidth, kFirstHeight);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry().size();
+        // Only the work area's size counts, not its origin; each half is truncated toward zero.
+        const int top = static_cast<int>(area.height() / 2.0 - height() / 2.0);
+        const int left = static_cast<int>(area.width() / 2.0 - width() / 2.0);
+        move(left, top);
+        return;
+    }
+    const auto top = m_store.readIntOptional(K::Fmain, K::Top);
+    const auto left = m_store.readIntOptional(K::Fmain, K::Left);
+    const auto width = m_store.readIntOptional(K::Fmain, K::Width);
+    const auto height = m_store.readIntOptional(K::Fmain, K::Height);
+    if (top && left && width && height) {
+        move(*left, *top);
+        resize(*width, *height);
+    } else {
+        move(kFallbackLeft, kFallbackTop);
+        resize(kWidth, kFallbackHeight);
+    }
+    m_startMaximized = m_store.readString(K::Fmain, K::State) == QStringLiteral("wsMaximized");
+}
+
+bool TF_main::connectDatabases()
+{
+    FbConnection &db = m_data.DM_db_m.SQLC_DB;
+    FbConnection &zip = m_data.DM_db_m.SQLC_ZIP;
+    try {
+        // A fresh installation has no files yet; only files on this computer are made,
+        // never those a server holds.
+        Schema::ensureLocalDatabases(m_dbLocation, m_zipLocation, db.account());
+        db.setDatabase(m_dbLocation);
+        db.connect();
+        zip.setDatabase(m_zipLocation);
+        zip.connect();
+        return true;
+    } catch (const std::exception &) {
+        db.disconnect();
+        m_interaction.error(this, connectionErrorText());
+        return false;
+    }
+}
+
+void TF_main::showAtStart()
+{
+    if (m_startMaximized)
+        showMaximized();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TF_main::restoreFromSecondStart()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
+}
+
+void TF_main::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_firstActivation) {
+        m_firstActivation = false;
+        // Run after the activation has been delivered, so that the pauses and the card sheet
+        // do not nest inside the window system's activation.
+        QMetaObject::invokeMethod(
+            this, [this] { ErrorReport::run(m_interaction, this, [this] { FormActivate(); }); },
+            Qt::QueuedConnection);
+    }
+}
+
+void TF_main::FormActivate()
+{
+    repaint();
+    if (m_startupFailed) {
+        // Connection settings can still be corrected; they take effect at the next start.
+        A_KANKYO->setEnabled(true);
+        return;
+    }
+    QApplication::processEvents();
+    QThread::msleep(kActivationPauseMs);
+    A_ENABLED->trigger();
+    repaint();
+    QThread::msleep(kActivationPauseMs);
+    A_CLOCKLOG->trigger();
+}
+
+void TF_main::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    // Children close from the last to the first; one that refuses keeps the program open.
+    const QList<QMdiSubWindow *> children = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (!(*it)->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    FormCloseQuery();
+    m_closed = true;
+    event->accept();
+}
+
+void TF_main::FormCloseQuery()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    setEnabled(false);
+    ErrorReport::run(m_interaction, this, [this] {
+        if (SettingsCopies::isSet(m_copies.AutoBackUp) && A_BACKUP->isEnabled() &&
+            m_data.DM_db_m.SQLC_DB.isConnected() && !m_startupFailed)
+            A_AUTO_BACKUP->trigger();
+        saveWindowPlace();
+        if (m_data.DM_db_m.SQLC_DB.isConnected()) {
+            // Gives the backup tool started just before time to attach before this
+            // program's own attachment goes.
+            QThread::msleep(kDisconnectPauseMs);
+            m_data.DM_db_m.SQLC_DB.disconnect();
+        }
+        if (m_data.DM_db_m.SQLC_ZIP.isConnected())
+            m_data.DM_db_m.SQLC_ZIP.disconnect();
+    });
+}
+
+void TF_main::saveWindowPlace()
+{
+    if (windowState().testFlag(Qt::WindowMaximized)) {
+        m_store.writeString(K::Fmain, K::State, QStringLiteral("wsMaximized"));
+    } else {
+        m_store.writeString(K::Fmain, K::State, QStringLiteral("wsNormal"));
+        m_store.writeInt(K::Fmain, K::Top, y());
+        m_store.writeInt(K::Fmain, K::Left, x());
+        m_store.writeInt(K::Fmain, K::Width, width());
+        m_store.writeInt(K::Fmain, K::Height, height());
+    }
+    m_store.sync();
+}
+
+void TF_main::repaintMain()
+{
+    repaint();
+}
+
+bool TF_main::PASSWORD_CHK()
+{
+    bool passed = false;
+    {
+        TF_password dialog(*this, this);
+        m_interaction.exec(dialog);
+        repaint();
+        passed = dialog.passed();
+    }
+    return passed;
+}
+
+QDateTime TF_main::punchTime()
+{
+    return WindowLinks::punchTime(*this);
+}
+
+void TF_main::beginProgress(const QString &caption)
+{
+    ++m_progressDepth;
+    if (F_close == nullptr)
+        new TF_close(this);
+    F_close->showProgress(caption);
+}
+
+void TF_main::endProgress()
+{
+    if (m_progressDepth > 0)
+        --m_progressDepth;
+    if (m_progressDepth == 0 && F_close != nullptr) {
+        F_close->hide();
+        delete F_close;
+    }
+}
+
+QString TF_main::GetProductVersion() const
+{
+    return ProgramFiles::productVersion();
+}
+
+QString TF_main::GetMyDocFolderPath() const
+{
+    return SettingsDefaults::documentsFolder();
+}
+
+QString TF_main::dataFile(const QString &relativePath) const
+{
+    return ProgramFiles::dataFile(relativePath);
+}
+
+void TF_main::GET_FIREBIRD_VERSION()
+{
+    const TDM_db_m::FirebirdVersion version = m_data.DM_db_m.GET_FIREBIRD_VERSION();
+    m_serverVersion = version.serverVersion;
+    m_odsVersion = version.odsVersion;
+}
+
+void TF_main::setShowHint(bool show)
+{
+    m_showHint = show;
+    for (QMenu *menu : {ProcessMenu, WindowMenu, HelpMenu}) {
+        if (menu != nullptr)
+            menu->setToolTipsVisible(show);
+    }
+}
+
+void TF_main::A_CLOCKLOGExecute()
+{
+    openChild(m_clocklogWindow, A_CLOCKLOG, [this] { return WindowLinks::createClocklog(*this); });
+}
+
+void TF_main::A_M_SYAINExecute()
+{
+    if (!PASSWORD_CHK())
+        return;
+    openChild(m_syainWindow, A_M_SYAIN, [this] { return WindowLinks::createSyain(*this); });
+}
+
+void TF_main::A_M_KAISYAExecute()
+{
+    if (!PASSWORD_CHK())
+        return;
+    WindowLinks::showKaisya(*this);
+    repaint();
+    if (m_clocklogWindow != nullptr)
+        m_clocklogWindow->widget()->update();
+}
+
+void TF_main::A_KANKYOExecute()
+{
+    if (!PASSWORD_CHK())
+        return;
+    if (!WindowLinks::showKankyo(*this))
+        return;
+    setShowHint(SettingsCopies::isSet(m_copies.ShowHint));
+    forEachListChild([this](QWidget &widget, MdiChild *child) {
+        if (child != nullptr)
+            child->A_GRID_COLOR_CHANGE();
+        widget.update();
+        if (child != nullptr)
+            child->setShowHint(m_showHint);
+    });
+}
+
+void TF_main::A_BACKUPExecute()
+{
+    if (!PASSWORD_CHK())
+        return;
+    WindowLinks::showBackup(*this);
+}
+
+void TF_main::A_RESTOREExecute()
+{
+    // Restoring replaces the database under the card sheet's open record sets.
+    if (m_clocklogWindow != nullptr) {
+        m_interaction.information(this, QStringLiteral("クロックログ画面を閉じてください。"));
+        return;
+    }
+    if (!PASSWORD_CHK())
+        return;
+    WindowLinks::showRestore(*this);
+}
+
+void TF_main::A_CLOSEExecute()
+{
+    close();
+}
+
+void TF_main::A_MANUALExecute()
+{
+    // The desktop reports nothing useful when no viewer is installed; the command stays silent.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(dataFile(QStringLiteral("マニュアル.pdf"))));
+}
+
+void TF_main::A_HOMEPAGEExecute()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral(CLOCKLOG_HOMEPAGE)));
+}
+
+void TF_main::A_SYSINFOExecute()
+{
+    TF_sysinfo dialog(*this, this);
+    m_interaction.exec(dialog);
+}
+
+void TF_main::A_AUTO_BACKUPExecute()
+{
+    if (!m_data.DM_db_m.SQLC_DB.isConnected())
+        return;
+    WindowLinks::autoBackup(*this);
+}
+
+void TF_main::A_CHILD_COUNTExecute()
+{
+    m_firstChild = m_mdiArea->subWindowList().isEmpty();
+}
+
+void TF_main::A_ENABLEDExecute()
+{
+    for (QAction *action : {A_CLOCKLOG, A_M_SYAIN, A_M_KAISYA, A_KANKYO, A_BACKUP, A_RESTORE})
+        action->setEnabled(true);
+}
+
+void TF_main::A_FB_SVC_CHKExecute()
+{
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/dbwatch.exe")));
+}
+
+void TF_main::openChild(QPointer<QMdiSubWindow> &slot, QAction *command,
+                        const std::function<QWidget *()> &create)
+{
+    command->setEnabled(false);
+    const auto enableAgain = qScopeGuard([command] { command->setEnabled(true); });
+    if (slot.isNull()) {
+        A_CHILD_COUNT->trigger();
+        QWidget *child = create();
+        if (child == nullptr)
+            return;
+        QMdiSubWindow *window = m_mdiArea->addSubWindow(child);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window, &QObject::destroyed, this, [this] {
+            QMetaObject::invokeMethod(this, &TF_main::updateWindowCommands, Qt::QueuedConnection);
+        });
+        slot = window;
+        repaint();
+        if (m_firstChild)
+            window->showMaximized();
+        else
+            window->show();
+    } else {
+        repaint();
+        if (slot->isMinimized())
+            slot->showNormal();
+        slot->show();
+    }
+    m_mdiArea->setActiveSubWindow(slot);
+    updateWindowCommands();
+}
+
+void TF_main::forEachListChild(const std::function<void(QWidget &, MdiChild *)> &visit)
+{
+    for (QMdiSubWindow *window : {m_clocklogWindow.data(), m_syainWindow.data()}) {
+        if (window != nullptr && window->widget() != nullptr)
+            visit(*window->widget(), mdiChildOf(window));
+    }
+}
+
+void TF_main::cascade()
+{
+    m_mdiArea->cascadeSubWindows();
+}
+
+void TF_main::tile(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *window : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (window->isVisible() && !window->isMinimized())
+            windows << window;
+    }
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_mdiArea->viewport()->rect();
+    const int count = int(windows.size());
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow *window = windows.at(i);
+        if (window->isMaximized())
+            window->showNormal();
+        if (orientation == Qt::Vertical) {
+            const int step = area.height() / count;
+            const int top = i * step;
+            window->setGeometry(0, top, area.width(), i == count - 1 ? area.height() - top : step);
+        } else {
+            const int step = area.width() / count;
+            const int left = i * step;
+            window->setGeometry(left, 0, i == count - 1 ? area.width() - left : step, area.height());
+        }
+    }
+}
+
+void TF_main::minimizeAll()
+{
+    for (QMdiSubWindow *window : m_mdiArea->subWindowList())
+        window->showMinimized();
+}
+
+void TF_main::arrangeIcons()
+{
+    const QRect area = m_mdiArea->viewport()->rect();
+    int left = 0;
+    int bottom = area.bottom() + 1;
+    for (QMdiSubWindow *window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (left > 0 && left + size.width() > area.width()) {
+            left = 0;
+            bottom -= size.height();
+        }
+        window->move(left, bottom - size.height());
+        left += size.width();
+    }
+}
+
+void TF_main::fillWindowMenu()
+{
+    for (QAction *action : std::as_const(m_windowListActions)) {
+        WindowMenu->removeAction(action);
+        action->deleteLater();
+    }
+    m_windowListActions.clear();
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    m_windowListActions << WindowMenu->addSeparator();
+    int number = 0;
+    for (QMdiSubWindow *window : windows) {
+        ++number;
+        QAction *action =
+            WindowMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(window->widget()->windowTitle()));
+        action->setCheckable(true);
+        action->setChecked(window == m_mdiArea->activeSubWindow());
+        connect(action, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
+            if (window.isNull())
+                return;
+            if (window->isMinimized())
+                window->showNormal();
+            m_mdiArea->setActiveSubWindow(window);
+        });
+        m_windowListActions << action;
+    }
+}
+
+void TF_main::updateWindowCommands()
+{
+    const bool any = !m_mdiArea->subWindowList().isEmpty();
+    for (QAction *action :
+         {WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1, WindowArrange1})
+        action->setEnabled(any);
+}
+
+void TF_main::mergeChildMenu(QMdiSubWindow *window)
+{
+    updateWindowCommands();
+    // The MDI area reports no active child while a dialog or another window has the focus;
+    // the child's menu stays until another child becomes active.
+    if (window == nullptr)
+        return;
+    QMenu *menu = nullptr;
+    if (MdiChild *child = mdiChildOf(window))
+        menu = child->mergedMenu();
+    QAction *wanted = menu != nullptr ? menu->menuAction() : nullptr;
+    if (m_mergedMenu == wanted)
+        return;
+    if (!m_mergedMenu.isNull())
+        menuBar()->removeAction(m_mergedMenu);
+    m_mergedMenu = wanted;
+    if (wanted != nullptr)
+        menuBar()->insertAction(ProcessMenu->menuAction(), wanted);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+
+class MainServices;
+class QWidget;
+
+// Where the main window reaches the windows and operations of the other subsystems. Each
+// command of the main window calls exactly one function here, so that a subsystem plugs its
+// window in by filling in its function and linking its library into clocklog_app.
+namespace WindowLinks {
+
+// The card sheet child (A_CLOCKLOG); the main window puts it into its MDI area.
+QWidget *createClocklog(MainServices &services);
+// The employee list child (A_M_SYAIN); nullptr when this build has none.
+QWidget *createSyain(MainServices &services);
+
+// Modal windows, created for one use and freed when they close.
+void showKaisya(MainServices &services);
+// True when the environment settings dialog was closed with OK.
+bool showKankyo(MainServices &services);
+void showBackup(MainServices &services);
+void showRestore(MainServices &services);
+
+// The schema upgrade of start-up; false when it failed (it has told the user why).
+bool upgradeSchema(MainServices &services);
+// The automatic backup of the exit sequence; the tool goes on after the program has ended.
+void autoBackup(MainServices &services);
+
+// The time of a punch.
+QDateTime punchTime(MainServices &services);
+
+} // namespace WindowLinks

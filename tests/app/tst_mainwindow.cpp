@@ -1,0 +1,757 @@
+#include "appfixture.h"
+
+#include "buildconfig.h"
+#include "colours.h"
+#include "mdichild.h"
+#include "settingsdefaults.h"
+#include "tf_close.h"
+#include "tf_password.h"
+#include "tf_sysinfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace K = SettingsKeys;
+
+namespace {
+
+// The message of a failed connection, as the user must read it (full-width indents).
+const QString kConnectionMessage = QStringLiteral(
+    "データベースと接続できません。\r\n\r\nコントロールパネルの「管理ツール」から「サービス」を開き、\r\n"
+    "Firebird Server のサービスが開始されているか確認してください。\r\nFirebird Server が停止している場合は"
+    "「開始」ボタンをクリックしてください。\r\n\r\n※アプリケーションをネットワークで使用していて、このコンピ"
+    "ュータが"
+    "\r\n　クライアントの場合は以下の点も確認してください。\r\n\r\n　①　サーバが起動しているか。\r\n　②　"
+    "ネットワークが切断されていないか。\r\n　③　ファイアウォールでポートの3050番が塞がれていないか。\r\n　④　"
+    "アプリケーションの環境設定に正しい接続情報が登録されているか。");
+
+// A child window that notes, when it closes, what the program's state was at that moment.
+class RecordingChild final : public QWidget, public MdiChild
+{
+public:
+    RecordingChild(const QString &name, QStringList &log, const DataModules &modules,
+                   const FakeProcessRunner &runner, bool withMenu = false)
+        : m_name(name), m_log(log), m_modules(modules), m_runner(runner)
+    {
+        setWindowTitle(name);
+        if (withMenu)
+            m_menu = new QMenu(QStringLiteral("編集(&E)"), this);
+    }
+
+    QMenu *mergedMenu() const override { return m_menu; }
+    void A_GRID_COLOR_CHANGE() override { ++colourChanges; }
+    void setShowHint(bool show) override { hints = show; }
+
+    int colourChanges = 0;
+    bool hints = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        m_log << QStringLiteral("%1 db=%2 backups=%3")
+                     .arg(m_name)
+                     .arg(m_modules.DM_db_m.SQLC_DB.isConnected())
+                     .arg(m_runner.detached.size());
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QString m_name;
+    QStringList &m_log;
+    const DataModules &m_modules;
+    const FakeProcessRunner &m_runner;
+    QMenu *m_menu = nullptr;
+};
+
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QSize workArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry().size();
+}
+
+// Cancels the password prompt.
+int cancelPassword(QDialog &dialog)
+{
+    dialog.reject();
+    return dialog.result();
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TestDatabase::initEnvironment();
+        m_db = std::make_unique<TestDatabase>();
+        m_db->exec(QStringLiteral("UPDATE T_KAISYA SET KAISYA_NAME = :N"),
+                   {{QStringLiteral("N"), QStringLiteral("株式会社クイルマーク")}});
+    }
+    void cleanupTestCase() { m_db.reset(); }
+
+    void readyWithCachesOpen()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        QCOMPARE(F_main, &w);
+        QVERIFY(!w.startupFailed());
+        QVERIFY(app.modules->DM_db_m.SQLC_DB.isConnected());
+        QVERIFY(app.modules->DM_db_m.SQLC_ZIP.isConnected());
+        QVERIFY(app.modules->DM_db_lookup.CDS_T_KAISYA.isOpen());
+        QVERIFY(app.modules->DM_db_lookup.CDS_T_SYAIN.isOpen());
+        QCOMPARE(app.modules->DM_db_lookup.kaisyaName(), QStringLiteral("株式会社クイルマーク"));
+        QCOMPARE(w.databaseLocation(), m_db->attendancePath());
+        QVERIFY(app.script.messages().isEmpty());
+        QVERIFY(!w.A_M_SYAIN->isEnabled());
+
+        // The first activation enables the commands and opens the card sheet, maximised.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        for (QAction *action : {w.A_CLOCKLOG, w.A_M_SYAIN, w.A_M_KAISYA, w.A_KANKYO, w.A_BACKUP, w.A_RESTORE})
+            QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        QVERIFY(w.clocklogWindow()->isMaximized());
+        QCOMPARE(w.clocklogWindow()->widget()->windowTitle(), QStringLiteral("クロックログ"));
+        QVERIFY(w.WindowCascade1->isEnabled());
+        QVERIFY(app.script.unexpected().isEmpty());
+    }
+
+    void limitedWhenDatabaseUnreachable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("server not answering") << QStringLiteral("server");
+        QTest::newRow("folder that cannot be made") << QStringLiteral("folder");
+    }
+
+    void limitedWhenDatabaseUnreachable()
+    {
+        QFETCH(QString, kind);
+        AppFixture app;
+        if (kind == QStringLiteral("server")) {
+            app.useUnreachableServer();
+        } else {
+            app.store->writeString(K::Path, K::DBPath, QStringLiteral("/proc/clocklog-none/DATA.FDB"));
+            app.store->writeString(K::Path, K::ZIPPath, QStringLiteral("/proc/clocklog-none/ZIP/ZIP.FDB"));
+            app.store->writeString(K::Kankyo, K::Server, K::True);
+        }
+        TF_main &w = app.start();
+        QVERIFY(w.startupFailed());
+        QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
+        QVERIFY(!app.modules->DM_db_m.SQLC_ZIP.isConnected());
+        QVERIFY(!app.modules->DM_db_lookup.CDS_T_KAISYA.isOpen());
+        QCOMPARE(app.script.messages().size(), 1);
+        QCOMPARE(app.script.messages().first().icon, Interaction::Icon::Error);
+        QCOMPARE(app.script.messages().first().buttons, Interaction::Buttons(Interaction::Ok));
+        QCOMPARE(app.script.messages().first().text, kConnectionMessage);
+
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.A_KANKYO->isEnabled());
+        QTest::qWait(600);
+        const QList<QAction *> usable = {w.A_KANKYO, w.A_CLOCKLOG, w.A_CLOSE,
+                                         w.A_MANUAL, w.A_HOMEPAGE, w.A_SYSINFO};
+        for (QAction *action : usable)
+            QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        for (QAction *action :
+             {w.A_M_SYAIN, w.A_M_KAISYA, w.A_BACKUP, w.A_RESTORE, w.WindowCascade1, w.WindowTileHorizontal1,
+              w.WindowTileVertical1, w.WindowMinimizeAll1, w.WindowArrange1})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        QVERIFY(w.mdiArea()->subWindowList().isEmpty());
+        QCOMPARE(app.script.messages().size(), 1);
+
+        // The card sheet can still be opened.
+        w.A_CLOCKLOG->trigger();
+        QVERIFY(w.clocklogWindow() != nullptr);
+
+        // Exit: place written, no backup, nothing connected.
+        QSignalSpy backups(w.A_AUTO_BACKUP, &QAction::triggered);
+        QVERIFY(w.close());
+        QCOMPARE(backups.count(), 0);
+        QVERIFY(app.runner.detached.isEmpty());
+        QCOMPARE(app.store->readString(K::Fmain, K::State), QStringLiteral("wsNormal"));
+        QCOMPARE(app.store->readInt(K::Fmain, K::Width, -1), w.width());
+        QCOMPARE(app.script.messages().size(), 1);
+    }
+
+    void limitedPasswordIsEmpty()
+    {
+        AppFixture app;
+        app.useUnreachableServer();
+        TF_main &w = app.start();
+        app.script.onDialog([](QDialog &dialog) {
+            auto &prompt = static_cast<TF_password &>(dialog);
+            prompt.BB_OK->click();
+            return prompt.result();
+        });
+        QVERIFY(w.PASSWORD_CHK());
+    }
+
+    void sysinfoInLimitedShowsTheError()
+    {
+        AppFixture app;
+        app.useUnreachableServer();
+        TF_main &w = app.start();
+        app.script.clear();
+        QString memo;
+        app.script.onDialog([&memo](QDialog &dialog) {
+            auto &info = static_cast<TF_sysinfo &>(dialog);
+            info.show();
+            memo = info.Memo1->toPlainText();
+            info.Button1->click();
+            return info.result();
+        });
+        w.A_SYSINFO->trigger();
+        QCOMPARE(memo, QStringLiteral("会社名：　"));
+        QCOMPARE(app.script.messages().size(), 1);
+        QCOMPARE(app.script.messages().first().icon, Interaction::Icon::Error);
+        QVERIFY(!app.script.messages().first().text.isEmpty());
+        QVERIFY(w.isEnabled());
+    }
+
+    void sysinfoShowsVersions()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        QString memo;
+        QString version;
+        QString caption;
+        bool closed = false;
+        app.script.onDialog([&](QDialog &dialog) {
+            auto &info = static_cast<TF_sysinfo &>(dialog);
+            info.show();
+            caption = info.windowTitle();
+            memo = info.Memo1->toPlainText();
+            version = info.L_VERSION->text();
+            // Enter on the button closes the dialog.
+            info.Button1->setFocus();
+            QTest::keyClick(info.Button1, Qt::Key_Return);
+            closed = !info.isVisible();
+            return info.result();
+        });
+        w.A_SYSINFO->trigger();
+        QCOMPARE(caption, QStringLiteral("システム情報"));
+        QCOMPARE(version, QStringLiteral(CLOCKLOG_VERSION));
+        const QStringList lines = memo.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QStringLiteral("会社名：　株式会社クイルマーク"));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("FB Server：　")) &&
+                     lines.at(1).contains(QStringLiteral("Firebird")),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(2), QStringLiteral("ODS：　12.0"));
+        QCOMPARE(w.odsVersion(), QStringLiteral("12.0"));
+        QVERIFY(closed);
+        QVERIFY(app.script.messages().isEmpty());
+    }
+
+    void schemaUpgradeFailureIsLimited()
+    {
+        TestDatabase old;
+        old.exec(QStringLiteral("ALTER TABLE T_KAISYA DROP HYOJI_MODE"));
+        AppFixture app;
+        app.useDatabase(old);
+        TF_main &w = app.start();
+        QVERIFY(w.startupFailed());
+        QCOMPARE(app.script.lastMessage(), QStringLiteral("データベースのアップデートに失敗しました。"));
+        QVERIFY(app.script.messages().size() >= 2);
+        // The connections stay open until exit; the caches were not opened.
+        QVERIFY(app.modules->DM_db_m.SQLC_DB.isConnected());
+        QVERIFY(!app.modules->DM_db_lookup.CDS_T_KAISYA.isOpen());
+        QCOMPARE(F_close, nullptr);
+        QVERIFY(w.close());
+        QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
+        QVERIFY(app.runner.detached.isEmpty());
+    }
+
+    void firstStartWithEmptyStore()
+    {
+        AppFixture app;
+        TF_main &w = app.start();
+        QVERIFY2(!w.startupFailed(), qPrintable(app.script.messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(w.size(), QSize(407, 692));
+        const QSize area = workArea();
+        QCOMPARE(w.pos(), QPoint(int(area.width() / 2.0 - 407 / 2.0), int(area.height() / 2.0 - 692 / 2.0)));
+        QCOMPARE(app.store->readString(K::Kankyo, K::FirstTime), QStringLiteral("False"));
+        QCOMPARE(app.store->readString(K::Path, K::DBPath), SettingsDefaults::dbPath());
+        QCOMPARE(app.store->readString(K::Path, K::ZIPPath), SettingsDefaults::zipPath());
+        QVERIFY(QFileInfo::exists(SettingsDefaults::dbPath()));
+        QVERIFY(QFileInfo::exists(SettingsDefaults::zipPath()));
+        // Values that only the environment settings write stay absent.
+        QVERIFY(!app.store->contains(K::Kankyo, K::ShowHint));
+        QVERIFY(!app.store->contains(K::Fmain, K::Top));
+    }
+
+    void placeFromStore_data()
+    {
+        QTest::addColumn<QVariantList>("stored"); // Top, Left, Width, Height; invalid = missing
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("saved place") << QVariantList{50, 60, 500, 600} << QRect(60, 50, 500, 600);
+        QTest::newRow("height missing") << QVariantList{50, 60, 500, QVariant()} << QRect(10, 10, 407, 693);
+        QTest::newRow("top missing") << QVariantList{QVariant(), 60, 500, 600} << QRect(10, 10, 407, 693);
+        QTest::newRow("width not a number")
+            << QVariantList{50, 60, QStringLiteral("abc"), 600} << QRect(10, 10, 407, 693);
+        QTest::newRow("nothing saved")
+            << QVariantList{QVariant(), QVariant(), QVariant(), QVariant()} << QRect(10, 10, 407, 693);
+    }
+
+    void placeFromStore()
+    {
+        QFETCH(QVariantList, stored);
+        QFETCH(QRect, expected);
+        AppFixture app;
+        app.useDatabase(*m_db);
+        const QStringList keys = {K::Top, K::Left, K::Width, K::Height};
+        for (int i = 0; i < keys.size(); ++i) {
+            const QVariant value = stored.at(i);
+            if (value.typeId() == QMetaType::Int)
+                app.store->writeInt(K::Fmain, keys.at(i), value.toInt());
+            else if (value.isValid())
+                app.store->writeString(K::Fmain, keys.at(i), value.toString());
+        }
+        TF_main &w = app.start();
+        QCOMPARE(QRect(w.pos(), w.size()), expected);
+        QCOMPARE(app.store->readString(K::Kankyo, K::FirstTime), QStringLiteral("False"));
+    }
+
+    void maximisedAtLastExitOpensMaximised()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        app.store->writeString(K::Fmain, K::State, QStringLiteral("wsMaximized"));
+        TF_main &w = app.start();
+        w.showAtStart();
+        QVERIFY(w.isMaximized());
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("enabled");
+        auto row = [](const char *name, const char *caption, const char *hint, bool enabled) {
+            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(caption)
+                                << QString::fromUtf8(hint) << enabled;
+        };
+        row("A_CLOCKLOG", "クロックログ", "クロックログを表示します。", true);
+        row("A_M_SYAIN", "社員", "社員を登録します。", false);
+        row("A_M_KAISYA", "自社情報", "自社情報を登録します。", false);
+        row("A_KANKYO", "環境設定", "システムの環境を設定します。", false);
+        row("A_BACKUP", "データのバックアップ", "データのバックアップを行います。", false);
+        row("A_RESTORE", "データの復元", "データの復元を行います。", false);
+        row("A_CLOSE", "終了", "アプリケーションを終了します。", true);
+        row("A_MANUAL", "マニュアル", "", true);
+        row("A_HOMEPAGE", "ホームページ", "", true);
+        row("A_SYSINFO", "システム情報", "", true);
+        row("A_AUTO_BACKUP", "自動バックアップ", "", true);
+        row("A_CHILD_COUNT", "子フォーム数カウント", "", true);
+        row("A_ENABLED", "アクション使用可", "", true);
+        row("A_FB_SVC_CHK", "A_FB_SVC_CHK", "", true);
+        row("WindowCascade1", "重ねて表示(&C)", "重ねて表示", false);
+        row("WindowTileHorizontal1", "上下に並べて表示(&H)", "上下に並べる", false);
+        row("WindowTileVertical1", "左右に並べて表示(&T)", "左右に並べる", false);
+        row("WindowMinimizeAll1", "すべてを最小化(&M)", "最小化", false);
+        row("WindowArrange1", "アイコンの整列(&A)", "", false);
+    }
+
+    void actions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, hint);
+        QFETCH(bool, enabled);
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        auto *action = w.findChild<QAction *>(name);
+        QVERIFY(action != nullptr);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->statusTip(), hint);
+        if (!hint.isEmpty())
+            QCOMPARE(action->toolTip(), hint);
+        QCOMPARE(action->isEnabled(), enabled);
+        QVERIFY(action->shortcut().isEmpty());
+    }
+
+    void menus()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        QCOMPARE(w.windowTitle(), QStringLiteral("クロックログ"));
+        QStringList bar;
+        for (const QAction *action : w.menuBar()->actions())
+            bar << action->text();
+        QCOMPARE(bar, (QStringList{QStringLiteral("処理(&S)"), QStringLiteral("ウインドウ(&W)"),
+                                   QStringLiteral("ヘルプ(&H)")}));
+        QCOMPARE(menuTexts(w.ProcessMenu),
+                 (QStringList{QStringLiteral("クロックログ"), QStringLiteral("-"), QStringLiteral("社員"),
+                              QStringLiteral("自社情報"), QStringLiteral("-"), QStringLiteral("環境設定"),
+                              QStringLiteral("データのバックアップ"), QStringLiteral("データの復元"),
+                              QStringLiteral("-"), QStringLiteral("終了")}));
+        QCOMPARE(menuTexts(w.HelpMenu),
+                 (QStringList{QStringLiteral("マニュアル"), QStringLiteral("ホームページ"),
+                              QStringLiteral("-"), QStringLiteral("システム情報")}));
+        // The window menu lists the open children below its commands.
+        emit w.WindowMenu->aboutToShow();
+        QCOMPARE(menuTexts(w.WindowMenu).size(), 5);
+        w.A_CLOCKLOG->trigger();
+        emit w.WindowMenu->aboutToShow();
+        const QStringList withChild = menuTexts(w.WindowMenu);
+        QCOMPARE(withChild.size(), 7);
+        QCOMPARE(withChild.last(), QStringLiteral("&1 クロックログ"));
+        QVERIFY(w.WindowMenu->actions().last()->isChecked());
+        // Hints follow ShowHint (default "True").
+        QVERIFY(w.ProcessMenu->toolTipsVisible());
+    }
+
+    void hintsOff()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        app.store->writeString(K::Kankyo, K::ShowHint, K::False);
+        TF_main &w = app.start();
+        QVERIFY(!w.showHint());
+        QVERIFY(!w.ProcessMenu->toolTipsVisible());
+    }
+
+    void cardSheetOpensOnce()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.A_CLOCKLOG->trigger();
+        QMdiSubWindow *first = w.clocklogWindow();
+        QVERIFY(first != nullptr);
+        QVERIFY(w.firstChild());
+        QVERIFY(first->isMaximized());
+        QVERIFY(w.A_CLOCKLOG->isEnabled());
+        w.A_CLOCKLOG->trigger();
+        QCOMPARE(w.clocklogWindow(), first);
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+
+        // Closed and freed, the command creates a new one; with another child open it is not
+        // the first child and does not open maximised.
+        first->close();
+        QTRY_VERIFY(w.clocklogWindow() == nullptr);
+        QStringList log;
+        w.mdiArea()
+            ->addSubWindow(new RecordingChild(QStringLiteral("other"), log, *app.modules, app.runner))
+            ->show();
+        w.A_CLOCKLOG->trigger();
+        QVERIFY(w.clocklogWindow() != nullptr);
+        QVERIFY(!w.firstChild());
+        QVERIFY(!w.clocklogWindow()->isMaximized());
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 2);
+    }
+
+    void exitClosesChildrenFirst_data()
+    {
+        QTest::addColumn<QString>("autoBackUp");
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<int>("backups");
+        QTest::newRow("normal, backup on") << QStringLiteral("True") << false << 1;
+        QTest::newRow("maximised, backup on") << QStringLiteral("True") << true << 1;
+        QTest::newRow("backup off") << QStringLiteral("False") << false << 0;
+        QTest::newRow("backup flag lower case") << QStringLiteral("true") << false << 0;
+    }
+
+    void exitClosesChildrenFirst()
+    {
+        QFETCH(QString, autoBackUp);
+        QFETCH(bool, maximised);
+        QFETCH(int, backups);
+        AppFixture app;
+        app.useDatabase(*m_db);
+        app.store->writeString(K::Kankyo, K::AutoBackUp, autoBackUp);
+        QVERIFY(QDir().mkpath(app.folder() + QStringLiteral("/backup")));
+        app.store->writeString(K::Path, K::BACKUPPath, app.folder() + QStringLiteral("/backup"));
+        TF_main &w = app.start();
+        w.resize(420, 650);
+        w.move(30, 40);
+        if (maximised)
+            w.showMaximized();
+        else
+            w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        QStringList log;
+        w.mdiArea()
+            ->addSubWindow(new RecordingChild(QStringLiteral("A"), log, *app.modules, app.runner))
+            ->show();
+        w.mdiArea()
+            ->addSubWindow(new RecordingChild(QStringLiteral("B"), log, *app.modules, app.runner))
+            ->show();
+        const QRect place(w.pos(), w.size());
+
+        QVERIFY(w.close());
+        QCOMPARE(log, (QStringList{QStringLiteral("B db=1 backups=0"), QStringLiteral("A db=1 backups=0")}));
+        QCOMPARE(app.runner.detached.size(), backups);
+        if (backups > 0)
+            QVERIFY2(app.runner.detached.first().program.contains(QStringLiteral("gbak")),
+                     qPrintable(app.runner.detached.first().program));
+        QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
+        QVERIFY(!app.modules->DM_db_m.SQLC_ZIP.isConnected());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        if (maximised) {
+            QCOMPARE(app.store->readString(K::Fmain, K::State), QStringLiteral("wsMaximized"));
+            for (const QString &key : {K::Top, K::Left, K::Width, K::Height})
+                QVERIFY2(!app.store->contains(K::Fmain, key), qPrintable(key));
+        } else {
+            QCOMPARE(app.store->readString(K::Fmain, K::State), QStringLiteral("wsNormal"));
+            QCOMPARE(app.store->readInt(K::Fmain, K::Top, -1), place.y());
+            QCOMPARE(app.store->readInt(K::Fmain, K::Left, -1), place.x());
+            QCOMPARE(app.store->readInt(K::Fmain, K::Width, -1), place.width());
+            QCOMPARE(app.store->readInt(K::Fmain, K::Height, -1), place.height());
+        }
+        QTRY_VERIFY(w.mdiArea()->subWindowList().isEmpty());
+        QVERIFY(app.script.unexpected().isEmpty());
+    }
+
+    void childMenuIsMergedWhileActive()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        QStringList log;
+        auto *withMenu = new RecordingChild(QStringLiteral("list"), log, *app.modules, app.runner, true);
+        QMdiSubWindow *listWindow = w.mdiArea()->addSubWindow(withMenu);
+        listWindow->show();
+        w.mdiArea()->setActiveSubWindow(listWindow);
+        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QCOMPARE(w.menuBar()->actions().first(), withMenu->mergedMenu()->menuAction());
+        QCOMPARE(w.menuBar()->actions().at(1), w.ProcessMenu->menuAction());
+
+        w.mdiArea()->setActiveSubWindow(w.clocklogWindow());
+        QCOMPARE(w.menuBar()->actions().size(), 3);
+        QCOMPARE(w.menuBar()->actions().first(), w.ProcessMenu->menuAction());
+
+        w.mdiArea()->setActiveSubWindow(listWindow);
+        QCOMPARE(w.menuBar()->actions().size(), 4);
+        listWindow->close();
+        QTRY_COMPARE(w.menuBar()->actions().size(), 3);
+    }
+
+    void windowCommands()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList log;
+        QMdiSubWindow *a =
+            w.mdiArea()->addSubWindow(new RecordingChild(QStringLiteral("A"), log, *app.modules, app.runner));
+        QMdiSubWindow *b =
+            w.mdiArea()->addSubWindow(new RecordingChild(QStringLiteral("B"), log, *app.modules, app.runner));
+        a->show();
+        b->show();
+        const QRect area = w.mdiArea()->viewport()->rect();
+
+        w.WindowTileHorizontal1->trigger();
+        QCOMPARE(a->width(), area.width());
+        QCOMPARE(b->width(), area.width());
+        QCOMPARE(a->height() + b->height(), area.height());
+        QVERIFY(a->y() != b->y());
+
+        w.WindowTileVertical1->trigger();
+        QCOMPARE(a->height(), area.height());
+        QCOMPARE(a->width() + b->width(), area.width());
+        QVERIFY(a->x() != b->x());
+
+        w.WindowMinimizeAll1->trigger();
+        QVERIFY(a->isMinimized());
+        QVERIFY(b->isMinimized());
+        w.WindowArrange1->trigger();
+        QCOMPARE(a->geometry().bottom(), area.bottom());
+        QCOMPARE(b->geometry().bottom(), area.bottom());
+        QVERIFY(a->geometry().right() < b->geometry().left());
+
+        // Choosing a child in the window menu restores and activates it.
+        emit w.WindowMenu->aboutToShow();
+        w.WindowMenu->actions().last()->trigger();
+        QVERIFY(!b->isMinimized());
+        QCOMPARE(w.mdiArea()->activeSubWindow(), b);
+    }
+
+    void guardedCommandsAskEveryTime_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"A_M_SYAIN", "A_M_KAISYA", "A_KANKYO", "A_BACKUP", "A_RESTORE"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void guardedCommandsAskEveryTime()
+    {
+        QFETCH(QString, name);
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.A_ENABLED->trigger();
+        auto *action = w.findChild<QAction *>(name);
+        app.script.onDialog(cancelPassword);
+        app.script.onDialog(cancelPassword);
+        action->trigger();
+        action->trigger();
+        QCOMPARE(app.script.dialogTitles(), (QStringList{QStringLiteral("管理パスワードの入力"),
+                                                         QStringLiteral("管理パスワードの入力")}));
+        QVERIFY(app.script.messages().isEmpty());
+        QVERIFY(w.mdiArea()->subWindowList().isEmpty());
+        QCOMPARE(F_password, nullptr);
+        QVERIFY(action->isEnabled());
+    }
+
+    void unguardedCommandsDoNotAsk()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.A_CLOCKLOG->trigger();
+        w.WindowCascade1->trigger();
+        QVERIFY(app.script.dialogTitles().isEmpty());
+        QVERIFY(app.script.unexpected().isEmpty());
+    }
+
+    void restoreWhileCardSheetOpen()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.A_ENABLED->trigger();
+        w.A_CLOCKLOG->trigger();
+        w.A_RESTORE->trigger();
+        QCOMPARE(app.script.messages().size(), 1);
+        QCOMPARE(app.script.messages().first().icon, Interaction::Icon::Information);
+        QCOMPARE(app.script.messages().first().text, QStringLiteral("クロックログ画面を閉じてください。"));
+        QVERIFY(app.script.dialogTitles().isEmpty());
+    }
+
+    void backupAfterPassword()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.A_ENABLED->trigger();
+        app.script.onDialog([](QDialog &dialog) {
+            static_cast<TF_password &>(dialog).BB_OK->click();
+            return dialog.result();
+        });
+        app.script.onDialog(cancelPassword);
+        w.A_BACKUP->trigger();
+        QCOMPARE(app.script.dialogTitles(), (QStringList{QStringLiteral("管理パスワードの入力"),
+                                                         QStringLiteral("データのバックアップ")}));
+    }
+
+    void progressWindow()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        {
+            ProgressGuard outer(w, QStringLiteral("データベースバックアップ中．．．"));
+            QVERIFY(F_close != nullptr);
+            QVERIFY(F_close->isVisible());
+            QCOMPARE(F_close->size(), QSize(276, 136));
+            QCOMPARE(F_close->Label1->text(), QStringLiteral("データベースバックアップ中．．．"));
+            QCOMPARE(F_close->Label2->text(), QStringLiteral("しはらくお待ちください"));
+            QVERIFY(F_close->Label1->font().bold());
+            // Centred on the main window, give or take the rounding of odd sizes.
+            QVERIFY((F_close->geometry().center() - w.frameGeometry().center()).manhattanLength() <= 2);
+            const QImage image = F_close->grab().toImage();
+            QCOMPARE(image.pixelColor(8, 8), QColor(Qt::white));
+            QCOMPARE(image.pixelColor(268, 60), QColor(Qt::white));
+            QCOMPARE(image.pixelColor(138, 120), Colours::fromBgr(15853799));
+            QCOMPARE(image.pixelColor(0, 120), QColor(0x80, 0x80, 0x80));
+            QCOMPARE(image.pixelColor(275, 120), QColor(0x80, 0x80, 0x80));
+            QCOMPARE(image.pixelColor(138, 135), QColor(0x80, 0x80, 0x80));
+            // The strip shades from silver to white.
+            QVERIFY(image.pixelColor(2, 70).lightness() < image.pixelColor(273, 70).lightness());
+            {
+                ProgressGuard inner(w, QStringLiteral("データベース復元中．．．"));
+                QCOMPARE(F_close->Label1->text(), QStringLiteral("データベース復元中．．．"));
+            }
+            QVERIFY(F_close != nullptr);
+        }
+        QCOMPARE(F_close, nullptr);
+    }
+
+    void sharedServices()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        app.store->writeString(K::PColor, QStringLiteral("ColorB"), QStringLiteral("123456"));
+        TF_main &w = app.start();
+        QCOMPARE(w.GetProductVersion(), QStringLiteral(CLOCKLOG_VERSION));
+        QCOMPARE(w.GetMyDocFolderPath(), SettingsDefaults::documentsFolder());
+        QVERIFY(!w.GetMyDocFolderPath().endsWith(QLatin1Char('/')));
+        QCOMPARE(w.ColorDialog1().size(), 16);
+        QCOMPARE(w.ColorDialog1().at(0), QStringLiteral("E0E1FC"));
+        QCOMPARE(w.ColorDialog1().at(1), QStringLiteral("123456"));
+        QCOMPARE(w.ColorDialog1().at(15), QStringLiteral("FFFFFF"));
+        QVERIFY(QFileInfo::exists(w.dataFile(QStringLiteral("print/clocklog.xls"))));
+        QCOMPARE(w.mainWidget(), &w);
+        QVERIFY(w.panelBorderColor().isValid());
+    }
+
+    void secondStartRestoresTheWindow()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.showMinimized();
+        QTRY_VERIFY(w.isMinimized());
+        w.restoreFromSecondStart();
+        QVERIFY(!w.isMinimized());
+        QVERIFY(w.isVisible());
+        w.hide();
+        w.restoreFromSecondStart();
+        QVERIFY(w.isVisible());
+    }
+
+    void mainPointerClearedWithWindow()
+    {
+        {
+            AppFixture app;
+            app.useDatabase(*m_db);
+            app.start();
+            QVERIFY(F_main != nullptr);
+        }
+        QCOMPARE(F_main, nullptr);
+    }
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,113 @@
+#include "singleinstance.h"
+#include "testenvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Two real copies of the program on one desktop: the test process plays one of them through
+// the same class the program uses, the built program plays the other.
+class tst_SingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TestEnvironment::isolate();
+        // The sockets live in a runtime folder of this test only, so that a copy of the
+        // program running on this desktop is not disturbed.
+        QVERIFY(m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        QVERIFY(
+            SingleInstance::defaultName().startsWith(m_runtime.path() + QStringLiteral("/CLOCKLOGMutex-")));
+        QVERIFY2(QFileInfo(program()).isExecutable(), qPrintable(program()));
+    }
+
+    void namePerUserAndDesktop()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":7");
+        const QString seven = SingleInstance::defaultName();
+        qputenv("DISPLAY", ":8");
+        const QString eight = SingleInstance::defaultName();
+        qputenv("DISPLAY", ":7");
+        QCOMPARE(SingleInstance::defaultName(), seven);
+        QVERIFY(seven != eight);
+        qputenv("DISPLAY", display);
+    }
+
+    void secondStartAsksTheFirstAndEnds()
+    {
+        SingleInstance first;
+        QVERIFY(!first.askRunningCopy(500));
+        QVERIFY(first.listen());
+        QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+
+        QTemporaryDir home;
+        QProcess second;
+        second.setProcessEnvironment(environment(home.path()));
+        QElapsedTimer clock;
+        clock.start();
+        second.start(program(), {});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(raised.count(), 1);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        // It ended before reading the settings or opening a database.
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/.config/QUILLMARK/CLOCKLOG.conf")));
+        QVERIFY(!QFileInfo::exists(home.path() +
+                                   QStringLiteral("/.local/share/QUILLMARK/CLOCKLOG/data/DATA.FDB")));
+    }
+
+    void runningProgramComesForward()
+    {
+        QTemporaryDir home;
+        QProcess first;
+        first.setProcessEnvironment(environment(home.path()));
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(program(), {});
+        QVERIFY(first.waitForStarted());
+
+        // Once its main window is up, the program confirms that it came forward.
+        SingleInstance second;
+        QTRY_VERIFY_WITH_TIMEOUT(second.askRunningCopy(1000) && second.confirmed(), 30000);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // A copy that died leaves its socket behind; the next start is not fooled by it.
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(second.name()));
+        SingleInstance next;
+        QVERIFY(!next.askRunningCopy(500));
+        QVERIFY(next.listen());
+        QVERIFY(next.isListening());
+    }
+
+private:
+    static QString program() { return TestEnvironment::binaryDir() + QStringLiteral("/src/clocklog"); }
+
+    static QProcessEnvironment environment(const QString &home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("FIREBIRD"));
+        return env;
+    }
+
+    QTemporaryDir m_runtime;
+};
+
+QTEST_MAIN(tst_SingleInstance)
+#include "tst_singleinstance.moc"
