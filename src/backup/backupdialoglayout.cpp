@@ -27,6 +27,9 @@ QPushButton *build(QDialog *dialog, MainServices &services, const QString &group
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, Qt::red);
         label->setPalette(palette);
+        // A line that carries on the note above starts under its text, not under its mark.
+        if (!line.startsWith(QStringLiteral("※")))
+            label->setIndent(label->fontMetrics().horizontalAdvance(QStringLiteral("※")));
         inner->addWidget(label);
     }
     inner->addSpacing(12);

@@ -62,6 +62,11 @@ QString FirebirdTools::messageOf(const ProcessRunner::Result &result)
     QString text = QString::fromLocal8Bit(result.standardError).trimmed();
     if (text.isEmpty())
         text = QString::fromLocal8Bit(result.standardOutput).trimmed();
+    // gbak asks on its own output for the next volume of a backup that ends early; only its
+    // error lines, which come after such chatter, mean anything to the user.
+    const qsizetype error = text.indexOf(QStringLiteral("ERROR"));
+    if (error > 0)
+        text = text.mid(text.lastIndexOf(QLatin1Char('\n'), error) + 1);
     if (text.isEmpty() && result.crashed)
         text = QStringLiteral("異常終了しました。");
     else if (text.isEmpty())

@@ -25,8 +25,8 @@ public:
     // The tools' environment: the program's own plus the account. The password is placed only
     // here, so it never appears on a command line and never enters this process's environment.
     static QProcessEnvironment environment(const DatabaseAccount &account);
-    // What the tool said about its failure: its error output, else its normal output, with
-    // the line breaks of the program's messages.
+    // What the tool said about its failure: its error output, else its normal output, from
+    // the first line that reports an error on, with the line breaks of the program's messages.
     static QString messageOf(const ProcessRunner::Result &result);
     // A run that ended normally with exit status 0.
     static bool succeeded(const ProcessRunner::Result &result);

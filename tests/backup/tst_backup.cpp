@@ -1,0 +1,465 @@
+#include "backuptesthelpers.h"
+#include "pathoverride.h"
+#include "runnerservices.h"
+
+#include "tf_backup.h"
+
+#include "backupnames.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kMissing =
+    QStringLiteral("データベースをバックアップするためのユーティリティ「gbak.exe」が見つかりません。\r\n");
+const QString kDone = QStringLiteral("データベースのバックアップが完了しました。");
+const QString kFailed = QStringLiteral("データベースのバックアップに失敗しました。\r\n\r\n");
+const QString kNoFolder = QStringLiteral("バックアップに失敗しました。\r\n\r\n"
+                                         "※バックアップファイルの保存先フォルダが存在しません。\r\n"
+                                         "　環境設定を確認してください。");
+
+QString systemGbak()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("gbak"));
+}
+
+void writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions = {})
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    if (permissions)
+        QVERIFY(file.setPermissions(permissions));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestDatabase::initEnvironment(); }
+
+    void dialogFace();
+    void manualBackupWhileAttached();
+    void manualBackupCancelled();
+    void failedBackupIsReported_data();
+    void failedBackupIsReported();
+    void toolThatCannotStart();
+    void toolLocation_data();
+    void toolLocation();
+    void automaticRing_data();
+    void automaticRing();
+    void automaticBackupAtExit();
+    void automaticBackupWithoutConnection();
+    void missingBackupFolder_data();
+    void missingBackupFolder();
+    void automaticBackupWithoutTool();
+};
+
+void TestBackup::dialogFace()
+{
+    RunnerServices services;
+    services.base.copies.ShowHint = QStringLiteral("True");
+    TF_backup dialog(services, services.mainWidget());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("データのバックアップ"));
+    QCOMPARE(dialog.BitBtn1->text(), QStringLiteral("データのバックアップを実行する(&E)"));
+    QCOMPARE(dialog.BitBtn1->toolTip(), QStringLiteral("データのバックアップを実行します。"));
+    QVERIFY(dialog.BitBtn1->isEnabled());
+    QVERIFY(dialog.isReady());
+    QCOMPARE(dialog.toolPath(), systemGbak());
+    QVERIFY(services.script().messages().isEmpty());
+
+    services.base.copies.ShowHint = QStringLiteral("False");
+    TF_backup quiet(services, services.mainWidget());
+    QVERIFY(quiet.BitBtn1->toolTip().isEmpty());
+}
+
+void TestBackup::manualBackupWhileAttached()
+{
+    RunnerServices services;
+    BackupTestHelpers::seed(services.db().database(), 600);
+    QVERIFY(services.db().isConnected());
+    QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
+    const QString name = BackupNames::manualBackupName(QStringLiteral("1.2.0"), QDate::currentDate());
+    const QString file = services.settings().BACKUPPath + QLatin1Char('/') + name;
+    services.script().answerFile(file);
+
+    TF_backup dialog(services, services.mainWidget());
+    QList<bool> enabledWhileRunning;
+    services.runner.onPoll = [&] { enabledWhileRunning << dialog.isEnabled(); };
+    dialog.BitBtn1->click();
+
+    QCOMPARE(services.script().fileRequests().size(), 1);
+    const Interaction::FileRequest request = services.script().fileRequests().at(0);
+    QCOMPARE(request.title, QStringLiteral("バックアップ"));
+    QCOMPARE(request.filter, QStringLiteral("バックアップファイル(*.GBK)|*.GBK"));
+    QCOMPARE(request.defaultSuffix, QStringLiteral("GBK"));
+    QCOMPARE(request.folder, services.settings().BACKUPPath);
+    QCOMPARE(request.fileName, name);
+    QVERIFY(request.confirmOverwrite);
+
+    QCOMPARE(services.runner.calls.size(), 1);
+    const RecordingRunner::Call call = services.runner.calls.at(0);
+    QCOMPARE(call.program, systemGbak());
+    QCOMPARE(call.arguments, QStringList({QStringLiteral("-b"), QStringLiteral("-user"),
+                                          QStringLiteral("SYSDBA"), services.db().database(), file}));
+    QVERIFY(!call.detached);
+    QCOMPARE(call.environment.value(QStringLiteral("ISC_PASSWORD")), QStringLiteral("masterkey"));
+    QCOMPARE(call.environment.value(QStringLiteral("ISC_USER")), QStringLiteral("SYSDBA"));
+
+    // gbak's own process: the password is in its environment, never on its command line, and
+    // never in the program's environment.
+    QVERIFY2(!services.runner.children.isEmpty(), "gbak ended before it could be looked at");
+    for (const RecordingRunner::Seen &child : std::as_const(services.runner.children)) {
+        QCOMPARE(child.program, systemGbak());
+        QVERIFY(child.commandLine.contains(QFile::encodeName(file)));
+        QVERIFY(!child.commandLine.contains("masterkey"));
+        QVERIFY(child.environment.split('\0').contains("ISC_PASSWORD=masterkey"));
+    }
+    QVERIFY(!services.runner.passwordInOwnEnvironment);
+    QVERIFY(!qEnvironmentVariableIsSet("ISC_PASSWORD"));
+    QVERIFY(!enabledWhileRunning.isEmpty());
+    QVERIFY(!enabledWhileRunning.contains(true));
+    QVERIFY(dialog.isEnabled());
+
+    QCOMPARE(services.base.progressCaptions, QStringList(QStringLiteral("データベースバックアップ中．．．")));
+    QCOMPARE(services.base.progressDepth, 0);
+    QCOMPARE(services.script().messageTexts(), QStringList(kDone));
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Information);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(services.db().isConnected());
+    QVERIFY(BackupTestHelpers::isRestorable(file, services.base.database.folder()));
+}
+
+void TestBackup::manualBackupCancelled()
+{
+    RunnerServices services;
+    services.script().answerFile(QString());
+    TF_backup dialog(services, services.mainWidget());
+    dialog.MANUAL_BACKUP_EXE();
+    QCOMPARE(services.script().fileRequests().size(), 1);
+    QVERIFY(services.runner.calls.isEmpty());
+    QVERIFY(services.script().messages().isEmpty());
+    QVERIFY(services.base.progressCaptions.isEmpty());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestBackup::failedBackupIsReported_data()
+{
+    QTest::addColumn<bool>("fakeTool");
+    QTest::addColumn<bool>("fileExisted");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("fileKept");
+
+    // Real gbak cannot open the database: it never touches the output file.
+    QTest::newRow("missing database, new file") << false << false << QStringLiteral("gbak: ERROR") << false;
+    QTest::newRow("missing database, existing file")
+        << false << true << QStringLiteral("gbak: ERROR") << true;
+    // A tool that wrote part of the file and then failed: the part is no backup.
+    QTest::newRow("broken off, new file")
+        << true << false << QStringLiteral("Unexpected end of media") << false;
+    QTest::newRow("broken off, existing file")
+        << true << true << QStringLiteral("Unexpected end of media") << false;
+}
+
+void TestBackup::failedBackupIsReported()
+{
+    QFETCH(bool, fakeTool);
+    QFETCH(bool, fileExisted);
+    QFETCH(QString, cause);
+    QFETCH(bool, fileKept);
+
+    RunnerServices services;
+    QTemporaryDir tools;
+    if (fakeTool) {
+        const QString tool = tools.filePath(QStringLiteral("gbak"));
+        writeFile(tool,
+                  "#!/bin/sh\nfor last; do :; done\nprintf 'GBAK-PART' > \"$last\"\n"
+                  "echo 'gbak: ERROR:Unexpected end of media' >&2\nexit 1\n",
+                  kExecutable);
+        services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, tool);
+    } else {
+        services.db().setDatabase(services.base.database.folder() + QStringLiteral("/MISSING.FDB"));
+    }
+    const QString file = services.base.database.folder() + QStringLiteral("/out.GBK");
+    const QByteArray earlier = "an earlier backup the user chose to overwrite";
+    if (fileExisted)
+        writeFile(file, earlier);
+    services.script().answerFile(file);
+
+    TF_backup dialog(services, services.mainWidget());
+    QVERIFY(dialog.isReady());
+    dialog.MANUAL_BACKUP_EXE();
+
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(kFailed), qPrintable(texts.at(0)));
+    QVERIFY2(texts.at(0).contains(cause), qPrintable(texts.at(0)));
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
+    QVERIFY(!texts.contains(kDone));
+    QCOMPARE(QFileInfo::exists(file), fileKept);
+    if (fileKept)
+        QCOMPARE(readFile(file), earlier);
+    QCOMPARE(services.base.progressDepth, 0);
+    QVERIFY(dialog.isEnabled());
+}
+
+void TestBackup::toolThatCannotStart()
+{
+    RunnerServices services;
+    QTemporaryDir tools;
+    const QString tool = tools.filePath(QStringLiteral("gbak"));
+    writeFile(tool,
+              QByteArray("\x7f"
+                         "ELF broken",
+                         11),
+              kExecutable);
+    services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, tool);
+    const QString file = services.base.database.folder() + QStringLiteral("/out.GBK");
+    services.script().answerFile(file);
+
+    TF_backup dialog(services, services.mainWidget());
+    dialog.MANUAL_BACKUP_EXE();
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(QStringLiteral("Exec Error")), qPrintable(texts.at(0)));
+    bool isNumber = false;
+    QVERIFY(texts.at(0).mid(10).toInt(&isNumber) > 0 && isNumber);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.isEnabled());
+    QCOMPARE(services.base.progressDepth, 0);
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestBackup::toolLocation_data()
+{
+    QTest::addColumn<QString>("stored"); // GBAKPath; "<missing>" names a file that does not exist
+    QTest::addColumn<bool>("emptyPath"); // nothing on PATH
+    QTest::addColumn<bool>("pick");      // the user picks the system's gbak in the open dialog
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("on PATH") << QString() << false << false << false;
+    QTest::newRow("stored and present") << QStringLiteral("/usr/bin/gbak") << true << false << false;
+    // The stored path is tried alone: gbak on PATH does not help.
+    QTest::newRow("stored but gone, cancelled") << QStringLiteral("<missing>") << false << false << true;
+    QTest::newRow("stored but gone, picked") << QStringLiteral("<missing>") << false << true << true;
+    QTest::newRow("nowhere, cancelled") << QString() << true << false << true;
+    QTest::newRow("nowhere, picked") << QString() << true << true << true;
+}
+
+void TestBackup::toolLocation()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, emptyPath);
+    QFETCH(bool, pick);
+    QFETCH(bool, asked);
+
+    const QString gbak = systemGbak();
+    RunnerServices services;
+    QTemporaryDir empty;
+    std::optional<PathOverride> path;
+    if (emptyPath)
+        path.emplace(empty.path());
+    if (stored == QStringLiteral("<missing>"))
+        stored = empty.filePath(QStringLiteral("firebird/bin/gbak"));
+    if (!stored.isEmpty())
+        services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, stored);
+    if (asked)
+        services.script().answerFile(pick ? gbak : QString());
+
+    TF_backup dialog(services, services.mainWidget());
+
+    const QString expectedTool = !asked ? (stored.isEmpty() ? gbak : stored) : pick ? gbak : QString();
+    QCOMPARE(dialog.toolPath(), expectedTool);
+    QCOMPARE(dialog.isReady(), !expectedTool.isEmpty());
+    QVERIFY(dialog.BitBtn1->isEnabled());
+    if (!asked) {
+        QVERIFY(services.script().messages().isEmpty());
+        QVERIFY(services.script().fileRequests().isEmpty());
+        return;
+    }
+    // The warning, then at once the open dialog.
+    QCOMPARE(services.script().messages().at(0).text, kMissing);
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Warning);
+    QCOMPARE(services.script().fileRequests().size(), 1);
+    QCOMPARE(services.script().fileRequests().at(0).title, QStringLiteral("gbakユーティリティの指定"));
+    QVERIFY(services.script().fileRequests().at(0).mustExist);
+    if (pick) {
+        QCOMPARE(services.script().messages().size(), 1);
+        QCOMPARE(services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath), gbak);
+        SettingsStore reread(services.store().fileName());
+        QCOMPARE(reread.readString(SettingsKeys::Path, SettingsKeys::GBAKPath), gbak);
+        return;
+    }
+    QCOMPARE(services.script().messageTexts(),
+             QStringList({kMissing, QStringLiteral("バックアップできません。\r\n\r\n※") + stored +
+                                        QStringLiteral("が見つかりません。")}));
+    QCOMPARE(services.script().messages().at(1).icon, Interaction::Icon::Error);
+    QCOMPARE(services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath), stored);
+    // The button stays as it is but does nothing.
+    dialog.BitBtn1->click();
+    dialog.AUTO_BACKUP_EXE();
+    QCOMPARE(services.script().fileRequests().size(), 1);
+    QCOMPARE(services.script().messages().size(), 2);
+    QVERIFY(services.runner.calls.isEmpty());
+}
+
+void TestBackup::automaticRing_data()
+{
+    QTest::addColumn<QVariant>("stored"); // BackUpCount; invalid when missing
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("slot");
+
+    QTest::newRow("missing count") << QVariant() << 20 << 2;
+    QTest::newRow("not an integer") << QVariant(QStringLiteral("abc")) << 20 << 2;
+    QTest::newRow("middle") << QVariant(5) << 20 << 6;
+    QTest::newRow("one below maximum") << QVariant(19) << 20 << 20;
+    QTest::newRow("wrap at maximum") << QVariant(20) << 20 << 1;
+    QTest::newRow("lowered maximum") << QVariant(12) << 10 << 1;
+    QTest::newRow("maximum 0") << QVariant(1) << 0 << 1;
+    QTest::newRow("maximum negative") << QVariant(7) << -3 << 1;
+}
+
+void TestBackup::automaticRing()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, maximum);
+    QFETCH(int, slot);
+
+    RunnerServices services;
+    const QString folder = services.settings().BACKUPPath;
+    QVERIFY(QDir().mkpath(folder));
+    if (stored.typeId() == QMetaType::Int)
+        services.store().writeInt(SettingsKeys::Kankyo, SettingsKeys::BackUpCount, stored.toInt());
+    else if (stored.isValid())
+        services.store().writeString(SettingsKeys::Kankyo, SettingsKeys::BackUpCount, stored.toString());
+    services.base.copies.BackUpCountMax = maximum;
+
+    TF_backup dialog(services, services.mainWidget());
+    dialog.AUTO_BACKUP_EXE();
+
+    const QString file = folder + QStringLiteral("/auto%1.gbk").arg(slot);
+    QCOMPARE(services.runner.calls.size(), 1);
+    const RecordingRunner::Call call = services.runner.calls.at(0);
+    QVERIFY(call.detached);
+    QCOMPARE(call.program, systemGbak());
+    QCOMPARE(call.arguments, QStringList({QStringLiteral("-b"), QStringLiteral("-user"),
+                                          QStringLiteral("SYSDBA"), services.db().database(), file}));
+    QCOMPARE(call.environment.value(QStringLiteral("ISC_PASSWORD")), QStringLiteral("masterkey"));
+    QVERIFY(!qEnvironmentVariableIsSet("ISC_PASSWORD"));
+    QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
+             std::optional(slot));
+    QVERIFY(services.script().messages().isEmpty());
+    QVERIFY(services.base.progressCaptions.isEmpty());
+
+    // The detached tool really writes the slot's file, and only that one.
+    QVERIFY(BackupTestHelpers::waitForToolOutput(file));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(QFileInfo(file).fileName()));
+}
+
+void TestBackup::automaticBackupAtExit()
+{
+    RunnerServices services;
+    BackupTestHelpers::seed(services.db().database());
+    const QMap<QString, QStringList> before = BackupTestHelpers::snapshot(services.db().database());
+    const QString folder = services.settings().BACKUPPath;
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/auto2.gbk"), "the slot's older backup");
+
+    TF_backup::runAutoBackup(services);
+    QVERIFY(services.script().dialogTitles().isEmpty());
+    QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
+             std::optional(2));
+    const QString file = folder + QStringLiteral("/auto2.gbk");
+    QVERIFY(BackupTestHelpers::waitForToolOutput(file));
+    QVERIFY(readFile(file) != "the slot's older backup");
+
+    // The file holds the whole database.
+    const QString copy = services.base.database.folder() + QStringLiteral("/FROMAUTO.FDB");
+    QString output;
+    QVERIFY2(BackupTestHelpers::runTool(systemGbak(), {QStringLiteral("-c"), file, copy}, &output),
+             qPrintable(output));
+    QCOMPARE(BackupTestHelpers::snapshot(copy), before);
+
+    // The next exit takes the next slot.
+    TF_backup::runAutoBackup(services);
+    QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
+             std::optional(3));
+    QVERIFY(BackupTestHelpers::waitForToolOutput(folder + QStringLiteral("/auto3.gbk")));
+}
+
+void TestBackup::automaticBackupWithoutConnection()
+{
+    RunnerServices services;
+    QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
+    services.db().disconnect();
+    TF_backup::runAutoBackup(services);
+    QVERIFY(services.runner.calls.isEmpty());
+    QVERIFY(!services.store().contains(SettingsKeys::Kankyo, SettingsKeys::BackUpCount));
+}
+
+void TestBackup::missingBackupFolder_data()
+{
+    QTest::addColumn<bool>("countStored");
+    QTest::newRow("count stored") << true;
+    QTest::newRow("no count") << false;
+}
+
+void TestBackup::missingBackupFolder()
+{
+    QFETCH(bool, countStored);
+    RunnerServices services;
+    services.base.copies.BACKUPPath = services.base.database.folder() + QStringLiteral("/no/such/folder");
+    if (countStored)
+        services.store().writeInt(SettingsKeys::Kankyo, SettingsKeys::BackUpCount, 5);
+
+    TF_backup dialog(services, services.mainWidget());
+    dialog.AUTO_BACKUP_EXE();
+
+    QCOMPARE(services.script().messageTexts(), QStringList(kNoFolder));
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
+    QVERIFY(services.runner.calls.isEmpty());
+    QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
+             countStored ? std::optional(5) : std::nullopt);
+    QVERIFY(!QFileInfo::exists(services.settings().BACKUPPath));
+}
+
+void TestBackup::automaticBackupWithoutTool()
+{
+    RunnerServices services;
+    QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
+    QTemporaryDir empty;
+    PathOverride path(empty.path());
+    services.script().answerFile(QString());
+
+    TF_backup::runAutoBackup(services);
+    QCOMPARE(services.script().messageTexts(),
+             QStringList({kMissing, QStringLiteral("バックアップできません。\r\n\r\n※が見つかりません。")}));
+    QVERIFY(services.runner.calls.isEmpty());
+    QVERIFY(!services.store().contains(SettingsKeys::Kankyo, SettingsKeys::BackUpCount));
+    QVERIFY(QDir(services.settings().BACKUPPath).isEmpty());
+}
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"

@@ -1,0 +1,287 @@
+#include "backuptesthelpers.h"
+#include "pathoverride.h"
+#include "runnerservices.h"
+
+#include "schemaupgrade.h"
+
+#include "settingsdefaults.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kStep1Error = QStringLiteral("ver.1.0.1 T_KAISYA 更新エラー");
+
+int columnCount(const QString &location, const QString &table, const QString &column)
+{
+    FbConnection c(QStringLiteral("COLUMNS"));
+    c.setDatabase(location);
+    c.setAccount(TestDatabase::account());
+    c.connect();
+    const int n = c.query(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$RELATION_FIELDS "
+                                         "WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C"),
+                          {{QStringLiteral("T"), table}, {QStringLiteral("C"), column}})
+                      .firstValue(QStringLiteral("N"))
+                      .toInt();
+    c.disconnect();
+    return n;
+}
+
+// Points the program's attendance connection at another database file.
+void switchDatabase(RunnerServices &services, const QString &location)
+{
+    services.db().disconnect();
+    services.db().setDatabase(location);
+    services.db().connect();
+}
+
+} // namespace
+
+class TestSchemaUpgrade : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestDatabase::initEnvironment(); }
+
+    void currentDatabaseNeedsNoTool();
+    void firstVersionIsUpgradedOnce();
+    void isqlBesidePickedGbakIsUsed();
+    void missingIsqlOnOldDatabaseFails();
+    void rejectedStatementIsReported();
+    void connectLineThatCannotBeWritten_data();
+    void connectLineThatCannotBeWritten();
+    void scriptFolderThatCannotBeMade();
+    void toolThatCannotStart();
+
+};
+
+void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
+{
+    RunnerServices services;
+    QTemporaryDir empty;
+    PathOverride path(empty.path());
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QVERIFY(services.runner.calls.isEmpty());
+    QVERIFY(services.script().messages().isEmpty());
+    QVERIFY(services.base.progressCaptions.isEmpty());
+}
+
+void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/OLD.FDB");
+    BackupTestHelpers::createFirstVersionDatabase(old);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    const QString scriptFolder = QFileInfo(upgrade.scriptPath()).absolutePath();
+    QDir(scriptFolder).removeRecursively();
+    QCOMPARE(upgrade.scriptPath(),
+             SettingsDefaults::documentsFolder() + QStringLiteral("/クロックログ/UPDATE.SQL"));
+
+    QVERIFY(upgrade.COLUMN_EXISTS_CHK(QStringLiteral("SELECT KAISYA_NAME FROM T_KAISYA")));
+    QVERIFY(!upgrade.COLUMN_EXISTS_CHK(QStringLiteral("SELECT HYOJI_MODE FROM T_KAISYA")));
+
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.base.progressCaptions, QStringList({QStringLiteral("データベース更新中．．．"),
+                                                          QStringLiteral("データベース更新中．．．")}));
+    QCOMPARE(services.base.progressDepth, 0);
+
+    QCOMPARE(services.runner.calls.size(), 2);
+    const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
+    const QByteArray first = "SET NAMES SJIS;\r\n" + connect +
+                             "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
+                             "UPDATE T_KAISYA SET HYOJI_MODE = 60;\r\nCOMMIT;\r\nEXIT;\r\n";
+    const QByteArray second = "SET NAMES SJIS;\r\n" + connect +
+                              "ALTER TABLE T_CLOCKLOG\r\nADD BIKOU VARCHAR(100);\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(0).script, first);
+    QCOMPARE(services.runner.calls.at(1).script, second);
+    for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
+        QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
+        QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
+        QCOMPARE(call.environment.value(QStringLiteral("ISC_USER")), QStringLiteral("SYSDBA"));
+        QCOMPARE(call.environment.value(QStringLiteral("ISC_PASSWORD")), QStringLiteral("masterkey"));
+    }
+    for (const RecordingRunner::Seen &child : std::as_const(services.runner.children))
+        QVERIFY(!child.commandLine.contains("masterkey"));
+    QVERIFY(!services.runner.passwordInOwnEnvironment);
+    QVERIFY(!qEnvironmentVariableIsSet("ISC_PASSWORD"));
+    QVERIFY(QFileInfo(scriptFolder).isDir());
+    QVERIFY(!QFileInfo::exists(upgrade.scriptPath()));
+
+    // The program's own attachment sees the new columns, and the caches open over them.
+    QVERIFY(upgrade.COLUMN_EXISTS_CHK(QStringLiteral("SELECT HYOJI_MODE FROM T_KAISYA")));
+    QVERIFY(services.data().DM_db_lookup.Master_Open());
+    QCOMPARE(services.data().DM_db_lookup.hyojiMode(), 60);
+    const FbResult card = services.db().query(QStringLiteral("SELECT BIKOU, KINMU_TIME FROM T_CLOCKLOG"));
+    QCOMPARE(card.rows.size(), 1);
+    QVERIFY(card.rows.at(0).at(0).isNull());
+    QCOMPARE(card.rows.at(0).at(1).toDouble(), 8.0);
+
+    // A second start finds everything in place and starts no tool.
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 2);
+    QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
+    QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG"), QStringLiteral("BIKOU")), 1);
+}
+
+void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/OLD.FDB");
+    BackupTestHelpers::createFirstVersionDatabase(old);
+    switchDatabase(services, old);
+
+    QTemporaryDir tools;
+    QVERIFY(QFile::link(QStringLiteral("/usr/bin/gbak"), tools.filePath(QStringLiteral("gbak"))));
+    QVERIFY(QFile::link(QStringLiteral("/usr/bin/isql-fb"), tools.filePath(QStringLiteral("isql-fb"))));
+    services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath,
+                                 tools.filePath(QStringLiteral("gbak")));
+    QTemporaryDir empty;
+    PathOverride path(empty.path());
+
+    QVERIFY(SchemaUpgrade(services).DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 2);
+    QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
+    QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
+}
+
+void TestSchemaUpgrade::missingIsqlOnOldDatabaseFails()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/OLD.FDB");
+    BackupTestHelpers::createFirstVersionDatabase(old);
+    switchDatabase(services, old);
+    QTemporaryDir empty;
+    PathOverride path(empty.path());
+
+    QVERIFY(!SchemaUpgrade(services).DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(),
+             QStringList({QStringLiteral("isql.exeが見つかりません。"), kStep1Error}));
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
+    QVERIFY(services.runner.calls.isEmpty());
+    QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 0);
+}
+
+void TestSchemaUpgrade::rejectedStatementIsReported()
+{
+    // The company "table" is a view: isql runs and ends, but the server refuses ALTER TABLE.
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/VIEW.FDB");
+    BackupTestHelpers::createFirstVersionDatabase(old, true);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(!upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(kStep1Error + QStringLiteral("\r\n\r\n")), qPrintable(texts.at(0)));
+    QVERIFY2(texts.at(0).contains(QStringLiteral("T_KAISYA")), qPrintable(texts.at(0)));
+    QVERIFY(!upgrade.lastToolOutput().isEmpty());
+    QVERIFY(!QFileInfo::exists(upgrade.scriptPath()));
+    // The second step was not attempted.
+    QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG"), QStringLiteral("BIKOU")), 0);
+}
+
+void TestSchemaUpgrade::connectLineThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("folder");
+    // isql reads the connect line's path in the system's encoding (UTF-8), not Windows-31J.
+    QTest::newRow("japanese folder") << QStringLiteral("データ");
+    // A double quote would end the quoted path and let the rest run as statements.
+    QTest::newRow("double quote") << QStringLiteral("a\"; DROP TABLE T_SYAIN; --");
+}
+
+void TestSchemaUpgrade::connectLineThatCannotBeWritten()
+{
+    QFETCH(QString, folder);
+    RunnerServices services;
+    const QString old =
+        services.base.database.folder() + QLatin1Char('/') + folder + QStringLiteral("/OLD.FDB");
+    BackupTestHelpers::createFirstVersionDatabase(old);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(!upgrade.DB_UPDATE());
+    QVERIFY(services.runner.calls.isEmpty());
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts.at(0).startsWith(QStringLiteral("データベースの更新スクリプトに接続先を書き込めません。")));
+    QVERIFY(texts.at(0).endsWith(old));
+    QCOMPARE(texts.at(1), kStep1Error);
+    QVERIFY(!QFileInfo::exists(upgrade.scriptPath()));
+    QCOMPARE(BackupTestHelpers::snapshot(old).value(QStringLiteral("T_SYAIN")).size(), 1);
+}
+
+void TestSchemaUpgrade::scriptFolderThatCannotBeMade()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/OLD.FDB");
+    BackupTestHelpers::createFirstVersionDatabase(old);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    const QString folder = QFileInfo(upgrade.scriptPath()).absolutePath();
+    QDir(folder).removeRecursively();
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!upgrade.DB_UPDATE());
+    QFile::remove(folder);
+
+    QVERIFY(services.runner.calls.isEmpty());
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.at(0).contains(folder), qPrintable(texts.at(0)));
+    QCOMPARE(texts.at(1), kStep1Error);
+    QCOMPARE(services.base.progressDepth, 0);
+}
+
+void TestSchemaUpgrade::toolThatCannotStart()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/OLD.FDB");
+    BackupTestHelpers::createFirstVersionDatabase(old);
+    switchDatabase(services, old);
+
+    // An executable file that the system cannot run.
+    QTemporaryDir tools;
+    QVERIFY(QFile::link(QStringLiteral("/usr/bin/gbak"), tools.filePath(QStringLiteral("gbak"))));
+    {
+        QFile broken(tools.filePath(QStringLiteral("isql-fb")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray("\x7f"
+                                "ELF broken",
+                                11));
+        broken.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath,
+                                 tools.filePath(QStringLiteral("gbak")));
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(!upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 2);
+    const QString prefix = QStringLiteral("データベースの更新に失敗しました。");
+    QVERIFY2(texts.at(0).startsWith(prefix), qPrintable(texts.at(0)));
+    bool isNumber = false;
+    QVERIFY(texts.at(0).mid(prefix.size()).toInt(&isNumber) > 0 && isNumber);
+    QCOMPARE(texts.at(1), kStep1Error);
+    QVERIFY(!QFileInfo::exists(upgrade.scriptPath()));
+    QCOMPARE(services.base.progressDepth, 0);
+}
+
+QTEST_MAIN(TestSchemaUpgrade)
+#include "tst_schemaupgrade.moc"
