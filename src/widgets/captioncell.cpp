@@ -8,7 +8,8 @@
 
 namespace {
 
-// The design colours: white to silver, bordered in the active-border colour of Windows.
+// Until a window recolours them: white to silver, bordered in the active-border colour of
+// Windows.
 const QColor kDesignFrom(Qt::white);
 const QColor kDesignTo(0xC0, 0xC0, 0xC0);
 const QColor kDesignBorder(0xB4, 0xB4, 0xB4);

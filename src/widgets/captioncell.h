@@ -8,7 +8,7 @@ struct SettingsCopies;
 
 // A caption cell: the small gradient panel holding a field's caption to its left. Cells
 // are numbered 1 and up in their window; number 0 is the header band along the window's
-// top edge, which keeps its design colours.
+// top edge, which keeps its own colours.
 class CaptionCell final : public QWidget
 {
     Q_OBJECT

@@ -17,7 +17,8 @@ struct GridColumn
     Qt::Alignment alignment = Qt::AlignLeft;
     QFont font;
     Qt::Alignment titleAlignment = Qt::AlignHCenter;
-    // Input mode while the column is selected. A property of the design only: the layout
-    // file does not carry it, so a loaded column takes the designed column's mode.
+    // Input mode while the column is selected. The window's own columns decide it: the
+    // layout file does not carry it, so a loaded column takes the mode of its field's
+    // designed column.
     ImeMode imeMode = ImeMode::DontCare;
 };

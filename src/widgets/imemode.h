@@ -3,8 +3,8 @@
 class QWidget;
 
 // Input-method modes a field can carry. Only Close (method off, for codes, numbers and
-// passwords) and Open (method on, for Japanese text) change anything; the others are kept
-// so that a field's design reads as it was written.
+// passwords) and Open (method on, for Japanese text) change anything; the others have
+// their names so that any mode a field is given reads as what it is.
 enum class ImeMode {
     Disable = 0,
     Close = 1,
