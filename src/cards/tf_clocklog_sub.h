@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QDialog>
+
+class CardSheet;
+class FormBehaviour;
+class HintSwitch;
+class MainServices;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class RecordSet;
+
+// The card editor: corrects the card sheet's selected card by hand (arrival and leaving
+// date and time, break, remark). It edits that card in CDS_CLOCKLOG directly, so the work
+// and actual times beside the inputs follow every keystroke; nothing reaches the database
+// until A_COMMIT applies the record set, and cancelling drops every unapplied change.
+class TF_clocklog_sub final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidget *parent = nullptr);
+    ~TF_clocklog_sub() override;
+    Q_DISABLE_COPY_MOVE(TF_clocklog_sub)
+
+    // Set from showing until the changes were registered or discarded; while set, the
+    // close box asks whether to save.
+    bool askOnClose() const { return m_askOnClose; }
+
+    QLabel *L_KUBUN = nullptr;
+    QLabel *L_DATE = nullptr;
+    QLineEdit *E_IN_DATE = nullptr;
+    QComboBox *CB_IN_H = nullptr;
+    QComboBox *CB_IN_M = nullptr;
+    QLineEdit *E_OUT_DATE = nullptr;
+    QComboBox *CB_OUT_H = nullptr;
+    QComboBox *CB_OUT_M = nullptr;
+    QLineEdit *DBE_KINMU_H = nullptr;
+    QLineEdit *DBE_KINMU_M = nullptr;
+    QLineEdit *DBE_KINMU_TIME = nullptr;
+    QComboBox *CB_KYUKEI_H = nullptr;
+    QComboBox *CB_KYUKEI_M = nullptr;
+    QLineEdit *DBE_KYUKEI_TIME = nullptr;
+    QPushButton *BB_CLEAR = nullptr;
+    QLineEdit *DBE_JITSUDO_H = nullptr;
+    QLineEdit *DBE_JITSUDO_M = nullptr;
+    QLineEdit *DBE_JITSUDO_TIME = nullptr;
+    QLineEdit *DBE_BIKOU = nullptr;
+    QPushButton *BB_COMMIT = nullptr;
+    QPushButton *BB_CANCEL = nullptr;
+
+    QAction *A_COMMIT = nullptr;
+    QAction *A_CANCEL = nullptr;
+    QAction *A_CLEAR = nullptr;
+    QAction *A_LIST = nullptr;
+    QAction *A_IN_DATE = nullptr;
+    QAction *A_OUT_DATE = nullptr;
+    QAction *A_CALC_IN_TIME = nullptr;
+    QAction *A_CALC_OUT_TIME = nullptr;
+    QAction *A_CALC_KYUKEI_TIME = nullptr;
+    QAction *A_IMEMODE = nullptr;
+    QAction *A_IMEMODE_TRIGGER = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createControls();
+    void createActions();
+    QAction *makeAction(const char *name, const QString &caption, const QString &hint,
+                        const QKeySequence &key);
+    QComboBox *makeList(const char *name, int items, int left, int top);
+    QLineEdit *makeDisplay(const char *name, int left, int top, int width);
+    QLabel *makeLabel(const QString &text, int left, int top, int width, Qt::Alignment alignment);
+    QLineEdit *makeDateEdit(const char *name, QAction *picker, const QString &hint, int top);
+
+    RecordSet &cards() const;
+    int cardYear() const;
+    bool isActiveEditor() const;
+    void showCard();
+    void showDerived();
+    void selectTime(const QVariant &value, QLineEdit *date, QComboBox *hour, QComboBox *minute);
+    void rewriteShortDate(QLineEdit *date);
+
+    bool A_COMMITExecute();
+    void A_CANCELExecute();
+    void A_CLEARExecute();
+    void A_LISTExecute();
+    void pickDate(QLineEdit *date, const QString &caption);
+    void writeTime(const QString &field, QLineEdit *date, QComboBox *hour, QComboBox *minute);
+    void A_CALC_KYUKEI_TIMEExecute();
+    void DBE_BIKOUEdited(const QString &text);
+
+    bool discardAllowed();
+    void discard();
+    // Runs a command; an error it raises is shown and the editor stays as it is.
+    template <typename Action> bool guarded(Action &&action);
+
+    MainServices &m_services;
+    CardSheet &m_sheet;
+    FormBehaviour *m_form = nullptr;
+    HintSwitch *m_hints = nullptr;
+    bool m_askOnClose = false;
+    // True while the inputs are filled from the card; nothing is written back meanwhile.
+    bool m_loading = false;
+    bool m_shown = false;
+    // The remark as last accepted by the card, to return to when a keystroke is refused.
+    QString m_bikou;
+};
+
+// The card editor while it is open; set and cleared by the editor itself.
+extern TF_clocklog_sub *F_clocklog_sub;

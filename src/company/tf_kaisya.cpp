@@ -1,0 +1,593 @@
+#include "tf_kaisya.h"
+
+#include "captioncell.h"
+#include "cardrules.h"
+#include "colours.h"
+#include "cp932.h"
+#include "datamodules.h"
+#include "errorreport.h"
+#include "formbehaviour.h"
+#include "functionkeycaption.h"
+#include "hintswitch.h"
+#include "imemode.h"
+#include "interaction.h"
+#include "japanesefont.h"
+#include "mainservices.h"
+#include "recordset.h"
+#include "settingscopies.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <QStyle>
+
+#include <iterator>
+
+TF_kaisya *F_kaisya = nullptr;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("登録エラーが発生しました。");
+const QString kDiscard = QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
+const QString kSave = QStringLiteral("内容を保存しますか？");
+const QString kBreakMissing = QStringLiteral("休憩時間の設定値を入力してください。");
+const QString kCommitHint = QStringLiteral("内容を登録して画面を閉じます。");
+const QString kCancelHint = QStringLiteral("編集を中止して画面を閉じます。");
+const QString kBreakHint = QStringLiteral("休憩時間の設定値を選択します。");
+const QString kTicked = QStringLiteral("○");
+
+const QString SHIMEBI = QStringLiteral("SHIMEBI");
+const QString CUT_TIME = QStringLiteral("CUT_TIME");
+const QString KYUKEI_TIME1 = QStringLiteral("KYUKEI_TIME1");
+const QString KYUKEI_TIME2 = QStringLiteral("KYUKEI_TIME2");
+const QString HYOJI_MODE = QStringLiteral("HYOJI_MODE");
+const QString OVERWRITE_FLG = QStringLiteral("OVERWRITE_FLG");
+
+// Layout of the client area (365 x 407): a header band, then one row per field.
+constexpr int kWidth = 365;
+constexpr int kHeight = 407;
+constexpr int kHeaderHeight = 38;
+constexpr int kCaptionLeft = 20;
+constexpr int kFieldLeft = kCaptionLeft + CaptionCell::DefaultWidth + 3;
+constexpr int kFirstRowTop = 48;
+constexpr int kRowStep = 24;
+constexpr int kRowHeight = 21;
+constexpr int kFieldRight = kWidth - 16;
+
+int rowTop(int row)
+{
+    return kFirstRowTop + row * kRowStep;
+}
+
+QStringList numberItems(int first, int last, bool twoDigits)
+{
+    QStringList items;
+    for (int i = first; i <= last; ++i)
+        items << (twoDigits ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) : QString::number(i));
+    return items;
+}
+
+QString twoDigits(qint64 value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// The item that reads as the value written with two digits; a value the list does not
+// hold (24 hours or more) leaves it on its first item.
+void selectTwoDigits(QComboBox *list, qint64 value)
+{
+    const int index = value < 0 ? -1 : list->findText(twoDigits(value));
+    list->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void setHint(QWidget *widget, const QString &hint)
+{
+    widget->setToolTip(hint);
+    widget->setStatusTip(hint);
+}
+
+} // namespace
+
+TF_kaisya::TF_kaisya(MainServices &services, QWidget *parent) : QDialog(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("F_kaisya"));
+    setWindowTitle(QStringLiteral("自社情報"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(JapaneseFont::gothic(12));
+    setFixedSize(kWidth, kHeight);
+
+    createActions();
+    createControls();
+
+    const SettingsCopies &copies = m_services.settings();
+    m_form =
+        new FormBehaviour(*this, copies, FormBehaviour::Options{true, true, /*triggerOnEveryControl=*/true});
+    for (QLineEdit *edit : {DBE_NAME, DBE_DAIHYO, DBE_ADDRESS})
+        m_form->addField(edit, ImeMode::Open);
+    for (QLineEdit *edit : {DBE_PASSWORD, DBE_YUBIN, DBE_TEL, DBE_FAX})
+        m_form->addField(edit, ImeMode::Close);
+    for (QComboBox *list : {DBCB_SHIMEBI, DBCB_CUT_TIME, DBCB_HYOJI_MODE, CB_KYUKEI_H1, CB_KYUKEI_M1,
+                            CB_KYUKEI_H2, CB_KYUKEI_M2})
+        m_form->addField(list, ImeMode::DontCare);
+    A_IMEMODE = m_form->A_IMEMODE();
+    A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
+
+    m_hints = new HintSwitch(*this);
+    CaptionCell::recolourAll(*this, copies, m_services.panelBorderColor());
+
+    RecordSet &set = company();
+    connect(&set, &RecordSet::rowChanged, this, &TF_kaisya::showDisplays);
+    connect(&set, &RecordSet::reset, this, &TF_kaisya::showDisplays);
+    connect(&set, &RecordSet::stateChanged, this, &TF_kaisya::showDisplays);
+
+    F_kaisya = this;
+}
+
+TF_kaisya::~TF_kaisya()
+{
+    if (F_kaisya == this)
+        F_kaisya = nullptr;
+}
+
+RecordSet &TF_kaisya::company() const
+{
+    return m_services.data().DM_db_m.CDS_KAISYA;
+}
+
+template <typename Action> bool TF_kaisya::guarded(Action &&action)
+{
+    return ErrorReport::run(m_services.interaction(), this, std::forward<Action>(action));
+}
+
+void TF_kaisya::createActions()
+{
+    A_COMMIT = new QAction(QStringLiteral("登録"), this);
+    A_COMMIT->setObjectName(QStringLiteral("A_COMMIT"));
+    A_COMMIT->setShortcut(QKeySequence(Qt::Key_F11));
+    A_COMMIT->setShortcutContext(Qt::WindowShortcut);
+    A_COMMIT->setStatusTip(kCommitHint);
+    addAction(A_COMMIT);
+    connect(A_COMMIT, &QAction::triggered, this, [this] { A_COMMITExecute(); });
+
+    A_CANCEL = new QAction(QStringLiteral("中止"), this);
+    A_CANCEL->setObjectName(QStringLiteral("A_CANCEL"));
+    A_CANCEL->setShortcut(QKeySequence(Qt::Key_F12));
+    A_CANCEL->setShortcutContext(Qt::WindowShortcut);
+    A_CANCEL->setStatusTip(kCancelHint);
+    addAction(A_CANCEL);
+    connect(A_CANCEL, &QAction::triggered, this, [this] { A_CANCELExecute(); });
+
+    A_CALC_KYUKEI_TIME1 = new QAction(this);
+    A_CALC_KYUKEI_TIME1->setObjectName(QStringLiteral("A_CALC_KYUKEI_TIME1"));
+    connect(A_CALC_KYUKEI_TIME1, &QAction::triggered, this,
+            [this] { guarded([this] { calcBreak(KYUKEI_TIME1, CB_KYUKEI_H1, CB_KYUKEI_M1); }); });
+    A_CALC_KYUKEI_TIME2 = new QAction(this);
+    A_CALC_KYUKEI_TIME2->setObjectName(QStringLiteral("A_CALC_KYUKEI_TIME2"));
+    connect(A_CALC_KYUKEI_TIME2, &QAction::triggered, this,
+            [this] { guarded([this] { calcBreak(KYUKEI_TIME2, CB_KYUKEI_H2, CB_KYUKEI_M2); }); });
+}
+
+int TF_kaisya::addRow(int row, const QString &caption)
+{
+    auto *cell = new CaptionCell(row + 1, caption, this);
+    cell->setObjectName(QStringLiteral("LMDSimplePanel%1").arg(row + 1));
+    cell->setGeometry(kCaptionLeft, rowTop(row), CaptionCell::DefaultWidth, kRowHeight);
+    return rowTop(row);
+}
+
+QLineEdit *TF_kaisya::makeEdit(const char *name, const QString &field, int row, int width,
+                               const QString &hint)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(kFieldLeft, rowTop(row), width, kRowHeight);
+    setHint(edit, hint);
+    m_fieldOf.insert(edit, field);
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, edit](const QString &text) { textEdited(edit, text); });
+    return edit;
+}
+
+QComboBox *TF_kaisya::makeList(const char *name, const QStringList &items, int left, int top, int width,
+                               const QString &hint)
+{
+    auto *list = new QComboBox(this);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setEditable(false);
+    list->addItems(items);
+    list->setMaxVisibleItems(20);
+    list->setGeometry(left, top, width, kRowHeight);
+    setHint(list, hint);
+    return list;
+}
+
+QLineEdit *TF_kaisya::makeDisplay(const char *name, int left, int top, int width)
+{
+    auto *display = new QLineEdit(this);
+    display->setObjectName(QString::fromLatin1(name));
+    display->setGeometry(left, top, width, kRowHeight);
+    display->setReadOnly(true);
+    display->setFrame(false);
+    display->setFocusPolicy(Qt::NoFocus);
+    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setImeMode(display, ImeMode::Close);
+    QPalette palette = display->palette();
+    palette.setColor(QPalette::Base, Colours::fromBgr(m_services.settings().ReadOnlyColor));
+    display->setPalette(palette);
+    return display;
+}
+
+void TF_kaisya::createControls()
+{
+    auto *header = new CaptionCell(0, QString(), this);
+    header->setObjectName(QStringLiteral("P_HEADER"));
+    header->setFixedSize(kWidth, kHeaderHeight);
+    header->move(0, 0);
+    P_KUBUN = new QLabel(QStringLiteral("編集"), header);
+    P_KUBUN->setObjectName(QStringLiteral("P_KUBUN"));
+    P_KUBUN->setGeometry(8, 7, 64, 24);
+    P_KUBUN->setAlignment(Qt::AlignCenter);
+    P_KUBUN->setFont(JapaneseFont::gothic(14));
+    P_KUBUN->setStyleSheet(QStringLiteral("QLabel { background: white; color: red; font-weight: bold;"
+                                          " border: 1px solid #808080; }"));
+
+    const int wide = kFieldRight - kFieldLeft;
+    addRow(0, QStringLiteral("会社名"));
+    DBE_NAME =
+        makeEdit("DBE_NAME", QStringLiteral("KAISYA_NAME"), 0, wide, QStringLiteral("会社名を入力します。"));
+    addRow(1, QStringLiteral("代表者"));
+    DBE_DAIHYO =
+        makeEdit("DBE_DAIHYO", QStringLiteral("DAIHYOSYA"), 1, 160, QStringLiteral("代表者を入力します。"));
+    addRow(2, QStringLiteral("〒"));
+    DBE_YUBIN =
+        makeEdit("DBE_YUBIN", QStringLiteral("YUBIN"), 2, 80, QStringLiteral("郵便番号を入力します。"));
+    addRow(3, QStringLiteral("住所"));
+    DBE_ADDRESS = makeEdit("DBE_ADDRESS", QStringLiteral("ADDRESS"), 3, wide,
+                           QStringLiteral("会社の住所を入力します。"));
+    addRow(4, QStringLiteral("TEL"));
+    DBE_TEL = makeEdit("DBE_TEL", QStringLiteral("TEL"), 4, 120, QStringLiteral("電話番号を入力します。"));
+    addRow(5, QStringLiteral("FAX"));
+    DBE_FAX =
+        makeEdit("DBE_FAX", QStringLiteral("FAX"), 5, 120, QStringLiteral("ファックス番号を入力します。"));
+
+    const int shimebiTop = addRow(6, QStringLiteral("給与締め日"));
+    DBCB_SHIMEBI = makeList("DBCB_SHIMEBI", numberItems(1, 31, false) << QStringLiteral("末日"), kFieldLeft,
+                            shimebiTop, 64, QStringLiteral("給与の締め日を選択します。"));
+    connect(DBCB_SHIMEBI, &QComboBox::activated, this, [this] { listChosen(DBCB_SHIMEBI, SHIMEBI, false); });
+
+    const int cutTop = addRow(7, QStringLiteral("切捨て分数"));
+    DBCB_CUT_TIME = makeList("DBCB_CUT_TIME", numberItems(0, 59, false), kFieldLeft, cutTop, 64,
+                             QStringLiteral("切り捨て分数を入力します。"));
+    connect(DBCB_CUT_TIME, &QComboBox::activated, this,
+            [this] { listChosen(DBCB_CUT_TIME, CUT_TIME, true); });
+    auto *minutes = new QLabel(QStringLiteral("分"), this);
+    minutes->setGeometry(kFieldLeft + 68, cutTop, 24, kRowHeight);
+
+    // The break lists are not bound: their choice is converted into hours (A_CALC_KYUKEI_TIMEn).
+    const auto breakRow = [this](int row, const QString &caption, const char *hourName,
+                                 const char *minuteName, const char *displayName, QComboBox *&hour,
+                                 QComboBox *&minute, QLineEdit *&display, QAction *calc) {
+        const int top = addRow(row, caption);
+        hour = makeList(hourName, numberItems(0, 23, true), kFieldLeft, top, 48, kBreakHint);
+        auto *colon = new QLabel(QStringLiteral(":"), this);
+        colon->setGeometry(kFieldLeft + 48, top, 12, kRowHeight);
+        colon->setAlignment(Qt::AlignCenter);
+        minute = makeList(minuteName, numberItems(0, 59, true), kFieldLeft + 60, top, 48, kBreakHint);
+        display = makeDisplay(displayName, kFieldLeft + 116, top, 72);
+        connect(hour, &QComboBox::activated, calc, &QAction::trigger);
+        connect(minute, &QComboBox::activated, calc, &QAction::trigger);
+    };
+    breakRow(8, QStringLiteral("休憩時間1"), "CB_KYUKEI_H1", "CB_KYUKEI_M1", "DBE_KYUKEI_TIME1", CB_KYUKEI_H1,
+             CB_KYUKEI_M1, DBE_KYUKEI_TIME1, A_CALC_KYUKEI_TIME1);
+    breakRow(9, QStringLiteral("休憩時間2"), "CB_KYUKEI_H2", "CB_KYUKEI_M2", "DBE_KYUKEI_TIME2", CB_KYUKEI_H2,
+             CB_KYUKEI_M2, DBE_KYUKEI_TIME2, A_CALC_KYUKEI_TIME2);
+
+    const int modeTop = addRow(10, QStringLiteral("時間表示"));
+    DBCB_HYOJI_MODE = makeList("DBCB_HYOJI_MODE", {QStringLiteral("10"), QStringLiteral("60")}, kFieldLeft,
+                               modeTop, 64, QStringLiteral("時間の表示方法を選択します。"));
+    connect(DBCB_HYOJI_MODE, &QComboBox::activated, this,
+            [this] { listChosen(DBCB_HYOJI_MODE, HYOJI_MODE, true); });
+    auto *base = new QLabel(QStringLiteral("進法"), this);
+    base->setGeometry(kFieldLeft + 68, modeTop, 40, kRowHeight);
+
+    addRow(11, QStringLiteral("パスワード"));
+    DBE_PASSWORD = makeEdit("DBE_PASSWORD", QStringLiteral("KANRI_PASSWORD"), 11, 120,
+                            QStringLiteral("クロックログ管理用パスワードを入力します。"));
+    DBE_PASSWORD->setEchoMode(QLineEdit::Password);
+    DBE_PASSWORD->setInputMethodHints(DBE_PASSWORD->inputMethodHints() | Qt::ImhSensitiveData |
+                                      Qt::ImhNoPredictiveText);
+
+    CB_OVERWRITE = new QCheckBox(QStringLiteral("打刻済みデータへの再打刻を許可する(&O)"), this);
+    CB_OVERWRITE->setObjectName(QStringLiteral("CB_OVERWRITE"));
+    CB_OVERWRITE->setGeometry(kCaptionLeft + 4, rowTop(12) + 2, kFieldRight - kCaptionLeft - 4, kRowHeight);
+    setHint(CB_OVERWRITE, QStringLiteral("打刻済みデータの再打刻を許可します。"));
+    connect(CB_OVERWRITE, &QCheckBox::clicked, this,
+            [this](bool ticked) { guarded([=, this] { overwriteToggled(ticked); }); });
+
+    const int buttonsTop = kHeight - 44;
+    BB_COMMIT = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
+    BB_COMMIT->setObjectName(QStringLiteral("BB_COMMIT"));
+    BB_COMMIT->setGeometry(kWidth - 2 * 112 - 16 - 6, buttonsTop, 112, 36);
+    setHint(BB_COMMIT, kCommitHint);
+    BB_COMMIT->setAutoDefault(false);
+    connect(BB_COMMIT, &QPushButton::clicked, A_COMMIT, &QAction::trigger);
+
+    BB_CANCEL = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                FunctionKeyCaption::caption(QStringLiteral("中止"), Qt::Key_F12), this);
+    BB_CANCEL->setObjectName(QStringLiteral("BB_CANCEL"));
+    BB_CANCEL->setGeometry(kWidth - 112 - 16, buttonsTop, 112, 36);
+    setHint(BB_CANCEL, kCancelHint);
+    BB_CANCEL->setAutoDefault(false);
+    connect(BB_CANCEL, &QPushButton::clicked, A_CANCEL, &QAction::trigger);
+
+    QWidget *order[] = {DBE_NAME,     DBE_DAIHYO,   DBE_YUBIN,       DBE_ADDRESS,  DBE_TEL,
+                        DBE_FAX,      DBCB_SHIMEBI, DBCB_CUT_TIME,   CB_KYUKEI_H1, CB_KYUKEI_M1,
+                        CB_KYUKEI_H2, CB_KYUKEI_M2, DBCB_HYOJI_MODE, DBE_PASSWORD, CB_OVERWRITE,
+                        BB_COMMIT,    BB_CANCEL};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+bool TF_kaisya::isActiveDialog() const
+{
+    if (m_loading || !m_shown)
+        return false;
+    // The window system reports activation late after a message box closes; the topmost
+    // modal window is the one the user is working in all the same.
+    return isActiveWindow() || QApplication::activeModalWidget() == this;
+}
+
+void TF_kaisya::showEvent(QShowEvent *event)
+{
+    if (!m_shown && !event->spontaneous()) {
+        m_hints->follow(m_services.settings().ShowHint);
+        m_editing = true;
+        guarded([this] { openRecord(); });
+        m_shown = true;
+        DBE_NAME->setFocus(Qt::OtherFocusReason);
+    }
+    QDialog::showEvent(event);
+}
+
+void TF_kaisya::openRecord()
+{
+    // Re-read, so that the dialog edits what the database holds now, not what this PC
+    // read at some earlier time.
+    RecordSet &set = company();
+    set.close();
+    set.open();
+    showRecord();
+}
+
+void TF_kaisya::showRecord()
+{
+    m_loading = true;
+    const auto done = qScopeGuard([this] { m_loading = false; });
+    const RecordSet &set = company();
+    for (auto it = m_fieldOf.cbegin(); it != m_fieldOf.cend(); ++it) {
+        const QString text = set.value(it.value()).toString();
+        it.key()->setText(text);
+        m_accepted.insert(it.key(), text);
+    }
+    const auto select = [&set](QComboBox *list, const QString &field, bool number) {
+        const QVariant value = set.value(field);
+        if (RecordSet::isNullValue(value)) {
+            list->setCurrentIndex(-1);
+            return;
+        }
+        list->setCurrentIndex(list->findText(number ? QString::number(value.toInt()) : value.toString()));
+    };
+    select(DBCB_SHIMEBI, SHIMEBI, false);
+    select(DBCB_CUT_TIME, CUT_TIME, true);
+    select(DBCB_HYOJI_MODE, HYOJI_MODE, true);
+    CB_OVERWRITE->setChecked(set.value(OVERWRITE_FLG).toString() == kTicked);
+    showBreak(KYUKEI_TIME1, CB_KYUKEI_H1, CB_KYUKEI_M1);
+    showBreak(KYUKEI_TIME2, CB_KYUKEI_H2, CB_KYUKEI_M2);
+    showDisplays();
+}
+
+void TF_kaisya::showBreak(const QString &field, QComboBox *hour, QComboBox *minute)
+{
+    hour->setCurrentIndex(0);
+    minute->setCurrentIndex(0);
+    const QVariant value = company().value(field);
+    if (RecordSet::isNullValue(value))
+        return;
+    const auto parts = CardRules::splitHoursMinutes(value.toDouble());
+    selectTwoDigits(hour, parts->hours);
+    selectTwoDigits(minute, parts->minutes);
+}
+
+void TF_kaisya::showDisplays()
+{
+    const RecordSet &set = company();
+    const int row = set.isOpen() ? set.currentRow() : -1;
+    DBE_KYUKEI_TIME1->setText(row < 0 && !set.isEditing() ? QString() : set.displayText(row, KYUKEI_TIME1));
+    DBE_KYUKEI_TIME2->setText(row < 0 && !set.isEditing() ? QString() : set.displayText(row, KYUKEI_TIME2));
+}
+
+void TF_kaisya::beginEdit()
+{
+    RecordSet &set = company();
+    if (set.isEditing())
+        return;
+    // The table may be empty (a database set up by hand): its first save creates the row.
+    if (set.isEmpty())
+        set.append();
+    else
+        set.edit();
+}
+
+void TF_kaisya::textEdited(QLineEdit *edit, const QString &text)
+{
+    const QString field = m_fieldOf.value(edit);
+    RecordSet &set = company();
+    const FieldDef *def = set.field(field);
+    const auto unencodable = Cp932::firstUnencodable(text);
+    const bool tooLong = def && def->byteSize > 0 && Cp932::byteLength(text) > def->byteSize;
+    if (unencodable || tooLong) {
+        // Refused as typed: the text goes back to what the record holds, the caret to where
+        // the refused input began. The message never repeats the text itself, which may be
+        // the password.
+        const QString kept = m_accepted.value(edit);
+        const int caret = qMax(0, edit->cursorPosition() - int(text.size() - kept.size()));
+        edit->setText(kept);
+        edit->setCursorPosition(caret);
+        if (unencodable)
+            m_services.interaction().warning(this, Cp932::unencodableMessage(*unencodable));
+        else
+            QApplication::beep();
+        return;
+    }
+    guarded([&] {
+        beginEdit();
+        set.setValue(field, text.isEmpty() ? QVariant() : QVariant(text));
+        m_accepted.insert(edit, text);
+    });
+}
+
+void TF_kaisya::listChosen(QComboBox *list, const QString &field, bool number)
+{
+    guarded([&] {
+        beginEdit();
+        const QString text = list->currentText();
+        if (list->currentIndex() < 0)
+            company().setValue(field, QVariant());
+        else
+            company().setValue(field, number ? QVariant(text.toInt()) : QVariant(text));
+    });
+}
+
+void TF_kaisya::calcBreak(const QString &field, QComboBox *hour, QComboBox *minute)
+{
+    if (!isActiveDialog())
+        return;
+    RecordSet &set = company();
+    beginEdit();
+    bool hourRead = false;
+    bool minuteRead = false;
+    const int hours = hour->currentText().toInt(&hourRead);
+    const int minutes = minute->currentText().toInt(&minuteRead);
+    if (!hourRead || !minuteRead) {
+        set.setValue(field, QVariant());
+        return;
+    }
+    set.setValue(field, CardRules::hoursFromParts(hours, minutes));
+    set.post();
+}
+
+void TF_kaisya::overwriteToggled(bool ticked)
+{
+    // Written at once, not only on saving, so that cancelling after a change of the tick
+    // asks before dropping it like any other change.
+    beginEdit();
+    company().setValue(OVERWRITE_FLG, ticked ? QVariant(kTicked) : QVariant());
+}
+
+bool TF_kaisya::check()
+{
+    const RecordSet &set = company();
+    const auto fail = [this](const QString &text, QWidget *focus) {
+        m_services.interaction().warning(this, text);
+        focus->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
+    if (set.value(SHIMEBI).toString().isEmpty())
+        return fail(QStringLiteral("給与締め日を入力してください。"), DBCB_SHIMEBI);
+    if (set.isNull(CUT_TIME))
+        return fail(QStringLiteral("切捨て分数を入力してください。"), DBCB_CUT_TIME);
+    if (set.isNull(KYUKEI_TIME1))
+        return fail(kBreakMissing, CB_KYUKEI_H1);
+    if (set.isNull(KYUKEI_TIME2))
+        return fail(kBreakMissing, CB_KYUKEI_H2);
+    return true;
+}
+
+bool TF_kaisya::A_COMMITExecute()
+{
+    // The field being edited finishes first.
+    BB_COMMIT->setFocus(Qt::OtherFocusReason);
+    bool saved = false;
+    guarded([this, &saved] {
+        if (!check())
+            return;
+        RecordSet &set = company();
+        beginEdit();
+        set.setValue(OVERWRITE_FLG, CB_OVERWRITE->isChecked() ? QVariant(kTicked) : QVariant());
+        set.post();
+        // The company cache re-reads itself when CDS_KAISYA has been applied.
+        if (set.apply() > 0) {
+            m_services.interaction().error(this, kSaveFailed);
+            return;
+        }
+        saved = true;
+    });
+    if (!saved)
+        return false;
+    m_editing = false;
+    accept();
+    return true;
+}
+
+bool TF_kaisya::A_CANCELExecute()
+{
+    RecordSet &set = company();
+    if (set.isEditing() || set.hasPendingChanges()) {
+        const Interaction::Button answer = m_services.interaction().message(
+            this, Interaction::Icon::Warning, kDiscard,
+            Interaction::Buttons(Interaction::Yes) | Interaction::No, Interaction::No);
+        if (answer != Interaction::Yes)
+            return false;
+    }
+    try {
+        set.cancelUpdates();
+    } catch (const std::exception &) {
+        // The dialog closes all the same, and the record set is closed with it.
+    }
+    m_editing = false;
+    reject();
+    return true;
+}
+
+void TF_kaisya::closeEvent(QCloseEvent *event)
+{
+    if (!m_editing) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    // The dialog closes only through saving or cancelling, whatever the answer.
+    event->ignore();
+    const Interaction::Button answer = m_services.interaction().message(
+        this, Interaction::Icon::Confirmation, kSave,
+        Interaction::Buttons(Interaction::Yes) | Interaction::No | Interaction::Cancel);
+    if (answer == Interaction::Yes)
+        A_COMMITExecute();
+    else if (answer == Interaction::No)
+        A_CANCELExecute();
+}
+
+void TF_kaisya::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would reject the dialog behind the question of the close box; it does nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TF_kaisya::done(int result)
+{
+    QDialog::done(result);
+    company().close();
+}
