@@ -4,6 +4,7 @@
 #include "databaseaccount.h"
 #include "datamodules.h"
 #include "firebirdroot.h"
+#include "japanesefont.h"
 #include "qprocessrunner.h"
 #include "qtinteraction.h"
 #include "settingskeys.h"
@@ -11,7 +12,6 @@
 #include "singleinstance.h"
 #include "tf_main.h"
 
-#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>

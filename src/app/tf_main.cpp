@@ -12,6 +12,7 @@
 #include "tf_close.h"
 #include "tf_password.h"
 #include "tf_sysinfo.h"
+#include "timesource.h"
 #include "windowlinks.h"
 
 #include "buildconfig.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -63,7 +65,8 @@ QString TF_main::connectionErrorText()
 
 TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interaction, ProcessRunner &runner,
                  QWidget *parent)
-    : QMainWindow(parent), m_data(data), m_store(store), m_interaction(interaction), m_runner(runner)
+    : QMainWindow(parent), m_data(data), m_store(store), m_interaction(interaction), m_runner(runner),
+      m_timeSource(std::make_unique<TimeSource>(data.DM_db_m))
 {
     F_main = this;
     setObjectName(QStringLiteral("F_main"));
@@ -211,6 +214,10 @@ void TF_main::FormCreate()
     const QString zipPath = m_store.zipPath();
     const bool firstTime = SettingsCopies::isSet(m_store.readString(K::Kankyo, K::FirstTime, K::True));
     m_customColours = m_store.customColours();
+    // The installation's own backup folder: without it every exit of a new installation would
+    // end in the automatic backup's error. A folder the user chose is left to the user.
+    if (m_copies.BACKUPPath == SettingsDefaults::backupPath())
+        QDir().mkpath(m_copies.BACKUPPath);
 
     placeWindow(firstTime);
     m_store.writeString(K::Kankyo, K::FirstTime, K::False);
@@ -224,7 +231,12 @@ void TF_main::FormCreate()
         return;
     }
 
-    if (!WindowLinks::upgradeSchema(*this)) {
+    bool upgraded = false;
+    // An error the upgrade did not expect is shown with its own text and counts as a failed
+    // upgrade: the program goes on in the Limited state.
+    ErrorReport::run(m_interaction, this,
+                     [this, &upgraded] { upgraded = WindowLinks::upgradeSchema(*this); });
+    if (!upgraded) {
         m_interaction.error(this, QStringLiteral("データベースのアップデートに失敗しました。"));
         m_startupFailed = true;
     } else {
@@ -403,7 +415,12 @@ bool TF_main::PASSWORD_CHK()
 
 QDateTime TF_main::punchTime()
 {
-    return WindowLinks::punchTime(*this);
+    return m_timeSource->punchTime(m_copies);
+}
+
+QDateTime TF_main::GetSNTPTime(const QString &host)
+{
+    return m_timeSource->GetSNTPTime(host);
 }
 
 void TF_main::beginProgress(const QString &caption)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class DataModules;
 class MdiChild;
@@ -18,6 +19,7 @@ class QAction;
 class QMdiArea;
 class QMenu;
 class SettingsStore;
+class TimeSource;
 
 // The main window: the MDI frame that holds the card sheet and the employee list, the
 // commands that open every other window, and the state and operations all windows share.
@@ -60,6 +62,10 @@ public:
     QString GetMyDocFolderPath() const override;
     QString dataFile(const QString &relativePath) const override;
     QString serverVersion() const override { return m_serverVersion; }
+
+    // The NTP server's time as a local wall-clock value, or the database server's when the
+    // query fails.
+    QDateTime GetSNTPTime(const QString &host);
 
     // Asks the database server for its version and the database's on-disk structure
     // version through an attachment of its own; errors pass to the caller.
@@ -169,6 +175,7 @@ private:
     SettingsStore &m_store;
     Interaction &m_interaction;
     ProcessRunner &m_runner;
+    std::unique_ptr<TimeSource> m_timeSource;
 
     SettingsCopies m_copies;
     QStringList m_customColours;

@@ -2,9 +2,11 @@
 
 #include <QDialog>
 
+class CaptionCell;
+class FormBehaviour;
+class HintSwitch;
 class MainServices;
 class QAction;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -23,8 +25,7 @@ public:
 
     bool passed() const { return m_passed; }
 
-    QWidget *LMDSimplePanel2 = nullptr;
-    QLabel *Label6 = nullptr;
+    CaptionCell *LMDSimplePanel2 = nullptr;
     QLineEdit *E_password = nullptr;
     QPushButton *BB_OK = nullptr;
     QPushButton *BB_CANCEL = nullptr;
@@ -33,15 +34,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BB_OKClick();
-    void E_passwordEnter();
-    void E_passwordExit();
-    void paintCaptionCell();
 
     MainServices &m_services;
+    FormBehaviour *m_form = nullptr;
+    HintSwitch *m_hints = nullptr;
     bool m_passed = false;
 };
 

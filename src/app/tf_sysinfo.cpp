@@ -3,6 +3,7 @@
 #include "buildconfig.h"
 #include "datamodules.h"
 #include "errorreport.h"
+#include "japanesefont.h"
 #include "tf_main.h"
 
 #include <QGroupBox>
@@ -17,8 +18,7 @@ TF_sysinfo::TF_sysinfo(TF_main &main, QWidget *parent) : QDialog(parent), m_main
 {
     setObjectName(QStringLiteral("F_sysinfo"));
     setWindowTitle(QStringLiteral("システム情報"));
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(13);
+    const QFont dialogFont = JapaneseFont::gothic(13);
     setFont(dialogFont);
 
     auto *group = new QGroupBox(QStringLiteral(" システム情報 "), this);

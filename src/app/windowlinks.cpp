@@ -1,6 +1,5 @@
 #include "windowlinks.h"
 
-#include "datamodules.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "schemaupgrade.h"
@@ -54,11 +53,6 @@ bool upgradeSchema(MainServices &services)
 void autoBackup(MainServices &services)
 {
     TF_backup::runAutoBackup(services);
-}
-
-QDateTime punchTime(MainServices &services)
-{
-    return services.data().DM_db_m.GET_SERVER_TIME();
 }
 
 } // namespace WindowLinks

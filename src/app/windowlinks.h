@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QDateTime>
-
 class MainServices;
 class QWidget;
 
@@ -26,8 +24,5 @@ void showRestore(MainServices &services);
 bool upgradeSchema(MainServices &services);
 // The automatic backup of the exit sequence; the tool goes on after the program has ended.
 void autoBackup(MainServices &services);
-
-// The time of a punch.
-QDateTime punchTime(MainServices &services);
 
 } // namespace WindowLinks

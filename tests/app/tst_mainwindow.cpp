@@ -2,6 +2,7 @@
 
 #include "buildconfig.h"
 #include "colours.h"
+#include "datetimes.h"
 #include "mdichild.h"
 #include "settingsdefaults.h"
 #include "tf_close.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -299,6 +301,8 @@ private slots:
         QCOMPARE(app.store->readString(K::Path, K::ZIPPath), SettingsDefaults::zipPath());
         QVERIFY(QFileInfo::exists(SettingsDefaults::dbPath()));
         QVERIFY(QFileInfo::exists(SettingsDefaults::zipPath()));
+        // The automatic backup at exit has its folder from the start.
+        QVERIFY(QFileInfo(SettingsDefaults::backupPath()).isDir());
         // Values that only the environment settings write stay absent.
         QVERIFY(!app.store->contains(K::Kankyo, K::ShowHint));
         QVERIFY(!app.store->contains(K::Fmain, K::Top));
@@ -719,6 +723,29 @@ private slots:
         QVERIFY(QFileInfo::exists(w.dataFile(QStringLiteral("print/clocklog.xls"))));
         QCOMPARE(w.mainWidget(), &w);
         QVERIFY(w.panelBorderColor().isValid());
+    }
+
+    void punchTimeFollowsTheTimeSource_data()
+    {
+        QTest::addColumn<QString>("ntp");
+        QTest::newRow("database server") << QStringLiteral("False");
+        QTest::newRow("NTP server that cannot be found") << QStringLiteral("True");
+    }
+
+    void punchTimeFollowsTheTimeSource()
+    {
+        QFETCH(QString, ntp);
+        AppFixture app;
+        app.useDatabase(*m_db);
+        app.store->writeString(K::Path, K::NTPServerFlg, ntp);
+        app.store->writeString(K::Path, K::NTPServer, QStringLiteral("ntp.invalid"));
+        TF_main &w = app.start();
+        QElapsedTimer clock;
+        clock.start();
+        const QDateTime punch = w.punchTime();
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(punch.isValid());
+        QVERIFY(qAbs(punch.secsTo(DateTimes::nowLocal())) < 120);
     }
 
     void secondStartRestoresTheWindow()
