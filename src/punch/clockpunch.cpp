@@ -1,0 +1,188 @@
+#include "clockpunch.h"
+
+#include "cardrules.h"
+#include "cardsheet.h"
+#include "cp932.h"
+#include "datetimes.h"
+#include "punchprompter.h"
+#include "recordset.h"
+#include "tdm_db_lookup.h"
+#include "tdm_db_m.h"
+
+namespace {
+
+const QString kNoCard = QStringLiteral("打刻する月のクロックログを表示してください。");
+const QString kAlreadyPunched = QStringLiteral("打刻済みです。");
+const QString kRepunchIn =
+    QStringLiteral("すでに出勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？");
+const QString kRepunchOut =
+    QStringLiteral("すでに退勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？");
+
+} // namespace
+
+ClockPunch::ClockPunch(CardSheet &sheet, TDM_db_m &dm, TDM_db_lookup &lookup, PunchPrompter &prompter)
+    : m_sheet(sheet), m_dm(dm), m_lookup(lookup), m_prompter(prompter)
+{}
+
+QString ClockPunch::conflictMessage()
+{
+    return QStringLiteral("登録が競合しました。\r\n\r\n編集中に他のユーザによりこのデータが変更または削除され"
+                          "た可能性があります。"
+                          "\r\n編集を中止して再度開き直してください。");
+}
+
+ClockPunch::Result ClockPunch::refuse(Outcome outcome, const QString &message)
+{
+    Result result;
+    result.outcome = outcome;
+    result.message = message;
+    if (!message.isEmpty())
+        m_prompter.warning(message);
+    return result;
+}
+
+void ClockPunch::refreshSheet()
+{
+    // Another PC may have punched this card since the sheet was read; the derived times
+    // must be computed from both punches, not from this PC's old copy. A sheet holding
+    // unsaved changes is left as it is.
+    RecordSet &cards = m_sheet.cards();
+    if (cards.isOpen() && !cards.hasPendingChanges() && !cards.isEditing())
+        cards.refresh();
+}
+
+bool ClockPunch::acceptRemark(QString &remark)
+{
+    if (const auto bad = Cp932::firstUnencodable(remark)) {
+        m_prompter.warning(Cp932::unencodableMessage(*bad));
+        return false;
+    }
+    // The column holds 200 bytes; a longer remark keeps its first 200 bytes, never half a
+    // character.
+    remark = Cp932::truncateToBytes(remark, RemarkBytes);
+    return true;
+}
+
+ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
+{
+    RecordSet &cards = m_sheet.cards();
+    if (!cards.isOpen() || cards.isEmpty())
+        return {};
+    refreshSheet();
+    const QDateTime arrival = CardRules::roundArrival(punchTime, m_lookup.cutTime());
+    // The card of the day the punch was made, even when rounding moved the time past
+    // midnight.
+    const int row = m_sheet.findCard(punchTime.date());
+    if (row < 0)
+        return refuse(Outcome::NoCard, kNoCard);
+    cards.moveTo(row);
+    const bool punched = !cards.isNull(QStringLiteral("IN_TIME"));
+    if (punched && !m_lookup.overwriteAllowed())
+        return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+
+    QString remark = cards.value(QStringLiteral("BIKOU")).toString();
+    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, remark) || !acceptRemark(remark))
+        return refuse(Outcome::Cancelled, {});
+    if (punched && !m_prompter.confirmRepunch(kRepunchIn))
+        return refuse(Outcome::Cancelled, {});
+
+    cards.moveTo(row);
+    cards.edit();
+    cards.setValue(QStringLiteral("IN_TIME"), arrival);
+    cards.setValue(QStringLiteral("BIKOU"), remark);
+    cards.post();
+
+    Result result;
+    result.stored = arrival;
+    result.cardDate = punchTime.date();
+    if (cards.apply() > 0) {
+        result.outcome = Outcome::Conflict;
+        result.message = conflictMessage();
+        m_prompter.error(result.message);
+        return result;
+    }
+    result.outcome = Outcome::Stored;
+    return result;
+}
+
+QDate ClockPunch::clockOutDate(const QDate &today)
+{
+    // Read from the database, not from the sheet, so that a punch made at another PC counts.
+    auto card = [this](const QDate &day) {
+        SqlStatement &query = m_dm.SQLQ_TMP2;
+        query.setSql(QStringLiteral("SELECT IN_TIME, OUT_TIME FROM T_CLOCKLOG "
+                                    "WHERE SYAIN_ID = :SYAIN_ID AND CARD_DATE = :CARD_DATE"));
+        query.setParam(QStringLiteral("SYAIN_ID"), m_sheet.selectedSyainId());
+        query.setParam(QStringLiteral("CARD_DATE"), day);
+        return query.open();
+    };
+    const FbResult todays = card(today);
+    if (!RecordSet::isNullValue(todays.firstValue(QStringLiteral("IN_TIME"))))
+        return today;
+    const FbResult yesterdays = card(today.addDays(-1));
+    if (!RecordSet::isNullValue(yesterdays.firstValue(QStringLiteral("OUT_TIME"))))
+        return today;
+    if (!RecordSet::isNullValue(yesterdays.firstValue(QStringLiteral("IN_TIME"))))
+        return today.addDays(-1);
+    return today;
+}
+
+ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
+{
+    RecordSet &cards = m_sheet.cards();
+    if (!cards.isOpen() || cards.isEmpty())
+        return {};
+    refreshSheet();
+    const QDateTime leaving = CardRules::roundLeaving(punchTime, m_lookup.cutTime());
+    const QDate target = clockOutDate(punchTime.date());
+
+    int row = m_sheet.findCard(target);
+    if (row < 0) {
+        // The card lies in another pay period: show the one that holds it.
+        const auto [year, month] = m_sheet.monthContaining(target);
+        m_sheet.setYearMonth(year, month);
+        row = m_sheet.findCard(target);
+    }
+    if (row < 0)
+        return refuse(Outcome::NoCard, kNoCard);
+    cards.moveTo(row);
+    const bool punched = !cards.isNull(QStringLiteral("OUT_TIME"));
+    if (punched && !m_lookup.overwriteAllowed())
+        return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+
+    const int mode = m_lookup.hyojiMode();
+    const std::optional<double> length1 = m_lookup.kyukeiTime1();
+    const std::optional<double> length2 = m_lookup.kyukeiTime2();
+    QString remark = cards.value(QStringLiteral("BIKOU")).toString();
+    int choice = 0;
+    if (!m_prompter.confirmLeaving(m_sheet.employeeText(), leaving, CardRules::breakCaption(length1, mode),
+                                   CardRules::breakCaption(length2, mode), choice, remark) ||
+        !acceptRemark(remark))
+        return refuse(Outcome::Cancelled, {});
+    double breakHours = 0.0;
+    if (choice == 1)
+        breakHours = CardRules::fromFixed(CardRules::toFixed(length1));
+    else if (choice == 2)
+        breakHours = CardRules::fromFixed(CardRules::toFixed(length2));
+    if (punched && !m_prompter.confirmRepunch(kRepunchOut))
+        return refuse(Outcome::Cancelled, {});
+
+    cards.moveTo(row);
+    cards.edit();
+    cards.setValue(QStringLiteral("OUT_TIME"), leaving);
+    cards.setValue(QStringLiteral("KYUKEI_TIME"), breakHours);
+    cards.setValue(QStringLiteral("BIKOU"), remark);
+    cards.post();
+
+    Result result;
+    result.stored = leaving;
+    result.cardDate = target;
+    if (cards.apply() > 0) {
+        result.outcome = Outcome::Conflict;
+        result.message = conflictMessage();
+        m_prompter.error(result.message);
+        return result;
+    }
+    result.outcome = Outcome::Stored;
+    return result;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class CardSheet;
+class PunchPrompter;
+class TDM_db_lookup;
+class TDM_db_m;
+
+// Clock-in and clock-out on an employee's card sheet: the rounding to the company's unit,
+// the choice of the card (today's, or yesterday's open night shift), the re-punch rule,
+// and the apply with its conflict check. The punch time is taken by the caller, once,
+// before anything is asked.
+class ClockPunch final
+{
+public:
+    enum class Outcome {
+        NothingToDo,    // no sheet open, or an empty one
+        Stored,         // written and applied
+        NoCard,         // the day's card is not in the sheet
+        AlreadyPunched, // refused: re-punching is not allowed
+        Cancelled,      // the dialog or the re-punch question said no
+        Conflict,       // the apply failed; the change stays pending
+    };
+
+    struct Result
+    {
+        Outcome outcome = Outcome::NothingToDo;
+        QDateTime stored; // the time written
+        QDate cardDate;   // the card it went to
+        QString message;  // the message shown, if any
+    };
+
+    ClockPunch(CardSheet &sheet, TDM_db_m &dm, TDM_db_lookup &lookup, PunchPrompter &prompter);
+
+    Result A_IN_TIME(const QDateTime &punchTime);
+    Result A_OUT_TIME(const QDateTime &punchTime);
+
+    static QString conflictMessage();
+    static constexpr int RemarkBytes = 200;
+
+private:
+    // Brings the sheet up to date with what other PCs stored meanwhile.
+    void refreshSheet();
+    Result refuse(Outcome outcome, const QString &message);
+    QDate clockOutDate(const QDate &today);
+    bool acceptRemark(QString &remark);
+
+    CardSheet &m_sheet;
+    TDM_db_m &m_dm;
+    TDM_db_lookup &m_lookup;
+    PunchPrompter &m_prompter;
+};

@@ -1,0 +1,348 @@
+#include "cardsheet.h"
+#include "clockpunch.h"
+#include "datetimes.h"
+#include "punchprompter.h"
+#include "recordset.h"
+#include "testdatabase.h"
+
+#include <QtTest>
+
+namespace {
+
+// Answers the punch's questions from a script and records them.
+class ScriptedPrompter final : public PunchPrompter
+{
+public:
+    bool accept = true;
+    QString typedRemark;    // replaces the remark when not null
+    bool keepRemark = true; // leave the remark as offered
+    int breakChoice = 0;
+    QList<bool> repunchAnswers;
+    QStringList warnings;
+    QStringList errors;
+    QStringList questions;
+    QString offeredRemark;
+    QDateTime shownTime;
+    QStringList captions;
+
+    bool confirmArrival(const QString &, const QDateTime &arrival, QString &remark) override
+    {
+        shownTime = arrival;
+        offeredRemark = remark;
+        if (!keepRemark)
+            remark = typedRemark;
+        return accept;
+    }
+    bool confirmLeaving(const QString &, const QDateTime &leaving, const QString &c1, const QString &c2,
+                        int &choice, QString &remark) override
+    {
+        shownTime = leaving;
+        offeredRemark = remark;
+        captions = {c1, c2};
+        choice = breakChoice;
+        if (!keepRemark)
+            remark = typedRemark;
+        return accept;
+    }
+    bool confirmRepunch(const QString &question) override
+    {
+        questions << question;
+        return repunchAnswers.isEmpty() ? false : repunchAnswers.takeFirst();
+    }
+    void warning(const QString &text) override { warnings << text; }
+    void error(const QString &text) override { errors << text; }
+};
+
+QDateTime at(int y, int m, int d, int h, int min, int s = 0)
+{
+    return DateTimes::make(QDate(y, m, d), QTime(h, min, s));
+}
+
+struct Fixture
+{
+    TestDatabase db;
+    std::unique_ptr<DataModules> modules;
+    std::unique_ptr<CardSheet> sheet;
+    ScriptedPrompter prompter;
+    std::unique_ptr<ClockPunch> punch;
+
+    explicit Fixture(const QString &company = {})
+    {
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        if (!company.isEmpty())
+            db.exec(QStringLiteral("UPDATE T_KAISYA SET ") + company);
+        modules = db.open();
+        sheet = std::make_unique<CardSheet>(modules->DM_db_m, modules->DM_db_lookup);
+        punch = std::make_unique<ClockPunch>(*sheet, modules->DM_db_m, modules->DM_db_lookup, prompter);
+    }
+    void show(int year, int month)
+    {
+        sheet->setYearMonth(year, month);
+        sheet->setEmployeeText(QStringLiteral("0001. 山田"));
+    }
+    FbResult card(const QDate &date) const
+    {
+        return db.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = 1 AND CARD_DATE = :D"),
+                        {{QStringLiteral("D"), date}});
+    }
+};
+
+} // namespace
+
+class tst_ClockPunch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestDatabase::initEnvironment(); }
+
+    void clockInRoundsUpOnTheDayOfThePunch_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QDateTime>("punch");
+        QTest::addColumn<QDateTime>("stored");
+        QTest::newRow("unit 15, 8:01") << 15 << at(2021, 3, 5, 8, 1) << at(2021, 3, 5, 8, 15);
+        QTest::newRow("unit 0 keeps the minute") << 0 << at(2021, 3, 5, 8, 7, 42) << at(2021, 3, 5, 8, 7);
+        QTest::newRow("23:50 goes to the next day") << 15 << at(2021, 3, 5, 23, 50) << at(2021, 3, 6, 0, 0);
+    }
+
+    void clockInRoundsUpOnTheDayOfThePunch()
+    {
+        QFETCH(int, unit);
+        QFETCH(QDateTime, punch);
+        QFETCH(QDateTime, stored);
+        Fixture f(QStringLiteral("CUT_TIME = %1").arg(unit));
+        f.show(2021, 3);
+        const auto result = f.punch->A_IN_TIME(punch);
+        QCOMPARE(result.outcome, ClockPunch::Outcome::Stored);
+        QCOMPARE(f.prompter.shownTime, stored);
+        QCOMPARE(f.card(QDate(2021, 3, 5)).firstValue(QStringLiteral("IN_TIME")).toDateTime(), stored);
+        QVERIFY(f.prompter.warnings.isEmpty());
+    }
+
+    void clockInNeedsTheDaysCardOnScreen()
+    {
+        Fixture f;
+        f.show(2021, 2);
+        const auto result = f.punch->A_IN_TIME(at(2021, 3, 5, 8, 0));
+        QCOMPARE(result.outcome, ClockPunch::Outcome::NoCard);
+        QCOMPARE(f.prompter.warnings,
+                 QStringList{QStringLiteral("打刻する月のクロックログを表示してください。")});
+        QCOMPARE(f.sheet->month(), 2); // clock-in never switches the month
+        // Nothing open: nothing happens.
+        Fixture g;
+        QCOMPARE(g.punch->A_IN_TIME(at(2021, 3, 5, 8, 0)).outcome, ClockPunch::Outcome::NothingToDo);
+        QVERIFY(g.prompter.warnings.isEmpty());
+    }
+
+    void rePunching_data()
+    {
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("expectedHour");
+        QTest::newRow("refused") << false << false << 8;
+        QTest::newRow("allowed, answered No") << true << false << 8;
+        QTest::newRow("allowed, answered Yes") << true << true << 9;
+    }
+
+    void rePunching()
+    {
+        QFETCH(bool, allowed);
+        QFETCH(bool, yes);
+        QFETCH(int, expectedHour);
+        Fixture f(allowed ? QStringLiteral("OVERWRITE_FLG = '○'") : QStringLiteral("OVERWRITE_FLG = NULL"));
+        f.show(2021, 3);
+        QCOMPARE(f.punch->A_IN_TIME(at(2021, 3, 5, 8, 0)).outcome, ClockPunch::Outcome::Stored);
+        f.prompter.repunchAnswers = {yes};
+        const auto second = f.punch->A_IN_TIME(at(2021, 3, 5, 9, 0));
+        if (!allowed) {
+            QCOMPARE(second.outcome, ClockPunch::Outcome::AlreadyPunched);
+            QCOMPARE(f.prompter.warnings.last(), QStringLiteral("打刻済みです。"));
+            QVERIFY(f.prompter.questions.isEmpty());
+        } else {
+            QCOMPARE(f.prompter.questions.size(), 1);
+            QCOMPARE(f.prompter.questions.first(),
+                     QStringLiteral("すでに出勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？"));
+        }
+        QCOMPARE(f.card(QDate(2021, 3, 5)).firstValue(QStringLiteral("IN_TIME")).toDateTime().time().hour(),
+                 expectedHour);
+    }
+
+    void remarks()
+    {
+        Fixture f;
+        f.db.addCard(1, QDate(2021, 3, 5), {}, {}, std::nullopt, QStringLiteral("前の備考"));
+        f.show(2021, 3);
+        f.prompter.keepRemark = false;
+        f.prompter.typedRemark =
+            QString(99, QChar(0x5c71)) + QStringLiteral("ab") + QChar(0x5ddd); // 201 bytes
+        QCOMPARE(f.punch->A_IN_TIME(at(2021, 3, 5, 8, 0)).outcome, ClockPunch::Outcome::Stored);
+        QCOMPARE(f.prompter.offeredRemark, QStringLiteral("前の備考"));
+        // Cut at 200 bytes without splitting the last kanji.
+        QCOMPARE(f.card(QDate(2021, 3, 5)).firstValue(QStringLiteral("BIKOU")).toString(),
+                 QString(99, QChar(0x5c71)) + QStringLiteral("ab"));
+
+        Fixture g;
+        g.show(2021, 3);
+        g.prompter.keepRemark = false;
+        g.prompter.typedRemark = QStringLiteral("遅刻😅");
+        QCOMPARE(g.punch->A_IN_TIME(at(2021, 3, 5, 8, 0)).outcome, ClockPunch::Outcome::Cancelled);
+        QVERIFY(g.prompter.warnings.last().contains(QStringLiteral("😅")));
+        QVERIFY(g.card(QDate(2021, 3, 5)).firstValue(QStringLiteral("IN_TIME")).isNull());
+        // A cleared remark is stored empty.
+        g.prompter.typedRemark.clear();
+        QCOMPARE(g.punch->A_IN_TIME(at(2021, 3, 5, 8, 0)).outcome, ClockPunch::Outcome::Stored);
+    }
+
+    void cancelledDialogWritesNothing()
+    {
+        Fixture f;
+        f.show(2021, 3);
+        f.prompter.accept = false;
+        QCOMPARE(f.punch->A_IN_TIME(at(2021, 3, 5, 8, 0)).outcome, ClockPunch::Outcome::Cancelled);
+        QCOMPARE(f.punch->A_OUT_TIME(at(2021, 3, 5, 17, 0)).outcome, ClockPunch::Outcome::Cancelled);
+        QVERIFY(f.card(QDate(2021, 3, 5)).firstValue(QStringLiteral("IN_TIME")).isNull());
+        QVERIFY(!f.sheet->cards().hasPendingChanges());
+    }
+
+    void clockOutChoosesTheCard_data()
+    {
+        QTest::addColumn<QDateTime>("yesterdayIn");
+        QTest::addColumn<QDateTime>("yesterdayOut");
+        QTest::addColumn<QDateTime>("todayIn");
+        QTest::addColumn<QDateTime>("punch");
+        QTest::addColumn<QDate>("target");
+        QTest::addColumn<QDateTime>("stored");
+        QTest::addColumn<double>("work");
+        const QDateTime none;
+        QTest::newRow("night shift") << at(2021, 3, 4, 22, 0) << none << none << at(2021, 3, 5, 6, 7)
+                                     << QDate(2021, 3, 4) << at(2021, 3, 5, 6, 0) << 8.0;
+        QTest::newRow("day shift") << none << none << at(2021, 3, 5, 9, 0) << at(2021, 3, 5, 17, 14)
+                                   << QDate(2021, 3, 5) << at(2021, 3, 5, 17, 0) << 8.0;
+        QTest::newRow("yesterday closed, no arrival today")
+            << at(2021, 3, 4, 9, 0) << at(2021, 3, 4, 18, 0) << none << at(2021, 3, 5, 17, 0)
+            << QDate(2021, 3, 5) << at(2021, 3, 5, 17, 0) << -1.0;
+        QTest::newRow("forgotten clock-out yesterday")
+            << at(2021, 3, 4, 9, 0) << none << at(2021, 3, 5, 9, 0) << at(2021, 3, 5, 18, 0)
+            << QDate(2021, 3, 5) << at(2021, 3, 5, 18, 0) << 9.0;
+    }
+
+    void clockOutChoosesTheCard()
+    {
+        QFETCH(QDateTime, yesterdayIn);
+        QFETCH(QDateTime, yesterdayOut);
+        QFETCH(QDateTime, todayIn);
+        QFETCH(QDateTime, punch);
+        QFETCH(QDate, target);
+        QFETCH(QDateTime, stored);
+        QFETCH(double, work);
+        Fixture f(QStringLiteral("CUT_TIME = 15"));
+        f.db.addCard(1, QDate(2021, 3, 4), yesterdayIn, yesterdayOut);
+        f.db.addCard(1, QDate(2021, 3, 5), todayIn);
+        f.show(2021, 3);
+        const auto result = f.punch->A_OUT_TIME(punch);
+        QCOMPARE(result.outcome, ClockPunch::Outcome::Stored);
+        QCOMPARE(result.cardDate, target);
+        const FbResult card = f.card(target);
+        QCOMPARE(card.firstValue(QStringLiteral("OUT_TIME")).toDateTime(), stored);
+        QCOMPARE(card.firstValue(QStringLiteral("KYUKEI_TIME")).toDouble(), 0.0);
+        if (work < 0)
+            QVERIFY(card.firstValue(QStringLiteral("KINMU_TIME")).isNull());
+        else
+            QCOMPARE(card.firstValue(QStringLiteral("KINMU_TIME")).toDouble(), work);
+    }
+
+    void breakChoice_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("actual");
+        QTest::newRow("none replaces 0.75") << 60 << 0 << QStringList{"0:45", "1:30"} << 0.0 << 9.0;
+        QTest::newRow("first, hours and minutes") << 60 << 1 << QStringList{"0:45", "1:30"} << 0.75 << 8.25;
+        QTest::newRow("second, decimal hours") << 10 << 2 << QStringList{"0.75 h", "1.5 h"} << 1.5 << 7.5;
+    }
+
+    void breakChoice()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, choice);
+        QFETCH(QStringList, captions);
+        QFETCH(double, stored);
+        QFETCH(double, actual);
+        Fixture f(QStringLiteral("KYUKEI_TIME1 = 0.75, KYUKEI_TIME2 = 1.5, HYOJI_MODE = %1").arg(mode));
+        f.db.addCard(1, QDate(2021, 3, 5), at(2021, 3, 5, 8, 0), {}, 0.75);
+        f.show(2021, 3);
+        f.prompter.breakChoice = choice;
+        QCOMPARE(f.punch->A_OUT_TIME(at(2021, 3, 5, 17, 0)).outcome, ClockPunch::Outcome::Stored);
+        QCOMPARE(f.prompter.captions, captions);
+        const FbResult card = f.card(QDate(2021, 3, 5));
+        QCOMPARE(card.firstValue(QStringLiteral("KYUKEI_TIME")).toDouble(), stored);
+        QCOMPARE(card.firstValue(QStringLiteral("JITSUDO_TIME")).toDouble(), actual);
+    }
+
+    void clockOutSwitchesToThePeriodOfTheCard_data()
+    {
+        QTest::addColumn<QString>("shimebi");
+        QTest::addColumn<int>("shownMonth");
+        QTest::addColumn<QDateTime>("arrival");
+        QTest::addColumn<QDateTime>("punch");
+        QTest::addColumn<int>("switchedYear");
+        QTest::addColumn<int>("switchedMonth");
+        // Closing day 20: the 25th belongs to next month's sheet, not to its calendar month.
+        QTest::newRow("closing 20, the 25th")
+            << "20" << 2 << at(2021, 3, 25, 9, 0) << at(2021, 3, 25, 18, 0) << 2021 << 4;
+        // End of month: a night shift begun on the last day is closed on the 1st.
+        QTest::newRow("end of month, night shift")
+            << "末日" << 3 << at(2021, 2, 28, 22, 0) << at(2021, 3, 1, 6, 0) << 2021 << 2;
+        QTest::newRow("closing 20 over new year")
+            << "20" << 11 << at(2021, 12, 24, 9, 0) << at(2021, 12, 24, 18, 0) << 2022 << 1;
+    }
+
+    void clockOutSwitchesToThePeriodOfTheCard()
+    {
+        QFETCH(QString, shimebi);
+        QFETCH(int, shownMonth);
+        QFETCH(QDateTime, arrival);
+        QFETCH(QDateTime, punch);
+        QFETCH(int, switchedYear);
+        QFETCH(int, switchedMonth);
+        Fixture f(QStringLiteral("SHIMEBI = '%1'").arg(shimebi));
+        f.db.addCard(1, arrival.date(), arrival);
+        f.show(2021, shownMonth);
+        const auto result = f.punch->A_OUT_TIME(punch);
+        QCOMPARE(result.outcome, ClockPunch::Outcome::Stored);
+        QVERIFY(f.prompter.warnings.isEmpty());
+        QCOMPARE(f.sheet->year(), switchedYear);
+        QCOMPARE(f.sheet->month(), switchedMonth);
+        QCOMPARE(f.card(arrival.date()).firstValue(QStringLiteral("OUT_TIME")).toDateTime(), punch);
+    }
+
+    void twoPcsPunchingTheSameCard()
+    {
+        Fixture pcA;
+        pcA.show(2021, 3);
+        auto modulesB = pcA.db.open();
+        CardSheet sheetB(modulesB->DM_db_m, modulesB->DM_db_lookup);
+        sheetB.setYearMonth(2021, 3);
+        sheetB.setEmployeeText(QStringLiteral("0001. 山田"));
+        ScriptedPrompter promptB;
+        ClockPunch punchB(sheetB, modulesB->DM_db_m, modulesB->DM_db_lookup, promptB);
+
+        QCOMPARE(pcA.punch->A_IN_TIME(at(2021, 3, 5, 8, 30)).outcome, ClockPunch::Outcome::Stored);
+        // B read the sheet before A's punch; its clock-out must not lose the arrival nor
+        // compute the work time without it.
+        QCOMPARE(punchB.A_OUT_TIME(at(2021, 3, 5, 17, 30)).outcome, ClockPunch::Outcome::Stored);
+        const FbResult card = pcA.card(QDate(2021, 3, 5));
+        QCOMPARE(card.firstValue(QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 30));
+        QCOMPARE(card.firstValue(QStringLiteral("OUT_TIME")).toDateTime(), at(2021, 3, 5, 17, 30));
+        QCOMPARE(card.firstValue(QStringLiteral("KINMU_TIME")).toDouble(), 9.0);
+        QCOMPARE(pcA.db.count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_DATE = :D"),
+                              {{QStringLiteral("D"), QDate(2021, 3, 5)}}),
+                 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ClockPunch)
+#include "tst_clockpunch.moc"
