@@ -4,6 +4,7 @@
 #include "mainservices.h"
 #include "schemaupgrade.h"
 #include "tf_backup.h"
+#include "tf_kaisya.h"
 #include "tf_restore.h"
 
 #include <QWidget>
@@ -22,13 +23,19 @@ QWidget *createClocklog(MainServices &)
 
 QWidget *createSyain(MainServices &)
 {
+    // No employee list is linked into this build yet: the command ends after the password.
     return nullptr;
 }
 
-void showKaisya(MainServices &) {}
+void showKaisya(MainServices &services)
+{
+    TF_kaisya dialog(services, services.mainWidget());
+    services.interaction().exec(dialog);
+}
 
 bool showKankyo(MainServices &)
 {
+    // No environment settings dialog is linked into this build yet; nothing was confirmed.
     return false;
 }
 

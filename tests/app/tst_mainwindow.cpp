@@ -656,8 +656,19 @@ private slots:
         QVERIFY(app.script.dialogTitles().isEmpty());
     }
 
-    void backupAfterPassword()
+    void guardedCommandOpensItsWindow_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("company") << QStringLiteral("A_M_KAISYA") << QStringLiteral("自社情報");
+        QTest::newRow("backup") << QStringLiteral("A_BACKUP") << QStringLiteral("データのバックアップ");
+        QTest::newRow("restore") << QStringLiteral("A_RESTORE") << QStringLiteral("データの復元");
+    }
+
+    void guardedCommandOpensItsWindow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
         AppFixture app;
         app.useDatabase(*m_db);
         TF_main &w = app.start();
@@ -667,9 +678,9 @@ private slots:
             return dialog.result();
         });
         app.script.onDialog(cancelPassword);
-        w.A_BACKUP->trigger();
-        QCOMPARE(app.script.dialogTitles(), (QStringList{QStringLiteral("管理パスワードの入力"),
-                                                         QStringLiteral("データのバックアップ")}));
+        w.findChild<QAction *>(name)->trigger();
+        QCOMPARE(app.script.messageTexts(), QStringList());
+        QCOMPARE(app.script.dialogTitles(), (QStringList{QStringLiteral("管理パスワードの入力"), title}));
     }
 
     void progressWindow()
