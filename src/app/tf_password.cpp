@@ -65,7 +65,7 @@ TF_password::TF_password(MainServices &services, QWidget *parent) : QDialog(pare
     try {
         CaptionCell::recolourAll(*this, copies, m_services.panelBorderColor());
     } catch (const std::exception &) {
-        // The cell keeps its design colours; the prompt is still usable.
+        // The cell keeps its own colours; the prompt is still usable.
     }
 
     E_password->setFocus();
