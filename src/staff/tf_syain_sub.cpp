@@ -141,6 +141,8 @@ void TF_syain_sub::createControls()
 {
     L_HEADER = new CaptionCell(0, QString(), this);
     L_HEADER->setObjectName(QStringLiteral("L_HEADER"));
+    // A band across the whole window, unlike the caption cells' fixed width.
+    L_HEADER->setFixedWidth(width());
     L_HEADER->setGeometry(0, 0, width(), 34);
 
     P_KUBUN = new QLabel(L_HEADER);
