@@ -1,0 +1,687 @@
+#include "tf_clocklog.h"
+
+#include "cardrules.h"
+#include "datagrid.h"
+#include "datamodules.h"
+#include "datetimes.h"
+#include "errorreport.h"
+#include "formbehaviour.h"
+#include "functionkeycaption.h"
+#include "hintswitch.h"
+#include "interaction.h"
+#include "japanesefont.h"
+#include "mainservices.h"
+#include "punchicons.h"
+#include "recordset.h"
+#include "recordsetmodel.h"
+#include "settingscopies.h"
+#include "tf_clocklog_sub.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+TF_clocklog *F_clocklog = nullptr;
+
+namespace {
+
+const QString kWindowName = QStringLiteral("F_clocklog");
+const QString kKeyColumn = QStringLiteral("CARD_DATE");
+const QString kEmployeeSql =
+    QStringLiteral("SELECT SYAIN_CD, SYAIN_NAME FROM T_SYAIN WHERE TAISYOKU_FLG IS NULL ORDER BY SYAIN_CD");
+
+// Characters typed into the employee list within this pause make one search text. Codes
+// are typed digit by digit at a shared PC, often by people who do not type fast.
+constexpr qint64 kTypingPause = 1000;
+
+// The hourglass while the database works; restored however the work ends.
+auto waitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+}
+
+GridColumn column(const QString &field, const QString &title, int width, Qt::Alignment alignment)
+{
+    GridColumn c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.alignment = alignment;
+    c.font = JapaneseFont::gothic(15);
+    c.titleAlignment = Qt::AlignHCenter;
+    return c;
+}
+
+QList<GridColumn> designedColumns()
+{
+    const Qt::Alignment centre = Qt::AlignHCenter;
+    const Qt::Alignment right = Qt::AlignRight;
+    return {
+        column(QStringLiteral("CARD_DATE"), QStringLiteral("日付"), 53, centre),
+        column(QStringLiteral("YOBI"), QStringLiteral("曜日"), 30, centre),
+        column(QStringLiteral("IN_TIME"), QStringLiteral("出勤時刻"), 58, right),
+        column(QStringLiteral("OUT_TIME"), QStringLiteral("退勤時刻"), 58, right),
+        column(QStringLiteral("KYUKEI_TIME"), QStringLiteral("休憩時間"), 58, right),
+        column(QStringLiteral("JITSUDO_TIME"), QStringLiteral("実動時間"), 58, right),
+    };
+}
+
+void setHint(QWidget *widget, const QString &hint)
+{
+    widget->setToolTip(hint);
+    widget->setStatusTip(hint);
+}
+
+} // namespace
+
+template <typename Action> bool TF_clocklog::report(Action &&action)
+{
+    return ErrorReport::run(m_services.interaction(), this, std::forward<Action>(action));
+}
+
+TF_clocklog::TF_clocklog(MainServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services), m_sheet(services.data().DM_db_m, services.data().DM_db_lookup),
+      m_prompter(services, this),
+      m_punch(m_sheet, services.data().DM_db_m, services.data().DM_db_lookup, m_prompter)
+{
+    setObjectName(kWindowName);
+    setWindowTitle(QStringLiteral("クロックログ"));
+    setFont(JapaneseFont::gothic(12));
+    resize(ClientWidth, ClientHeight);
+    F_clocklog = this;
+
+    createActions();
+    createControls();
+    createMenus();
+
+    connect(&m_sheet, &CardSheet::monthChanged, this, &TF_clocklog::A_CAPTION_WRITEExecute);
+    connect(&m_sheet, &CardSheet::opened, this, &TF_clocklog::sheetOpened);
+    connect(&m_sheet, &CardSheet::applyFailed, this, &TF_clocklog::showConflict);
+
+    // Key preview: the window sees every key of its controls first.
+    qApp->installEventFilter(this);
+
+    FormCreate();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(ClockInterval);
+    connect(Timer1, &QTimer::timeout, this, &TF_clocklog::Timer1Timer);
+    Timer1->start();
+}
+
+TF_clocklog::~TF_clocklog()
+{
+    qApp->removeEventFilter(this);
+    // The sheet's record set belongs to the data module and outlives the window.
+    m_sheet.close();
+    if (F_clocklog == this)
+        F_clocklog = nullptr;
+}
+
+QAction *TF_clocklog::makeAction(const QString &objectName, const QString &caption, const QString &hint,
+                                 void (TF_clocklog::*handler)())
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(objectName);
+    action->setStatusTip(hint);
+    action->setToolTip(hint.isEmpty() ? caption : hint);
+    // Holding a key down must never run a command twice, least of all a punch.
+    action->setAutoRepeat(false);
+    // The keys belong to this window only: another child window may use the same ones.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+void TF_clocklog::createActions()
+{
+    A_IN_TIME = makeAction(QStringLiteral("A_IN_TIME"), QStringLiteral("出勤"),
+                           QStringLiteral("出勤時刻を打刻します。"), &TF_clocklog::A_IN_TIMEExecute);
+    A_IN_TIME->setShortcut(Qt::Key_F1);
+    A_OUT_TIME = makeAction(QStringLiteral("A_OUT_TIME"), QStringLiteral("退勤"),
+                            QStringLiteral("退勤時刻を打刻します。"), &TF_clocklog::A_OUT_TIMEExecute);
+    A_OUT_TIME->setShortcut(Qt::Key_F2);
+    A_LOAD = makeAction(QStringLiteral("A_LOAD"), QStringLiteral("修正"), {}, &TF_clocklog::A_LOADExecute);
+    A_DELETE =
+        makeAction(QStringLiteral("A_DELETE"), QStringLiteral("行の削除"), {}, &TF_clocklog::A_DELETEExecute);
+    A_ZENGETSU =
+        makeAction(QStringLiteral("A_ZENGETSU"), QStringLiteral("前月"),
+                   QStringLiteral("前の月のクロックログを表示します。"), &TF_clocklog::A_ZENGETSUExecute);
+    A_YOKUGETSU =
+        makeAction(QStringLiteral("A_YOKUGETSU"), QStringLiteral("翌月"),
+                   QStringLiteral("翌月のクロックログを表示します。"), &TF_clocklog::A_YOKUGETSUExecute);
+    A_EXCEL = makeAction(QStringLiteral("A_EXCEL"), QStringLiteral("Excel出力"),
+                         QStringLiteral("クロックログをExcelに書き出します。"), &TF_clocklog::A_EXCELExecute);
+    A_EXCEL->setShortcut(Qt::Key_F9);
+    A_CSV_OUT = makeAction(QStringLiteral("A_CSV_OUT"), QStringLiteral("テキストファイル出力"), {},
+                           &TF_clocklog::A_CSV_OUTExecute);
+    A_CLOSE = makeAction(QStringLiteral("A_CLOSE"), QStringLiteral("閉じる"),
+                         QStringLiteral("この画面を閉じます。"), &TF_clocklog::A_CLOSEExecute);
+    A_CLOSE->setShortcut(Qt::Key_F12);
+    addActions(
+        {A_IN_TIME, A_OUT_TIME, A_LOAD, A_DELETE, A_ZENGETSU, A_YOKUGETSU, A_EXCEL, A_CSV_OUT, A_CLOSE});
+
+    // Internal actions: no menu entry, no key.
+    A_DATA_OPEN = makeAction(QStringLiteral("A_DATA_OPEN"), QStringLiteral("A_DATA_OPEN"), {},
+                             &TF_clocklog::A_DATA_OPENExecute);
+    A_SYAIN_LOAD = makeAction(QStringLiteral("A_SYAIN_LOAD"), QStringLiteral("A_SYAIN_LOAD"), {},
+                              &TF_clocklog::A_SYAIN_LOADExecute);
+    A_CAPTION_WRITE = makeAction(QStringLiteral("A_CAPTION_WRITE"), QStringLiteral("A_CAPTION_WRITE"), {},
+                                 &TF_clocklog::A_CAPTION_WRITEExecute);
+}
+
+void TF_clocklog::createControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(PunchIcons::Size, PunchIcons::Size));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    auto makeToolButton = [this](const QString &name, QAction *action, const QIcon &icon,
+                                 const QString &caption) {
+        // A button of its own rather than the action's, so that it can carry its key in the
+        // caption while the menu entry keeps the plain caption.
+        auto *button = new QToolButton(ToolBar1);
+        button->setObjectName(name);
+        button->setIcon(icon);
+        button->setIconSize(QSize(PunchIcons::Size, PunchIcons::Size));
+        button->setText(caption);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoRaise(true);
+        setHint(button, action->statusTip());
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::enabledChanged, button, &QWidget::setEnabled);
+        ToolBar1->addWidget(button);
+        return button;
+    };
+    TB_IN_TIME = makeToolButton(QStringLiteral("TB_IN_TIME"), A_IN_TIME, PunchIcons::arrival(),
+                                FunctionKeyCaption::toolBarCaption(QStringLiteral("出勤"), Qt::Key_F1));
+    TB_OUT_TIME = makeToolButton(QStringLiteral("TB_OUT_TIME"), A_OUT_TIME, PunchIcons::leaving(),
+                                 FunctionKeyCaption::caption(QStringLiteral("退勤"), Qt::Key_F2));
+    layout->addWidget(ToolBar1);
+
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("P_TOP"));
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(8, 6, 8, 8);
+    topLayout->setSpacing(6);
+    L_TIME = new QLabel(top);
+    L_TIME->setObjectName(QStringLiteral("L_TIME"));
+    QFont clockFont = JapaneseFont::gothic(19);
+    clockFont.setBold(true);
+    L_TIME->setFont(clockFont);
+    L_TIME->setAlignment(Qt::AlignCenter);
+    // The label keeps its height while it is empty, so nothing below jumps at the first tick.
+    L_TIME->setMinimumHeight(QFontMetrics(clockFont).height() + 4);
+    topLayout->addWidget(L_TIME);
+
+    CB_SYAIN_NAME = new QComboBox(top);
+    CB_SYAIN_NAME->setObjectName(QStringLiteral("CB_SYAIN_NAME"));
+    CB_SYAIN_NAME->setEditable(false);
+    CB_SYAIN_NAME->setFont(JapaneseFont::gothic(24));
+    CB_SYAIN_NAME->setMaxVisibleItems(20);
+    CB_SYAIN_NAME->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setHint(CB_SYAIN_NAME,
+            QStringLiteral("クロックログを表示する社員を選択します。CodeNoの入力もできます。"));
+    connect(CB_SYAIN_NAME, &QComboBox::activated, this, &TF_clocklog::CB_SYAIN_NAMESelect);
+    topLayout->addWidget(CB_SYAIN_NAME);
+    layout->addWidget(top);
+
+    RxDBGrid1 = new DataGrid(m_services.settings(), this);
+    RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
+    RxDBGrid1->setFont(JapaneseFont::gothic(15));
+    RxDBGrid1->setTitleFont(JapaneseFont::gothic(12));
+    RxDBGrid1->setTitleHeight(18);
+    RxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHint(RxDBGrid1, QStringLiteral("ダブルクリックで選択している行を修正します。"));
+    RxDBGrid1->setDesignedColumns(designedColumns());
+    m_model = new RecordSetModel(m_services.data().DM_db_m.CDS_CLOCKLOG, this);
+    m_model->setObjectName(QStringLiteral("DS_CLOCKLOG"));
+    RxDBGrid1->setRecordSetModel(m_model);
+    RxDBGrid1->setCellHook([this](const QModelIndex &index, const QString &fieldName, GridCell &cell) {
+        cardCell(fieldName, index.data(RecordSetModel::RawValueRole),
+                 m_services.data().DM_db_lookup.hyojiMode(), cell);
+    });
+    RxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RxDBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(RxDBGrid1->viewport()->mapToGlobal(pos)); });
+    connect(RxDBGrid1, &QAbstractItemView::doubleClicked, this, [this] {
+        if (A_LOAD->isEnabled())
+            A_LOAD->trigger();
+    });
+    m_gridColorChange = RxDBGrid1->createGridColorChangeAction(this);
+    layout->addWidget(RxDBGrid1, 1);
+
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("P_BOTTOM"));
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(8, 4, 8, 4);
+    auto makeMonthButton = [bottom](const QString &name, QAction *action, Qt::ArrowType arrow) {
+        auto *button = new QToolButton(bottom);
+        button->setObjectName(name);
+        button->setArrowType(arrow);
+        button->setText(action->text());
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setMinimumSize(80, 28);
+        button->setFocusPolicy(Qt::NoFocus);
+        setHint(button, action->statusTip());
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        return button;
+    };
+    BB_ZENGETSU = makeMonthButton(QStringLiteral("BB_ZENGETSU"), A_ZENGETSU, Qt::LeftArrow);
+    BB_YOKUGETSU = makeMonthButton(QStringLiteral("BB_YOKUGETSU"), A_YOKUGETSU, Qt::RightArrow);
+    // The arrow of the next month stands on the outer side, as the previous month's does.
+    BB_YOKUGETSU->setLayoutDirection(Qt::RightToLeft);
+    L_MONTH = new QLabel(bottom);
+    L_MONTH->setObjectName(QStringLiteral("L_MONTH"));
+    QFont monthFont = JapaneseFont::gothic(19);
+    monthFont.setBold(true);
+    L_MONTH->setFont(monthFont);
+    L_MONTH->setAlignment(Qt::AlignCenter);
+    bottomLayout->addWidget(BB_ZENGETSU);
+    bottomLayout->addWidget(L_MONTH, 1);
+    bottomLayout->addWidget(BB_YOKUGETSU);
+    layout->addWidget(bottom);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    for (const auto &[width, alignment] :
+         {std::pair{100, Qt::AlignCenter}, std::pair{100, Qt::AlignCenter}, std::pair{50, Qt::AlignLeft}}) {
+        auto *panel = new QLabel(StatusBar1);
+        panel->setFixedWidth(width);
+        panel->setAlignment(alignment | Qt::AlignVCenter);
+        StatusBar1->addWidget(panel);
+    }
+    layout->addWidget(StatusBar1);
+
+    // Focus colour of the employee list only: Enter and the arrows keep their own meaning
+    // here, and the list takes no input-method switching.
+    m_form = new FormBehaviour(*this, m_services.settings(),
+                               FormBehaviour::Options{.keyNavigation = false, .imeActions = false});
+    m_form->addField(CB_SYAIN_NAME, ImeMode::DontCare);
+
+    setTabOrder(CB_SYAIN_NAME, RxDBGrid1);
+    setFocusProxy(CB_SYAIN_NAME);
+}
+
+void TF_clocklog::createMenus()
+{
+    MainMenu = new QMenu(QStringLiteral("ファイル(&A)"), this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    MainMenu->addAction(A_IN_TIME);
+    MainMenu->addAction(A_OUT_TIME);
+    MainMenu->addSeparator();
+    MainMenu->addAction(A_LOAD);
+    MainMenu->addSeparator();
+    MainMenu->addAction(A_ZENGETSU);
+    MainMenu->addAction(A_YOKUGETSU);
+    MainMenu->addSeparator();
+    MainMenu->addAction(A_EXCEL);
+    MainMenu->addAction(A_CSV_OUT);
+    MainMenu->addSeparator();
+    MainMenu->addAction(A_CLOSE);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(A_LOAD);
+    PopupMenu1->addAction(A_DELETE);
+
+    m_hints = new HintSwitch(*this);
+    m_hints->addWidget(MainMenu);
+    m_hints->addWidget(PopupMenu1);
+}
+
+void TF_clocklog::FormCreate()
+{
+    const SettingsCopies &copies = m_services.settings();
+    // An unreadable layout file is reported; the window goes on with its designed columns.
+    ErrorReport::run(m_services.interaction(), m_services.mainWidget(),
+                     [&] { RxDBGrid1->loadLayout(copies.GRIDPass, kWindowName); });
+    A_GRID_COLOR_CHANGE();
+    // The month whose pay period holds today; no sheet opens, since nobody is chosen yet.
+    const auto [year, month] = m_sheet.monthContaining(m_sheet.today());
+    m_sheet.setYearMonth(year, month);
+    A_CAPTION_WRITEExecute();
+}
+
+void TF_clocklog::A_GRID_COLOR_CHANGE()
+{
+    m_gridColorChange->trigger();
+    RxDBGrid1->viewport()->update();
+}
+
+void TF_clocklog::setShowHint(bool show)
+{
+    m_hints->setShowHints(show);
+}
+
+bool TF_clocklog::showsHints() const
+{
+    return m_hints->showHints();
+}
+
+void TF_clocklog::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    L_TIME->clear();
+    followMdiArea();
+    // The grid has its final width only once the show has been laid out.
+    QMetaObject::invokeMethod(
+        this, [this] { RxDBGrid1->fitWhenNoLayout(m_services.settings().GRIDPass, kWindowName, kKeyColumn); },
+        Qt::QueuedConnection);
+}
+
+void TF_clocklog::followMdiArea()
+{
+    if (m_subWindow)
+        return;
+    auto *subWindow = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (subWindow != nullptr && subWindow->mdiArea() != nullptr) {
+        m_subWindow = subWindow;
+        connect(subWindow->mdiArea(), &QMdiArea::subWindowActivated, this, &TF_clocklog::subWindowActivated);
+        if (subWindow->mdiArea()->activeSubWindow() == subWindow)
+            subWindowActivated(subWindow);
+        return;
+    }
+    // Outside a main window (a window of its own): its first showing is its activation.
+    if (!m_active) {
+        m_active = true;
+        FormActivate();
+    }
+}
+
+void TF_clocklog::subWindowActivated(QMdiSubWindow *window)
+{
+    // While a dialog or another program has the focus the area names no active child; coming
+    // back from there is not coming back from another child window, and must not empty the
+    // sheet an employee is punching on.
+    if (window == nullptr)
+        return;
+    if (window != m_subWindow) {
+        m_active = false;
+        return;
+    }
+    if (m_active)
+        return;
+    m_active = true;
+    FormActivate();
+}
+
+void TF_clocklog::FormActivate()
+{
+    m_services.repaintMain();
+    m_hints->follow(m_services.settings().ShowHint);
+    A_SYAIN_LOADExecute();
+}
+
+void TF_clocklog::closeEvent(QCloseEvent *event)
+{
+    // The window always closes; a layout that cannot be written is simply not kept.
+    const SettingsCopies &copies = m_services.settings();
+    RxDBGrid1->saveLayout(copies.GRIDPass, kWindowName, copies.GridSave);
+    m_sheet.close();
+    event->accept();
+}
+
+bool TF_clocklog::belongs(const QObject *object) const
+{
+    if (object == nullptr || !object->isWidgetType())
+        return false;
+    const auto *widget = static_cast<const QWidget *>(object);
+    // isAncestorOf() stops at windows: dialogs and the list's drop-down are not this window.
+    return widget == this || isAncestorOf(widget);
+}
+
+bool TF_clocklog::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Delete never reaches a shortcut from here either, with or without Ctrl.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && belongs(watched)) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress: {
+        // Only the key's first delivery: a key a control ignored travels on to its parents.
+        if (watched != QApplication::focusWidget() || !belongs(watched))
+            break;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete)
+            return true;
+        if (watched == RxDBGrid1 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (!key->isAutoRepeat() && A_LOAD->isEnabled())
+                A_LOAD->trigger();
+            return true;
+        }
+        if (watched == CB_SYAIN_NAME)
+            return typeIntoEmployeeList(key);
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TF_clocklog::typeIntoEmployeeList(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || !text.at(0).isPrint() ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    if (!m_typing.isValid() || m_typing.elapsed() > kTypingPause)
+        m_typed.clear();
+    // A blank that starts a search opens the list, as it always does.
+    if (m_typed.isEmpty() && text == QStringLiteral(" "))
+        return false;
+    m_typing.start();
+    m_typed += text;
+    // The first entry that begins with everything typed so far; every entry begins with its
+    // code, so typing a code picks that employee.
+    const int index = CB_SYAIN_NAME->findText(m_typed, Qt::MatchStartsWith);
+    if (index >= 0 && index != CB_SYAIN_NAME->currentIndex()) {
+        CB_SYAIN_NAME->setCurrentIndex(index);
+        CB_SYAIN_NAMESelect();
+    }
+    return true;
+}
+
+void TF_clocklog::CB_SYAIN_NAMESelect()
+{
+    A_DATA_OPEN->trigger();
+}
+
+void TF_clocklog::A_DATA_OPENExecute()
+{
+    report([this] {
+        const auto restore = waitCursor();
+        m_sheet.setEmployeeText(CB_SYAIN_NAME->currentText());
+    });
+}
+
+void TF_clocklog::sheetOpened()
+{
+    // A sheet of one line needs no scroll bar.
+    RxDBGrid1->setVerticalScrollBarPolicy(m_sheet.cards().recordCount() > 1 ? Qt::ScrollBarAsNeeded
+                                                                            : Qt::ScrollBarAlwaysOff);
+    const QModelIndex current = RxDBGrid1->currentIndex();
+    if (current.isValid())
+        RxDBGrid1->scrollTo(current);
+}
+
+void TF_clocklog::showConflict()
+{
+    m_services.interaction().error(this, ClockPunch::conflictMessage());
+}
+
+void TF_clocklog::A_SYAIN_LOADExecute()
+{
+    m_sheet.close();
+    // No entry stays chosen, and the outputs see no employee.
+    CB_SYAIN_NAME->clear();
+    m_sheet.setEmployeeText({});
+    report([this] {
+        SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+        query.setSql(kEmployeeSql);
+        const FbResult rows = query.open();
+        const int code = rows.columnIndex(QStringLiteral("SYAIN_CD"));
+        const int name = rows.columnIndex(QStringLiteral("SYAIN_NAME"));
+        QStringList entries;
+        for (const QVector<QVariant> &row : rows.rows)
+            entries << row.value(code).toString() + QStringLiteral(". ") + row.value(name).toString();
+        CB_SYAIN_NAME->addItems(entries);
+        CB_SYAIN_NAME->setCurrentIndex(-1);
+    });
+}
+
+void TF_clocklog::A_CAPTION_WRITEExecute()
+{
+    L_MONTH->setText(m_sheet.monthCaption());
+}
+
+void TF_clocklog::A_ZENGETSUExecute()
+{
+    report([this] {
+        const auto restore = waitCursor();
+        m_sheet.A_ZENGETSU();
+    });
+    A_CAPTION_WRITEExecute();
+}
+
+void TF_clocklog::A_YOKUGETSUExecute()
+{
+    report([this] {
+        const auto restore = waitCursor();
+        m_sheet.A_YOKUGETSU();
+    });
+    A_CAPTION_WRITEExecute();
+}
+
+bool TF_clocklog::sheetHasCards() const
+{
+    return m_sheet.isOpen() && !m_sheet.cards().isEmpty();
+}
+
+void TF_clocklog::A_IN_TIMEExecute()
+{
+    // A punch runs to its end before another can start, also when a key arrives while one of
+    // its dialogs is open.
+    if (m_punching || !sheetHasCards())
+        return;
+    m_punching = true;
+    const auto done = qScopeGuard([this] { m_punching = false; });
+    // One time for the whole punch, taken before anything is asked.
+    const QDateTime punchTime = m_services.punchTime();
+    ClockPunch::Result result;
+    report([&] { result = m_punch.A_IN_TIME(punchTime); });
+    if (result.outcome == ClockPunch::Outcome::Stored)
+        RxDBGrid1->setFocus();
+}
+
+void TF_clocklog::A_OUT_TIMEExecute()
+{
+    if (m_punching || !sheetHasCards())
+        return;
+    m_punching = true;
+    const auto done = qScopeGuard([this] { m_punching = false; });
+    const QDateTime punchTime = m_services.punchTime();
+    ClockPunch::Result result;
+    report([&] { result = m_punch.A_OUT_TIME(punchTime); });
+    if (result.outcome == ClockPunch::Outcome::Stored)
+        RxDBGrid1->setFocus();
+}
+
+void TF_clocklog::A_LOADExecute()
+{
+    if (!sheetHasCards())
+        return;
+    if (!m_services.PASSWORD_CHK())
+        return;
+    report([this] {
+        TF_clocklog_sub editor(m_services, m_sheet, m_services.mainWidget());
+        m_services.interaction().exec(editor);
+    });
+}
+
+void TF_clocklog::A_DELETEExecute()
+{
+    if (!sheetHasCards())
+        return;
+    if (!m_services.PASSWORD_CHK())
+        return;
+    Interaction &interaction = m_services.interaction();
+    if (!interaction.confirm(this, QStringLiteral("選択している行を削除してよろしいですか？")))
+        return;
+    repaint();
+    int failed = 0;
+    const bool ran = report([&] {
+        const auto restore = waitCursor();
+        RecordSet &cards = m_sheet.cards();
+        cards.deleteRecord();
+        failed = cards.apply();
+    });
+    // The card stays off the sheet either way; its day comes back blank at the next opening.
+    if (ran && failed > 0)
+        interaction.error(this, QStringLiteral("削除に失敗しました。"));
+}
+
+void TF_clocklog::A_EXCELExecute() {}
+
+void TF_clocklog::A_CSV_OUTExecute() {}
+
+void TF_clocklog::A_CLOSEExecute()
+{
+    if (m_subWindow)
+        m_subWindow->close();
+    else
+        close();
+}
+
+void TF_clocklog::Timer1Timer()
+{
+    L_TIME->setText(DateTimes::dateTimeWithWeekday(m_services.data().DM_db_m.GET_SERVER_TIME()));
+}
+
+void TF_clocklog::cardCell(const QString &fieldName, const QVariant &rawValue, int displayMode,
+                           GridCell &cell)
+{
+    if (fieldName == QStringLiteral("YOBI")) {
+        // Only the weekday cell shows the weekend; the rest of the line keeps its colour.
+        const QString weekday = rawValue.toString();
+        if (weekday == QStringLiteral("土"))
+            cell.textColour = QColor(0, 0, 255);
+        else if (weekday == QStringLiteral("日"))
+            cell.textColour = QColor(255, 0, 0);
+        return;
+    }
+    if (fieldName == QStringLiteral("KYUKEI_TIME") || fieldName == QStringLiteral("JITSUDO_TIME")) {
+        if (RecordSet::isNullValue(rawValue)) {
+            cell.text.clear();
+            return;
+        }
+        const double hours = rawValue.toDouble();
+        cell.text = displayMode == CardRules::SexagesimalMode ? CardRules::durationText(hours)
+                                                              : CardRules::hoursDisplayText(hours);
+    }
+}

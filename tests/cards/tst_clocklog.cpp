@@ -1,0 +1,854 @@
+#include "cardrules.h"
+#include "datagrid.h"
+#include "datagridheader.h"
+#include "datetimes.h"
+#include "gridcell.h"
+#include "payperiod.h"
+#include "recordset.h"
+#include "recordsetmodel.h"
+#include "testservices.h"
+#include "tf_clocklog.h"
+#include "tf_clocklog_sub.h"
+#include "tf_syukkin_dlg.h"
+#include "tf_taikin_dlg.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QDateTime at(int y, int m, int d, int h, int min, int s = 0)
+{
+    return DateTimes::make(QDate(y, m, d), QTime(h, min, s));
+}
+
+// Answers the next clock-in dialog: types the remark (unless null) and presses a button.
+void answerClockIn(ScriptedInteraction &script, const QString &remark, bool ok)
+{
+    script.onDialog([remark, ok](QDialog &d) {
+        auto &dialog = dynamic_cast<TF_syukkin_dlg &>(d);
+        if (!remark.isNull())
+            dialog.E_BIKOU->setText(remark);
+        (ok ? dialog.BB_OK : dialog.Button2)->click();
+        return dialog.result();
+    });
+}
+
+void answerClockOut(ScriptedInteraction &script, int breakChoice, bool ok)
+{
+    script.onDialog([breakChoice, ok](QDialog &d) {
+        auto &dialog = dynamic_cast<TF_taikin_dlg &>(d);
+        QRadioButton *buttons[] = {dialog.RB_KYUKEI_TIME0, dialog.RB_KYUKEI_TIME1, dialog.RB_KYUKEI_TIME2};
+        buttons[breakChoice]->setChecked(true);
+        (ok ? dialog.BB_OK : dialog.Button2)->click();
+        return dialog.result();
+    });
+}
+
+// A card sheet window over a fresh database with three employees, one of them retired.
+struct Fixture
+{
+    explicit Fixture(const QString &company = {})
+    {
+        s.database.addEmployee(3, QStringLiteral("0010"), QStringLiteral("鈴木"));
+        s.database.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        s.database.addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤"), {}, true);
+        if (!company.isEmpty())
+            s.database.exec(QStringLiteral("UPDATE T_KAISYA SET ") + company);
+        s.modules->DM_db_lookup.Master_Open();
+        window = std::make_unique<TF_clocklog>(s);
+        view = window.get();
+        tester = std::make_unique<QAbstractItemModelTester>(
+            view->RxDBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+
+    TF_clocklog &w() const { return *view; }
+    RecordSet &cards() const { return s.modules->DM_db_m.CDS_CLOCKLOG; }
+
+    bool show()
+    {
+        view->show();
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view);
+    }
+
+    // Chooses an entry as a click in the list does.
+    void choose(const QString &entry)
+    {
+        // A window that was never shown has not been activated: its list is still empty.
+        if (view->CB_SYAIN_NAME->count() == 0)
+            view->FormActivate();
+        const int index = view->CB_SYAIN_NAME->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        view->CB_SYAIN_NAME->setCurrentIndex(index);
+        emit view->CB_SYAIN_NAME->activated(index);
+    }
+
+    // The sheet of March 2021 ("末日" closing unless the test's company says otherwise).
+    void openMarch(const QDate &today = QDate(2021, 3, 5))
+    {
+        view->sheet().setToday(today);
+        view->sheet().setYearMonth(2021, 3);
+        choose(QStringLiteral("0001. 山田"));
+    }
+
+    int row(const QDate &day) const { return view->sheet().findCard(day); }
+    QString shown(const QDate &day, const QString &field) const
+    {
+        const QModelIndex index = cellIndex(day, field);
+        GridCell cell{index.data().toString(), {}, {}, {}};
+        view->RxDBGrid1->cellHook()(index, field, cell);
+        return cell.text;
+    }
+    QModelIndex cellIndex(const QDate &day, const QString &field) const
+    {
+        const auto *model = view->RxDBGrid1->recordSetModel();
+        return model->index(row(day), int(model->columns().indexOf(field)));
+    }
+    QVariant stored(const QDate &day, const QString &field) const
+    {
+        return s.database
+            .query(QStringLiteral("SELECT %1 AS V FROM T_CLOCKLOG WHERE SYAIN_ID = 1 AND CARD_DATE = :D")
+                       .arg(field),
+                   {{QStringLiteral("D"), day}})
+            .firstValue(QStringLiteral("V"));
+    }
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                  bool autoRepeat = false) const
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus != nullptr);
+        QTest::simulateEvent(focus, true, key, modifiers, QString(), autoRepeat);
+        QTest::simulateEvent(focus, false, key, modifiers, QString(), autoRepeat);
+    }
+
+    TestServices s;
+    std::unique_ptr<TF_clocklog> window;
+    // The window, also when a test has handed it to an MDI area.
+    TF_clocklog *view = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+int countPixels(const QImage &image, const QRect &rect, const std::function<bool(QColor)> &match)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (match(image.pixelColor(x, y)))
+                ++n;
+    return n;
+}
+
+bool isBlue(QColor c)
+{
+    return c.blue() > 150 && c.red() < 110 && c.green() < 110;
+}
+
+bool isRed(QColor c)
+{
+    return c.red() > 150 && c.blue() < 110 && c.green() < 110;
+}
+
+} // namespace
+
+class tst_Clocklog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestDatabase::initEnvironment(); }
+
+    void windowAsDesigned()
+    {
+        Fixture f;
+        TF_clocklog &w = f.w();
+        QCOMPARE(F_clocklog, &w);
+        QCOMPARE(w.objectName(), QStringLiteral("F_clocklog"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("クロックログ"));
+        QCOMPARE(w.size(), QSize(391, 660));
+        QCOMPARE(w.TB_IN_TIME->text(), QStringLiteral("　出勤 ［F1］　"));
+        QCOMPARE(w.TB_OUT_TIME->text(), QStringLiteral("退勤 ［F2］"));
+        QCOMPARE(w.TB_IN_TIME->iconSize(), QSize(24, 24));
+        QVERIFY(!w.TB_IN_TIME->icon().isNull());
+        QVERIFY(!w.TB_OUT_TIME->icon().isNull());
+        QCOMPARE(w.CB_SYAIN_NAME->font().pixelSize(), 24);
+        QCOMPARE(w.CB_SYAIN_NAME->maxVisibleItems(), 20);
+        QVERIFY(!w.CB_SYAIN_NAME->isEditable());
+        QCOMPARE(w.CB_SYAIN_NAME->toolTip(),
+                 QStringLiteral("クロックログを表示する社員を選択します。CodeNoの入力もできます。"));
+        QCOMPARE(w.L_TIME->font().pixelSize(), 19);
+        QVERIFY(w.L_TIME->font().bold());
+        QCOMPARE(w.BB_ZENGETSU->toolTip(), QStringLiteral("前の月のクロックログを表示します。"));
+        QCOMPARE(w.BB_YOKUGETSU->toolTip(), QStringLiteral("翌月のクロックログを表示します。"));
+        QCOMPARE(w.RxDBGrid1->toolTip(), QStringLiteral("ダブルクリックで選択している行を修正します。"));
+        QCOMPARE(w.RxDBGrid1->font().pixelSize(), 15);
+        QCOMPARE(w.Timer1->interval(), 1000);
+        QVERIFY(w.Timer1->isActive());
+        QVERIFY(w.mergedMenu() == w.MainMenu);
+
+        // The opening month is the one whose pay period holds today.
+        const PayPeriod::YearMonth month =
+            PayPeriod::monthContaining(QDate::currentDate(), f.s.modules->DM_db_lookup.shimebi());
+        QCOMPARE(w.sheet().year(), month.year);
+        QCOMPARE(w.sheet().month(), month.month);
+        QCOMPARE(w.L_MONTH->text(), QStringLiteral("%1年%2月").arg(month.year).arg(month.month));
+        QCOMPARE(w.sheet().selectedSyainId(), CardSheet::NoEmployee);
+
+        // Columns in order with titles, widths and alignment.
+        const QList<GridColumn> columns = w.RxDBGrid1->columns();
+        QStringList fields, titles;
+        QList<int> widths;
+        for (const GridColumn &c : columns) {
+            fields << c.fieldName;
+            titles << c.title;
+            widths << c.width;
+            QCOMPARE(c.titleAlignment, Qt::Alignment(Qt::AlignHCenter));
+        }
+        QCOMPARE(fields,
+                 (QStringList{"CARD_DATE", "YOBI", "IN_TIME", "OUT_TIME", "KYUKEI_TIME", "JITSUDO_TIME"}));
+        QCOMPARE(titles, (QStringList{"日付", "曜日", "出勤時刻", "退勤時刻", "休憩時間", "実動時間"}));
+        QCOMPARE(widths, (QList<int>{53, 30, 58, 58, 58, 58}));
+        QCOMPARE(columns.at(0).alignment, Qt::Alignment(Qt::AlignHCenter));
+        QCOMPARE(columns.at(1).alignment, Qt::Alignment(Qt::AlignHCenter));
+        for (int i = 2; i < 6; ++i)
+            QCOMPARE(columns.at(i).alignment, Qt::Alignment(Qt::AlignRight));
+
+        // The status bar's three empty panels.
+        const QList<QLabel *> panels =
+            w.StatusBar1->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(panels.size(), 3);
+        QCOMPARE(panels.at(0)->width(), 100);
+        QCOMPARE(panels.at(1)->width(), 100);
+        QCOMPARE(panels.at(2)->width(), 50);
+        for (const QLabel *panel : panels)
+            QVERIFY(panel->text().isEmpty());
+    }
+
+    void actionsAndMenus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("A_IN_TIME") << "A_IN_TIME"
+                                   << "出勤" << QKeySequence(Qt::Key_F1) << "出勤時刻を打刻します。";
+        QTest::newRow("A_OUT_TIME") << "A_OUT_TIME"
+                                    << "退勤" << QKeySequence(Qt::Key_F2) << "退勤時刻を打刻します。";
+        QTest::newRow("A_LOAD") << "A_LOAD"
+                                << "修正" << QKeySequence() << "";
+        QTest::newRow("A_DELETE") << "A_DELETE"
+                                  << "行の削除" << QKeySequence() << "";
+        QTest::newRow("A_ZENGETSU") << "A_ZENGETSU"
+                                    << "前月" << QKeySequence() << "前の月のクロックログを表示します。";
+        QTest::newRow("A_YOKUGETSU") << "A_YOKUGETSU"
+                                     << "翌月" << QKeySequence() << "翌月のクロックログを表示します。";
+        QTest::newRow("A_EXCEL") << "A_EXCEL"
+                                 << "Excel出力" << QKeySequence(Qt::Key_F9)
+                                 << "クロックログをExcelに書き出します。";
+        QTest::newRow("A_CSV_OUT") << "A_CSV_OUT"
+                                   << "テキストファイル出力" << QKeySequence() << "";
+        QTest::newRow("A_CLOSE") << "A_CLOSE"
+                                 << "閉じる" << QKeySequence(Qt::Key_F12) << "この画面を閉じます。";
+    }
+
+    void actionsAndMenus()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, hint);
+        Fixture f;
+        auto *action = f.w().findChild<QAction *>(name);
+        QVERIFY(action != nullptr);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->shortcut(), key);
+        QCOMPARE(action->statusTip(), hint);
+        QVERIFY(!action->autoRepeat());
+
+        QStringList menu;
+        for (const QAction *a : f.w().MainMenu->actions())
+            menu << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        QCOMPARE(f.w().MainMenu->title(), QStringLiteral("ファイル(&A)"));
+        QCOMPARE(menu, (QStringList{"A_IN_TIME", "A_OUT_TIME", "-", "A_LOAD", "-", "A_ZENGETSU",
+                                    "A_YOKUGETSU", "-", "A_EXCEL", "A_CSV_OUT", "-", "A_CLOSE"}));
+        QStringList popup;
+        for (const QAction *a : f.w().PopupMenu1->actions())
+            popup << a->objectName();
+        QCOMPARE(popup, (QStringList{"A_LOAD", "A_DELETE"}));
+    }
+
+    void activationListsActiveEmployeesAndEmptiesTheSheet()
+    {
+        Fixture f;
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        QStringList entries;
+        for (int i = 0; i < w.CB_SYAIN_NAME->count(); ++i)
+            entries << w.CB_SYAIN_NAME->itemText(i);
+        QCOMPARE(entries, (QStringList{"0001. 山田", "0010. 鈴木"}));
+        QCOMPARE(w.CB_SYAIN_NAME->currentIndex(), -1);
+        QVERIFY(!w.sheet().isOpen());
+
+        f.openMarch();
+        QVERIFY(w.sheet().isOpen());
+        QCOMPARE(w.RxDBGrid1->model()->rowCount(), 31);
+        // A new employee added meanwhile shows after the next activation only.
+        f.s.database.addEmployee(4, QStringLiteral("0005"), QStringLiteral("田中"));
+        QCOMPARE(w.CB_SYAIN_NAME->count(), 2);
+        f.s.copies.ShowHint = QStringLiteral("False");
+        w.FormActivate();
+        QVERIFY(!w.showsHints());
+        QCOMPARE(w.CB_SYAIN_NAME->count(), 3);
+        QCOMPARE(w.CB_SYAIN_NAME->itemText(1), QStringLiteral("0005. 田中"));
+        QCOMPARE(w.CB_SYAIN_NAME->currentIndex(), -1);
+        QVERIFY(w.CB_SYAIN_NAME->currentText().isEmpty());
+        QVERIFY(w.sheet().employeeText().isEmpty());
+        QVERIFY(!w.sheet().isOpen());
+        QCOMPARE(w.RxDBGrid1->model()->rowCount(), 0);
+        // Punches on no sheet do nothing, not even take a time.
+        int clockReads = 0;
+        f.s.clock = [&] {
+            ++clockReads;
+            return at(2021, 3, 5, 8, 0);
+        };
+        w.A_IN_TIME->trigger();
+        w.A_OUT_TIME->trigger();
+        w.A_LOAD->trigger();
+        w.A_DELETE->trigger();
+        QCOMPARE(clockReads, 0);
+        QCOMPARE(f.s.passwordChecks, 0);
+        QVERIFY(f.s.script.messages().isEmpty());
+        f.s.copies.ShowHint = QStringLiteral("True");
+        w.FormActivate();
+        QVERIFY(w.showsHints());
+    }
+
+    void comingBackFromAnotherChildReloads()
+    {
+        Fixture f;
+        TF_clocklog *w = f.window.release();
+        QMdiArea area;
+        area.resize(900, 800);
+        QMdiSubWindow *sheetWindow = area.addSubWindow(w);
+        sheetWindow->setAttribute(Qt::WA_DeleteOnClose);
+        auto *other = new QLineEdit;
+        QMdiSubWindow *otherWindow = area.addSubWindow(other);
+        area.show();
+        sheetWindow->show();
+        otherWindow->show();
+        area.setActiveSubWindow(sheetWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCOMPARE(w->CB_SYAIN_NAME->count(), 2);
+        f.openMarch();
+        QVERIFY(w->sheet().isOpen());
+
+        // A dialog taking the focus for a while leaves the sheet as it is.
+        area.setActiveSubWindow(nullptr);
+        area.setActiveSubWindow(sheetWindow);
+        QVERIFY(w->sheet().isOpen());
+        QCOMPARE(w->CB_SYAIN_NAME->currentText(), QStringLiteral("0001. 山田"));
+
+        // Another child window, then back: the list is read again and no sheet is open.
+        area.setActiveSubWindow(otherWindow);
+        QVERIFY(w->sheet().isOpen());
+        area.setActiveSubWindow(sheetWindow);
+        QVERIFY(!w->sheet().isOpen());
+        QCOMPARE(w->CB_SYAIN_NAME->currentIndex(), -1);
+        QCOMPARE(w->RxDBGrid1->model()->rowCount(), 0);
+
+        // Closing the child through its command saves nothing unless asked, and frees it.
+        f.s.copies.GridSave = QStringLiteral("False");
+        f.tester.reset();
+        w->A_CLOSE->trigger();
+        QTRY_VERIFY(F_clocklog == nullptr);
+        QVERIFY(!f.cards().isOpen());
+        QVERIFY(!QFileInfo::exists(f.s.copies.GRIDPass + QStringLiteral("/F_clocklog.grd")));
+    }
+
+    void choosingAnEmployeeOpensOneLinePerDay()
+    {
+        Fixture f(QStringLiteral("SHIMEBI = '20'"));
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        w.sheet().setToday(QDate(2021, 3, 10));
+        w.sheet().setYearMonth(2021, 3);
+        QSignalSpy applied(&f.cards(), &RecordSet::applied);
+        f.choose(QStringLiteral("0010. 鈴木"));
+        QCOMPARE(w.sheet().selectedSyainId(), 3);
+        QCOMPARE(w.RxDBGrid1->model()->rowCount(), 28); // 2/21 .. 3/20
+        QCOMPARE(applied.count(), 1);
+        QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG")), 28);
+        QCOMPARE(w.RxDBGrid1->model()->index(0, 0).data().toString(), QStringLiteral("2/21"));
+        QCOMPARE(w.RxDBGrid1->model()->index(27, 0).data().toString(), QStringLiteral("3/20"));
+        QCOMPARE(w.RxDBGrid1->currentIndex().row(), 17); // today, 3/10
+        QCOMPARE(w.RxDBGrid1->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+        // Previous and next month follow the label and the sheet.
+        w.BB_ZENGETSU->click();
+        QCOMPARE(w.L_MONTH->text(), QStringLiteral("2021年2月"));
+        QCOMPARE(f.cards().value(0, QStringLiteral("CARD_DATE")).toDateTime().date(), QDate(2021, 1, 21));
+        QCOMPARE(w.RxDBGrid1->currentIndex().row(), 0);
+        w.sheet().setYearMonth(2020, 12);
+        w.BB_YOKUGETSU->click();
+        QCOMPARE(w.L_MONTH->text(), QStringLiteral("2021年1月"));
+        // Across the turn of the year only the target period was filled.
+        QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_DATE > '2021-03-20'")),
+                 0);
+        QVERIFY(f.s.script.messages().isEmpty());
+    }
+
+    void typedCodeChoosesTheEmployee()
+    {
+        Fixture f;
+        for (const auto &[id, code] : {std::pair{5, "1111"}, std::pair{6, "1112"}, std::pair{7, "1000"}})
+            f.s.database.addEmployee(id, QString::fromLatin1(code),
+                                     QStringLiteral("社員") + QString::number(id));
+        f.s.modules->DM_db_lookup.reloadEmployees();
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        w.CB_SYAIN_NAME->setFocus();
+        QSignalSpy opened(&w.sheet(), &CardSheet::opened);
+        QTest::keyClicks(w.CB_SYAIN_NAME, QStringLiteral("0010"));
+        QCOMPARE(w.CB_SYAIN_NAME->currentText(), QStringLiteral("0010. 鈴木"));
+        QVERIFY(w.sheet().isOpen());
+        QCOMPARE(w.sheet().selectedSyainId(), 3);
+        // "0" chose 0001, "001" moved to 0010: every change opened the sheet then chosen.
+        QCOMPARE(opened.count(), 2);
+
+        // A new run after a pause; repeated digits search the whole text, not the first digit.
+        QTest::qWait(1100);
+        QTest::keyClicks(w.CB_SYAIN_NAME, QStringLiteral("1111"));
+        QCOMPARE(w.CB_SYAIN_NAME->currentText(), QStringLiteral("1111. 社員5"));
+        QCOMPARE(w.sheet().selectedSyainId(), 5);
+        QVERIFY(f.s.script.messages().isEmpty());
+    }
+
+    void durationsByDisplayMode_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.75 in 60") << "KYUKEI_TIME" << QVariant(0.75) << 60 << "0:45";
+        QTest::newRow("0.75 in 10") << "KYUKEI_TIME" << QVariant(0.75) << 10 << "0.75 h";
+        QTest::newRow("1.9999 in 60 carries") << "JITSUDO_TIME" << QVariant(1.9999) << 60 << "2:00";
+        QTest::newRow("1.9999 in 10") << "JITSUDO_TIME" << QVariant(1.9999) << 10 << "2.00 h";
+        QTest::newRow("7.5 in 60") << "JITSUDO_TIME" << QVariant(7.5) << 60 << "7:30";
+        QTest::newRow("negative in 60") << "JITSUDO_TIME" << QVariant(-1.25) << 60 << "-1:15";
+        QTest::newRow("null in 60") << "KYUKEI_TIME" << QVariant() << 60 << "";
+        QTest::newRow("null in 10") << "JITSUDO_TIME" << QVariant() << 10 << "";
+        QTest::newRow("other field untouched") << "IN_TIME" << QVariant(0.75) << 60 << "9:00";
+    }
+
+    void durationsByDisplayMode()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        GridCell cell{QStringLiteral("9:00"), Qt::black, Qt::AlignRight, {}};
+        TF_clocklog::cardCell(field, value, mode, cell);
+        QCOMPARE(cell.text, text);
+        QCOMPARE(cell.textColour, QColor(Qt::black));
+    }
+
+    void gridShowsTheCardsByDisplayMode()
+    {
+        Fixture f;
+        const QDate day(2021, 3, 3);
+        const QDate other(2021, 3, 4);
+        f.s.database.addCard(1, day, at(2021, 3, 3, 9, 0), at(2021, 3, 3, 17, 45), 0.75);
+        f.s.database.addCard(1, other, at(2021, 3, 4, 8, 0), at(2021, 3, 4, 18, 0), 1.9999);
+        f.openMarch();
+        QCOMPARE(f.shown(day, QStringLiteral("IN_TIME")), QStringLiteral("9:00"));
+        QCOMPARE(f.shown(day, QStringLiteral("OUT_TIME")), QStringLiteral("17:45"));
+        QCOMPARE(f.shown(day, QStringLiteral("KYUKEI_TIME")), QStringLiteral("0:45"));
+        QCOMPARE(f.shown(day, QStringLiteral("JITSUDO_TIME")), QStringLiteral("8:00"));
+        QCOMPARE(f.shown(other, QStringLiteral("KYUKEI_TIME")), QStringLiteral("2:00"));
+        QCOMPARE(f.shown(QDate(2021, 3, 9), QStringLiteral("KYUKEI_TIME")), QString());
+        // A changed display mode shows at the next painting.
+        f.s.database.exec(QStringLiteral("UPDATE T_KAISYA SET HYOJI_MODE = 10"));
+        f.s.modules->DM_db_lookup.reloadCompany();
+        QCOMPARE(f.shown(day, QStringLiteral("KYUKEI_TIME")), QStringLiteral("0.75 h"));
+        QCOMPARE(f.shown(day, QStringLiteral("JITSUDO_TIME")), QStringLiteral("8.00 h"));
+        QCOMPARE(f.shown(other, QStringLiteral("KYUKEI_TIME")), QStringLiteral("2.00 h"));
+    }
+
+    void weekendColoursOnTheWeekdayCellOnly()
+    {
+        Fixture f;
+        QVERIFY(f.show());
+        f.openMarch(QDate(2021, 3, 1));
+        DataGrid *grid = f.w().RxDBGrid1;
+        grid->clearFocus();
+        QApplication::processEvents();
+        const QImage image = grid->viewport()->grab().toImage();
+        auto rectOf = [&](const QDate &day, const QString &field) {
+            QRect r = grid->visualRect(f.cellIndex(day, field));
+            const qreal ratio = image.devicePixelRatio();
+            return QRect(int(r.left() * ratio), int(r.top() * ratio), int(r.width() * ratio),
+                         int(r.height() * ratio));
+        };
+        const QDate saturday(2021, 3, 6), sunday(2021, 3, 7), monday(2021, 3, 8);
+        QVERIFY(countPixels(image, rectOf(saturday, "YOBI"), isBlue) > 3);
+        QCOMPARE(countPixels(image, rectOf(saturday, "YOBI"), isRed), 0);
+        QVERIFY(countPixels(image, rectOf(sunday, "YOBI"), isRed) > 3);
+        QCOMPARE(countPixels(image, rectOf(sunday, "YOBI"), isBlue), 0);
+        for (const QDate &day : {saturday, sunday, monday}) {
+            QCOMPARE(countPixels(image, rectOf(day, "CARD_DATE"), isBlue), 0);
+            QCOMPARE(countPixels(image, rectOf(day, "CARD_DATE"), isRed), 0);
+            QVERIFY(countPixels(image, rectOf(day, "CARD_DATE"),
+                                [](QColor c) { return c.lightness() < 100; }) > 3);
+        }
+        QCOMPARE(countPixels(image, rectOf(monday, "YOBI"), isBlue), 0);
+        QCOMPARE(countPixels(image, rectOf(monday, "YOBI"), isRed), 0);
+    }
+
+    void punchingWithTheKeys()
+    {
+        Fixture f(QStringLiteral("CUT_TIME = 15, KYUKEI_TIME1 = 1.0, KYUKEI_TIME2 = 0.75, HYOJI_MODE = 60"));
+        QVERIFY(f.show());
+        const QDate day(2021, 3, 5);
+        f.openMarch(day);
+        TF_clocklog &w = f.w();
+        w.CB_SYAIN_NAME->setFocus();
+
+        // Cancelled: nothing is written.
+        f.s.clock = [] { return at(2021, 3, 5, 8, 1); };
+        answerClockIn(f.s.script, QStringLiteral("直行"), false);
+        f.pressKey(Qt::Key_F1);
+        QCOMPARE(f.s.script.dialogTitles(), QStringList{QStringLiteral("出勤")});
+        QVERIFY(RecordSet::isNullValue(f.stored(day, QStringLiteral("IN_TIME"))));
+
+        // OK: the rounded arrival and the remark are stored and shown on today's line.
+        int clockReads = 0;
+        f.s.clock = [&] {
+            ++clockReads;
+            return at(2021, 3, 5, 8, 1);
+        };
+        answerClockIn(f.s.script, QStringLiteral("直行"), true);
+        f.pressKey(Qt::Key_F1);
+        QCOMPARE(clockReads, 1);
+        QCOMPARE(f.stored(day, QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 15));
+        QCOMPARE(f.stored(day, QStringLiteral("BIKOU")).toString(), QStringLiteral("直行"));
+        QCOMPARE(f.shown(day, QStringLiteral("IN_TIME")), QStringLiteral("8:15"));
+        QCOMPARE(w.RxDBGrid1->currentIndex().row(), f.row(day));
+        QVERIFY(w.RxDBGrid1->hasFocus());
+
+        // Held down or pressed again: the second press sees the first punch.
+        f.pressKey(Qt::Key_F1, Qt::NoModifier, true);
+        f.pressKey(Qt::Key_F2, Qt::NoModifier, true);
+        QCOMPARE(f.s.script.dialogTitles().size(), 2);
+        f.pressKey(Qt::Key_F1);
+        QCOMPARE(f.s.script.lastMessage(), QStringLiteral("打刻済みです。"));
+        QCOMPARE(f.s.script.dialogTitles().size(), 2);
+
+        // Clock-out with the first break; the remark offered is the card's.
+        f.s.clock = [] { return at(2021, 3, 5, 17, 14); };
+        f.s.script.onDialog([](QDialog &d) {
+            auto &dialog = dynamic_cast<TF_taikin_dlg &>(d);
+            if (dialog.E_BIKOU->text() != QStringLiteral("直行") ||
+                dialog.L_IN_TIME->text() != QStringLiteral("2021/03/05(金) 17:00") ||
+                dialog.L_SYAIN_NAME->text() != QStringLiteral("0001. 山田　さん") ||
+                dialog.RB_KYUKEI_TIME1->text() != QStringLiteral("1:00") ||
+                dialog.RB_KYUKEI_TIME2->text() != QStringLiteral("0:45"))
+                return int(QDialog::Rejected);
+            dialog.RB_KYUKEI_TIME2->setChecked(true);
+            dialog.BB_OK->click();
+            return dialog.result();
+        });
+        f.pressKey(Qt::Key_F2);
+        QCOMPARE(f.stored(day, QStringLiteral("OUT_TIME")).toDateTime(), at(2021, 3, 5, 17, 0));
+        QCOMPARE(f.stored(day, QStringLiteral("KYUKEI_TIME")).toDouble(), 0.75);
+        QCOMPARE(f.shown(day, QStringLiteral("OUT_TIME")), QStringLiteral("17:00"));
+        QCOMPARE(f.shown(day, QStringLiteral("KYUKEI_TIME")), QStringLiteral("0:45"));
+        QCOMPARE(f.shown(day, QStringLiteral("JITSUDO_TIME")), QStringLiteral("8:00"));
+        QVERIFY2(f.s.script.unexpected().isEmpty(), qPrintable(f.s.script.unexpected().join('\n')));
+    }
+
+    void rePunchAsksYesOrNo()
+    {
+        Fixture f(QStringLiteral("OVERWRITE_FLG = '○'"));
+        const QDate day(2021, 3, 5);
+        f.s.database.addCard(1, day, at(2021, 3, 5, 9, 0), at(2021, 3, 5, 18, 0), 1.0, QStringLiteral("前"));
+        QVERIFY(f.show());
+        f.openMarch(day);
+        f.s.clock = [] { return at(2021, 3, 5, 8, 30); };
+        const QString question =
+            QStringLiteral("すでに出勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？");
+
+        answerClockIn(f.s.script, {}, true);
+        f.s.script.answer(Interaction::No);
+        f.w().A_IN_TIME->trigger();
+        QCOMPARE(f.s.script.lastMessage(), question);
+        QCOMPARE(f.stored(day, QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 9, 0));
+
+        answerClockIn(f.s.script, QStringLiteral("後"), true);
+        f.s.script.answer(Interaction::Yes);
+        f.w().A_IN_TIME->trigger();
+        QCOMPARE(f.stored(day, QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 30));
+        QCOMPARE(f.stored(day, QStringLiteral("BIKOU")).toString(), QStringLiteral("後"));
+
+        answerClockOut(f.s.script, 0, true);
+        f.s.script.answer(Interaction::Yes);
+        f.s.clock = [] { return at(2021, 3, 5, 19, 0); };
+        f.w().A_OUT_TIME->trigger();
+        QCOMPARE(f.s.script.lastMessage(),
+                 QStringLiteral("すでに退勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？"));
+        QCOMPARE(f.stored(day, QStringLiteral("OUT_TIME")).toDateTime(), at(2021, 3, 5, 19, 0));
+        QCOMPARE(f.stored(day, QStringLiteral("KYUKEI_TIME")).toDouble(), 0.0);
+        QCOMPARE(f.shown(day, QStringLiteral("JITSUDO_TIME")), QStringLiteral("10:30"));
+        QVERIFY(f.s.script.allAnswersUsed());
+        QVERIFY(f.s.script.unexpected().isEmpty());
+    }
+
+    void remarkOutsideWindows31JIsRefusedInTheDialog()
+    {
+        Fixture f;
+        const QDate day(2021, 3, 5);
+        f.openMarch(day);
+        f.s.clock = [] { return at(2021, 3, 5, 8, 0); };
+        bool stayedOpen = false;
+        f.s.script.onDialog([&](QDialog &d) {
+            auto &dialog = dynamic_cast<TF_syukkin_dlg &>(d);
+            dialog.show();
+            dialog.E_BIKOU->setText(QStringLiteral("会議🙂"));
+            dialog.BB_OK->click();
+            stayedOpen = dialog.isVisible() && dialog.E_BIKOU->text() == QStringLiteral("会議🙂");
+            dialog.E_BIKOU->setText(QStringLiteral("会議"));
+            dialog.BB_OK->click();
+            return dialog.result();
+        });
+        f.w().A_IN_TIME->trigger();
+        QVERIFY(stayedOpen);
+        QCOMPARE(f.s.script.messages().size(), 1);
+        QCOMPARE(f.s.script.messages().first().icon, Interaction::Icon::Warning);
+        QCOMPARE(f.stored(day, QStringLiteral("BIKOU")).toString(), QStringLiteral("会議"));
+        QCOMPARE(f.stored(day, QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 0));
+    }
+
+    void deleteKeyNeverDeletes()
+    {
+        Fixture f;
+        QVERIFY(f.show());
+        f.openMarch();
+        TF_clocklog &w = f.w();
+        // A Delete shortcut of the surroundings must not fire from inside the window either.
+        QAction outside(&w);
+        outside.setShortcut(Qt::Key_Delete);
+        outside.setShortcutContext(Qt::WindowShortcut);
+        w.addAction(&outside);
+        QSignalSpy fired(&outside, &QAction::triggered);
+        for (QWidget *target : std::initializer_list<QWidget *>{w.RxDBGrid1, w.CB_SYAIN_NAME}) {
+            target->setFocus();
+            QCOMPARE(QApplication::focusWidget(), target);
+            f.pressKey(Qt::Key_Delete);
+            f.pressKey(Qt::Key_Delete, Qt::ControlModifier);
+        }
+        QCOMPARE(fired.count(), 0);
+        QCOMPARE(f.cards().recordCount(), 31);
+        QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG")), 31);
+        QCOMPARE(f.s.passwordChecks, 0);
+        QVERIFY(f.s.script.messages().isEmpty());
+    }
+
+    void deleteCommand_data()
+    {
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("password and Yes") << true << int(Interaction::Yes) << true;
+        QTest::newRow("No") << true << int(Interaction::No) << false;
+        QTest::newRow("wrong password") << false << int(Interaction::NoButton) << false;
+    }
+
+    void deleteCommand()
+    {
+        QFETCH(bool, password);
+        QFETCH(int, answer);
+        QFETCH(bool, deleted);
+        Fixture f;
+        const QDate day(2021, 3, 9);
+        f.openMarch(day);
+        const int cardId = f.cards().value(QStringLiteral("CARD_ID")).toInt();
+        f.s.passwordAnswers = {password};
+        if (answer != Interaction::NoButton)
+            f.s.script.answer(Interaction::Button(answer));
+        f.w().A_DELETE->trigger();
+        QCOMPARE(f.s.passwordChecks, 1);
+        if (password) {
+            QCOMPARE(f.s.script.messages().first().text,
+                     QStringLiteral("選択している行を削除してよろしいですか？"));
+            QCOMPARE(f.s.script.messages().first().icon, Interaction::Icon::Confirmation);
+        } else {
+            QVERIFY(f.s.script.messages().isEmpty());
+        }
+        QCOMPARE(f.cards().recordCount(), deleted ? 30 : 31);
+        QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_ID = %1").arg(cardId)),
+                 deleted ? 0 : 1);
+        QCOMPARE(f.s.script.messages().size(), password ? 1 : 0);
+        if (deleted) {
+            // The day comes back blank with a new card at the next opening.
+            f.w().A_DATA_OPEN->trigger();
+            QCOMPARE(f.cards().recordCount(), 31);
+            QVERIFY(f.cards().value(f.row(day), QStringLiteral("CARD_ID")).toInt() != cardId);
+        }
+    }
+
+    void enterAndDoubleClickOpenTheEditor()
+    {
+        Fixture f;
+        QVERIFY(f.show());
+        const QDate day(2021, 3, 5);
+        f.openMarch(day);
+        TF_clocklog &w = f.w();
+        w.RxDBGrid1->setFocus();
+        // A failed password check stops before the editor.
+        f.s.passwordAnswers = {false};
+        f.pressKey(Qt::Key_Return);
+        QCOMPARE(f.s.passwordChecks, 1);
+        QVERIFY(f.s.script.dialogTitles().isEmpty());
+
+        QString editedDate;
+        f.s.passwordAnswers = {true, true};
+        for (int i = 0; i < 2; ++i)
+            f.s.script.onDialog([&](QDialog &d) {
+                auto &editor = dynamic_cast<TF_clocklog_sub &>(d);
+                editor.show();
+                editedDate = editor.L_DATE->text();
+                editor.done(QDialog::Rejected);
+                return editor.result();
+            });
+        f.pressKey(Qt::Key_Enter);
+        QCOMPARE(editedDate, QStringLiteral("2021/03/05(金)"));
+        // Held down, Enter opens nothing more.
+        f.pressKey(Qt::Key_Return, Qt::NoModifier, true);
+        QCOMPARE(f.s.passwordChecks, 2);
+        const QRect cell = w.RxDBGrid1->visualRect(f.cellIndex(QDate(2021, 3, 2), QStringLiteral("IN_TIME")));
+        QTest::mouseClick(w.RxDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(w.RxDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(editedDate, QStringLiteral("2021/03/02(火)"));
+        QCOMPARE(f.s.passwordChecks, 3);
+        QCOMPARE(f.s.script.dialogTitles(),
+                 (QStringList{QStringLiteral("クロックログの修正"), QStringLiteral("クロックログの修正")}));
+        QVERIFY(f.s.script.unexpected().isEmpty());
+    }
+
+    void clockTicks()
+    {
+        Fixture f;
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        QVERIFY(w.L_TIME->text().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.L_TIME->text().isEmpty(), 3000);
+        static const QRegularExpression format(
+            QStringLiteral(R"(^\d{4}/\d{2}/\d{2}\((日|月|火|水|木|金|土)\) \d{1,2}:\d{2}$)"));
+        QVERIFY2(format.match(w.L_TIME->text()).hasMatch(), qPrintable(w.L_TIME->text()));
+        const QDateTime server = f.s.modules->DM_db_m.GET_SERVER_TIME();
+        QVERIFY(w.L_TIME->text() == DateTimes::dateTimeWithWeekday(server) ||
+                w.L_TIME->text() == DateTimes::dateTimeWithWeekday(server.addSecs(-60)));
+        w.L_TIME->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.L_TIME->text().isEmpty(), 2500);
+    }
+
+    void databaseGoneKeepsTheProgramRunning()
+    {
+        Fixture f;
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        // Today's sheet, punched with the clock of the moment.
+        f.choose(QStringLiteral("0001. 山田"));
+        QVERIFY(w.sheet().isOpen());
+        answerClockIn(f.s.script, QStringLiteral("朝"), true);
+        w.A_IN_TIME->trigger();
+        const QDate today = w.sheet().today();
+        QVERIFY(!RecordSet::isNullValue(f.stored(today, QStringLiteral("IN_TIME"))));
+
+        // The server goes away.
+        FbConnection &db = f.s.modules->DM_db_m.SQLC_DB;
+        db.disconnect();
+        const QString path = f.s.database.attendancePath();
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+
+        w.Timer1Timer();
+        const QDateTime pc = DateTimes::nowLocal();
+        QVERIFY(w.L_TIME->text() == DateTimes::dateTimeWithWeekday(pc) ||
+                w.L_TIME->text() == DateTimes::dateTimeWithWeekday(pc.addSecs(-60)));
+
+        f.s.script.clear();
+        answerClockOut(f.s.script, 1, true);
+        w.A_OUT_TIME->trigger();
+        QVERIFY(!f.s.script.messages().isEmpty());
+        QCOMPARE(f.s.script.messages().last().icon, Interaction::Icon::Error);
+        // Choosing an employee again reports the failure as well.
+        f.s.script.clear();
+        f.choose(QStringLiteral("0010. 鈴木"));
+        QCOMPARE(f.s.script.messages().size(), 1);
+        QCOMPARE(f.s.script.messages().first().icon, Interaction::Icon::Error);
+        // Activation too, and the window carries on.
+        f.s.script.clear();
+        w.FormActivate();
+        QCOMPARE(f.s.script.messages().size(), 1);
+        QVERIFY(w.isVisible());
+
+        // What was applied before is still there.
+        QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
+        QCOMPARE(f.stored(today, QStringLiteral("BIKOU")).toString(), QStringLiteral("朝"));
+    }
+
+    void conflictWhenTheNewCardsCannotBeWritten()
+    {
+        Fixture f;
+        f.s.database.exec(QStringLiteral("CREATE EXCEPTION E_NO_CARD 'no card'"));
+        f.s.database.exec(QStringLiteral("CREATE TRIGGER T_NO_CARD FOR T_CLOCKLOG BEFORE INSERT AS "
+                                         "BEGIN EXCEPTION E_NO_CARD; END"));
+        f.openMarch();
+        QCOMPARE(f.s.script.messageTexts(),
+                 QStringList{QStringLiteral(
+                     "登録が競合しました。\r\n\r\n編集中に他のユーザによりこのデータが変更または"
+                     "削除された可能性があります。\r\n編集を中止して再度開き直してください。")});
+        QCOMPARE(f.s.script.messages().first().icon, Interaction::Icon::Error);
+        QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG")), 0);
+        QVERIFY(f.cards().hasPendingChanges());
+    }
+
+    void layoutSavedOnCloseAndLoadedAtCreation()
+    {
+        Fixture f;
+        f.s.copies.GridSave = QStringLiteral("True");
+        QVERIFY(f.show());
+        f.w().RxDBGrid1->resizeColumnAt(0, 41);
+        f.tester.reset();
+        f.w().close();
+        QVERIFY(!f.cards().isOpen());
+        const QString file = f.s.copies.GRIDPass + QStringLiteral("/F_clocklog.grd");
+        QVERIFY(QFileInfo::exists(file));
+        f.window.reset();
+        QCOMPARE(F_clocklog, nullptr);
+
+        TF_clocklog again(f.s);
+        QCOMPARE(again.RxDBGrid1->columns().at(0).width, 41);
+        // A layout file: no fitting when shown.
+        again.resize(900, 600);
+        again.show();
+        QApplication::processEvents();
+        QCOMPARE(again.RxDBGrid1->columns().at(0).width, 41);
+    }
+};
+
+QTEST_MAIN(tst_Clocklog)
+#include "tst_clocklog.moc"
