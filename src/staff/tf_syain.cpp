@@ -514,7 +514,10 @@ void TF_syain::A_DELETEExecute()
     }
 }
 
-void TF_syain::A_CSV_OUTExecute() {}
+void TF_syain::A_CSV_OUTExecute()
+{
+    // Stays disabled until the grid text export is linked in; it has nothing to run yet.
+}
 
 void TF_syain::A_CLOSEExecute()
 {

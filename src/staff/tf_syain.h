@@ -74,7 +74,7 @@ public:
     QAction *A_CSV_OUT = nullptr;
     QAction *A_CLOSE = nullptr;
     QAction *A_EXCEL = nullptr;
-    // A_GRID_COLOR_CHANGE as an action, for the keyboard-less callers that run actions.
+    // A_GRID_COLOR_CHANGE as an action object, for callers that run the window's actions.
     QAction *A_GRID_COLOR_CHANGE_ACTION = nullptr;
 
 protected:
@@ -100,7 +100,7 @@ private:
 
     void titleClicked(const QString &fieldName);
     void tabChanged(int index);
-    // Opens the editor; true when it saved.
+    // Opens the editor modally and, when it saved, re-reads the list onto the saved row.
     void runEditor(const QString &syainId, const QString &code, const QString &caption, const QColor &colour);
     void showCount();
     void updateActions();
