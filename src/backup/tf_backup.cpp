@@ -1,6 +1,7 @@
 #include "tf_backup.h"
 
 #include "backupdialoglayout.h"
+#include "databasebackup.h"
 #include "firebirdtools.h"
 #include "gbaklocator.h"
 
@@ -20,45 +21,13 @@
 #include <QFileInfo>
 #include <QPushButton>
 
-#include <sys/stat.h>
-
 namespace {
 
 const QString kProgress = QStringLiteral("データベースバックアップ中．．．");
 const QString kDone = QStringLiteral("データベースのバックアップが完了しました。");
-const QString kFailed = QStringLiteral("データベースのバックアップに失敗しました。\r\n\r\n");
 const QString kNoFolder = QStringLiteral("バックアップに失敗しました。\r\n\r\n"
                                          "※バックアップファイルの保存先フォルダが存在しません。\r\n"
                                          "　環境設定を確認してください。");
-
-// What a file was before gbak ran, to tell a file gbak wrote to from one it never touched.
-struct FileState
-{
-    bool exists = false;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    static FileState of(const QString &path)
-    {
-        FileState state;
-        struct stat info
-        {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-            state.exists = true;
-            state.inode = info.st_ino;
-            state.size = info.st_size;
-            state.modified = info.st_mtim;
-        }
-        return state;
-    }
-
-    bool operator==(const FileState &other) const
-    {
-        return exists == other.exists && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
 
 } // namespace
 
@@ -117,37 +86,21 @@ void TF_backup::MANUAL_BACKUP_EXE()
     const QString chosen = ui.saveFileName(messageParent(), request);
     if (chosen.isEmpty())
         return;
-    // gbak would read a relative name that begins with "-" as a switch.
-    const QString file = QFileInfo(chosen).absoluteFilePath();
-
     const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
-    const FileState before = FileState::of(file);
-    ProcessRunner::Result result;
+    DatabaseBackup::Result result;
     repaint();
     setEnabled(false);
     {
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
-        result = m_services.processRunner().run(
-            m_toolPath,
-            {QStringLiteral("-b"), QStringLiteral("-user"), db.account().user, db.database(), file},
-            FirebirdTools::environment(db.account()), [] { QCoreApplication::processEvents(); });
+        result = DatabaseBackup(m_services.processRunner(), m_toolPath, db).backup(chosen, [] {
+            QCoreApplication::processEvents();
+        });
     }
     setEnabled(true);
-
-    if (!result.started) {
+    if (!result.ok) {
         accept();
-        ui.error(messageParent(),
-                 QStringLiteral("Exec Error") +
-                     QString::number(FirebirdTools::startErrorNumber(m_toolPath, result.errorString)));
-        return;
-    }
-    if (!FirebirdTools::succeeded(result)) {
-        // A file that gbak began to write is no backup; one it never opened is the user's own.
-        if (!(FileState::of(file) == before))
-            QFile::remove(file);
-        ui.error(messageParent(), kFailed + FirebirdTools::messageOf(result));
-        accept();
+        ui.error(messageParent(), result.failure);
         return;
     }
     ui.information(messageParent(), kDone);
@@ -166,12 +119,10 @@ void TF_backup::AUTO_BACKUP_EXE()
     const int slot = BackupNames::nextSlot(m_lastSlot, settings.BackUpCountMax);
     const QString file = QFileInfo(BackupNames::autoBackupFile(settings.BACKUPPath, slot)).absoluteFilePath();
 
-    const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
     // Not waited for: the backup goes on while the program closes. A start that fails is not
     // reported while the program closes; the ring moves on all the same.
-    m_services.processRunner().startDetached(
-        m_toolPath, {QStringLiteral("-b"), QStringLiteral("-user"), db.account().user, db.database(), file},
-        FirebirdTools::environment(db.account()));
+    DatabaseBackup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB)
+        .startBackup(file);
 
     SettingsStore &store = m_services.store();
     store.writeInt(SettingsKeys::Kankyo, SettingsKeys::BackUpCount, slot);

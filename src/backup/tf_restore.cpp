@@ -1,37 +1,27 @@
 #include "tf_restore.h"
 
 #include "backupdialoglayout.h"
+#include "databasebackup.h"
 #include "firebirdtools.h"
 #include "gbaklocator.h"
 #include "schemaupgrade.h"
 
-#include "backupnames.h"
 #include "clocklogerror.h"
 #include "datamodules.h"
 #include "interaction.h"
 #include "mainservices.h"
-#include "schema.h"
 #include "settingscopies.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
 const QString kProgress = QStringLiteral("データベース復元中．．．");
-const QString kOthersAttached = QStringLiteral("他にデータベース接続者がいるのでリストアできません。");
 const QString kUpgradeFailed = QStringLiteral("データベースのアップデートに失敗しました。");
 const QString kDone = QStringLiteral("データベースを復元しました。");
-const QString kFailed = QStringLiteral("データベースの復元に失敗しました。\r\n\r\n");
-const QString kKept = QStringLiteral("\r\n\r\n※現在のデータはそのまま残っています。");
 
 } // namespace
 
@@ -47,9 +37,9 @@ TF_restore::TF_restore(MainServices &services, QWidget *parent) : QDialog(parent
         return;
 
     m_services.data().DM_db_m.SQLC_DB.disconnect();
-    m_attachments = countAttachments();
+    m_attachments = DatabaseBackup::countAttachments(m_services.data().DM_db_m.SQLC_DB);
     if (m_attachments > 1) {
-        m_services.interaction().warning(messageParent(), kOthersAttached);
+        m_services.interaction().warning(messageParent(), DatabaseBackup::OthersAttached);
         return;
     }
     A_RESTORE->setEnabled(true);
@@ -82,37 +72,6 @@ QWidget *TF_restore::messageParent()
     return isVisible() ? static_cast<QWidget *>(this) : m_services.mainWidget();
 }
 
-int TF_restore::countAttachments() const
-{
-    const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
-    FbConnection probe(QStringLiteral("RESTORE_CHECK"));
-    probe.setDatabase(db.database());
-    probe.setAccount(db.account());
-    try {
-        probe.connect();
-        const int count = int(probe.attachedUsers().size());
-        probe.disconnect();
-        return count;
-    } catch (const ClockLogError &) {
-        probe.disconnect();
-        return 0;
-    }
-}
-
-QString TF_restore::replaceDatabase(const QString &restored, const QString &target) const
-{
-    // Another client may have attached while gbak ran; replacing the file under it would
-    // cut it off from the data it then writes.
-    if (countAttachments() > 1)
-        return kOthersAttached;
-    if (QFileInfo::exists(target))
-        QFile::setPermissions(restored, QFile::permissions(target));
-    // rename() replaces the old file in one step: there is never a moment without a database.
-    if (std::rename(QFile::encodeName(restored).constData(), QFile::encodeName(target).constData()) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    return {};
-}
-
 bool TF_restore::reconnect()
 {
     try {
@@ -139,61 +98,22 @@ void TF_restore::RESTORE_EXE()
     const QString chosen = ui.openFileName(messageParent(), request);
     if (chosen.isEmpty())
         return;
-    // gbak would read a relative name that begins with "-" as a switch.
-    const QString backup = QFileInfo(chosen).absoluteFilePath();
-
-    FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
-    const QString database = db.database();
-    const bool local = Schema::isLocalPath(database);
-    // The real file, so that a database reached through a link is replaced where it lies.
-    const QString target = local && QFileInfo(database).exists() ? QFileInfo(database).canonicalFilePath()
-                                                                 : QFileInfo(database).absoluteFilePath();
-    QString restoreInto = database;
-    if (local) {
-        QTemporaryFile reserved(target + QStringLiteral(".restore-XXXXXX"));
-        reserved.setAutoRemove(false);
-        if (!reserved.open()) {
-            ui.error(messageParent(), kFailed + reserved.errorString() + kKept);
-            reconnect();
-            accept();
-            return;
-        }
-        restoreInto = reserved.fileName();
-    }
-
-    ProcessRunner::Result result;
+    DatabaseBackup::Result result;
     repaint();
     setEnabled(false);
     {
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
-        result = m_services.processRunner().run(
-            m_toolPath,
-            {BackupNames::restoreReplaceSwitch(m_services.serverVersion()), QStringLiteral("-p"),
-             QStringLiteral("8192"), QStringLiteral("-user"), db.account().user, backup, restoreInto},
-            FirebirdTools::environment(db.account()), [] { QCoreApplication::processEvents(); });
+        result = DatabaseBackup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB)
+                     .restore(chosen, m_services.serverVersion(), [] { QCoreApplication::processEvents(); });
     }
     setEnabled(true);
 
-    QString failure;
-    if (!result.started) {
-        failure = QStringLiteral("Exec Error") +
-                  QString::number(FirebirdTools::startErrorNumber(m_toolPath, result.errorString));
-    } else if (!FirebirdTools::succeeded(result)) {
-        failure = kFailed + FirebirdTools::messageOf(result) + (local ? kKept : QString());
-    } else if (local) {
-        const QString why = replaceDatabase(restoreInto, target);
-        if (!why.isEmpty())
-            failure = kFailed + why + kKept;
-    }
-    if (local)
-        QFile::remove(restoreInto);
-
-    if (!failure.isEmpty()) {
+    if (!result.ok) {
         // The database is as it was before: connect it again for the windows that use it.
         reconnect();
         accept();
-        ui.error(messageParent(), failure);
+        ui.error(messageParent(), result.failure);
         return;
     }
     finishSucceeded();

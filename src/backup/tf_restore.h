@@ -40,11 +40,6 @@ public:
 private:
     void buildUi();
     QWidget *messageParent();
-    // Attachments to the attendance database through an attachment of this dialog's own;
-    // 0 when it cannot attach or ask.
-    int countAttachments() const;
-    // Puts the restored file in the database's place; the error text when it cannot.
-    QString replaceDatabase(const QString &restored, const QString &target) const;
     // Opens the attendance connection again; false after showing why it cannot.
     bool reconnect();
     void finishSucceeded();
