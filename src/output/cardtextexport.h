@@ -1,0 +1,55 @@
+#pragma once
+
+#include "csvline.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class DataModules;
+class RecordSet;
+class TDM_db_lookup;
+
+// The card text file of one pay period (A_CSV_OUT of the card sheet), without any window: the
+// card sheet's command and the command line tool both write through write(), so the two give
+// the same bytes. The file is Windows-31J with CR LF after every line: a fixed header, then
+// one line of nine quoted fields per card, ordered by employee code and card date.
+namespace CardTextExport {
+
+enum class Scope {
+    AllEmployees,  // every employee who has not retired
+    ShownEmployee, // the employee of the card sheet
+};
+
+struct Request
+{
+    Scope scope = Scope::AllEmployees;
+    // The card sheet's employee list text, code ". " name; its code names the employee.
+    QString employeeText;
+    int year = 0;
+    int month = 0;
+};
+
+enum class Outcome {
+    Written,
+    CannotCreate,     // the file could not be created or emptied; nothing changed
+    EmployeeNotFound, // the list text's code is not in the employee cache: the file is empty
+    WriteFailed,      // a line could not be written; the lines before it are in the file
+};
+
+// The statement of CDS_CLOCKLOG_CSV: cards of the period :S_DATE to :E_DATE (both included)
+// with their employee, employees with a retirement mark left out (a card whose employee row
+// is missing stays, with empty code and name), for ShownEmployee only those of :SYAIN_ID.
+QString statement(Scope scope);
+// Closes the record set, gives it the statement and the parameters and opens it. Throws
+// FbError when the database fails.
+void openCards(RecordSet &cards, Scope scope, const QDate &start, const QDate &end, int syainId);
+
+// What the card line of a row of the record set is made from.
+CsvLine::CardLineInput lineInput(const RecordSet &cards, int row, int displayMode);
+
+// Creates the file and writes the cards of the request's pay period, by the closing day and
+// display mode of the cached company record. Throws FbError when the cards cannot be read.
+Outcome write(DataModules &data, const Request &request, const QString &path);
+
+} // namespace CardTextExport

@@ -1,0 +1,358 @@
+#include "cardtextexport.h"
+#include "datamodules.h"
+#include "datetimes.h"
+#include "smallfilesystem.h"
+#include "testdatabase.h"
+#include "textfilewriter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using CardTextExport::Outcome;
+using CardTextExport::Scope;
+
+namespace {
+
+const QString Header = QStringLiteral("\"社員No\",\"氏名\",\"日付\",\"曜日\",\"出勤時刻\",\"退勤時刻\","
+                                      "\"休憩時間\",\"実動時間\",\"出退勤備考\"\r\n");
+
+// The expected lines, written out by hand. Mode 60 first, then mode 10 where they differ.
+const QString Orphan60 =
+    QStringLiteral("\"\",\"\",\"2020/07/15\",\"水\",\"10:00\",\"11:00\",\"\",\"1:00\",\"\"\r\n");
+const QString Orphan10 =
+    QStringLiteral("\"\",\"\",\"2020/07/15\",\"水\",\"10:00\",\"11:00\",\"\",\"1\",\"\"\r\n");
+const QString Yamada0621 = QStringLiteral(
+    "\"0001\",\"山田 太郎\",\"2020/06/21\",\"日\",\"9:00\",\"18:00\",\"1:00\",\"8:00\",\"\"\r\n");
+const QString Yamada0701_60 = QStringLiteral(
+    "\"0001\",\"山田 太郎\",\"2020/07/01\",\"水\",\"9:00\",\"18:00\",\"1:00\",\"8:00\",\"通常\"\r\n");
+const QString Yamada0701_10 = QStringLiteral(
+    "\"0001\",\"山田 太郎\",\"2020/07/01\",\"水\",\"9:00\",\"18:00\",\"1\",\"8\",\"通常\"\r\n");
+// Night shift: the leaving time of the next morning is written as its time of day. The remark
+// keeps its comma and line break; its quotes are doubled.
+const QString Yamada0702_60 =
+    QStringLiteral("\"0001\",\"山田 太郎\",\"2020/07/02\",\"木\",\"22:00\",\"1:30\",\"0:30\","
+                   "\"3:00\",\"夜勤, \"\"急ぎ\"\"\r\n対応～\"\r\n");
+const QString Yamada0702_10 =
+    QStringLiteral("\"0001\",\"山田 太郎\",\"2020/07/02\",\"木\",\"22:00\",\"1:30\",\"0.5\","
+                   "\"3\",\"夜勤, \"\"急ぎ\"\"\r\n対応～\"\r\n");
+const QString Yamada0703 =
+    QStringLiteral("\"0001\",\"山田 太郎\",\"2020/07/03\",\"金\",\"\",\"\",\"\",\"\",\"\"\r\n");
+// A break longer than the work: one minus sign.
+const QString Yamada0706_60 = QStringLiteral(
+    "\"0001\",\"山田 太郎\",\"2020/07/06\",\"月\",\"9:05\",\"9:50\",\"2:00\",\"-1:15\",\"休憩超過\"\r\n");
+const QString Yamada0706_10 = QStringLiteral(
+    "\"0001\",\"山田 太郎\",\"2020/07/06\",\"月\",\"9:05\",\"9:50\",\"2\",\"-1.25\",\"休憩超過\"\r\n");
+const QString Yamada0731_60 = QStringLiteral(
+    "\"0001\",\"山田 太郎\",\"2020/07/31\",\"金\",\"8:30\",\"17:15\",\"0:45\",\"8:00\",\"\"\r\n");
+const QString Yamada0731_10 =
+    QStringLiteral("\"0001\",\"山田 太郎\",\"2020/07/31\",\"金\",\"8:30\",\"17:15\",\"0.75\",\"8\",\"\"\r\n");
+const QString Takahashi0701_60 = QStringLiteral(
+    "\"0004\",\"高橋, 三郎\",\"2020/07/01\",\"水\",\"9:00\",\"12:20\",\"0:10\",\"3:10\",\"\"\r\n");
+const QString Takahashi0701_10 = QStringLiteral(
+    "\"0004\",\"高橋, 三郎\",\"2020/07/01\",\"水\",\"9:00\",\"12:20\",\"0.1667\",\"3.1666\",\"\"\r\n");
+const QString Takahashi0720_60 = QStringLiteral(
+    "\"0004\",\"高橋, 三郎\",\"2020/07/20\",\"月\",\"13:00\",\"17:00\",\"\",\"4:00\",\"午後のみ\"\r\n");
+const QString Takahashi0720_10 = QStringLiteral(
+    "\"0004\",\"高橋, 三郎\",\"2020/07/20\",\"月\",\"13:00\",\"17:00\",\"\",\"4\",\"午後のみ\"\r\n");
+
+QByteArray windows31j(const QString &text)
+{
+    QStringEncoder encoder("windows-31j");
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        qFatal("expected text that Windows-31J cannot hold");
+    return bytes;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(missing)";
+    return file.readAll();
+}
+
+QDateTime at(int y, int m, int d, int h, int min)
+{
+    return DateTimes::make(QDate(y, m, d), QTime(h, min));
+}
+
+} // namespace
+
+class tst_CardTextExport : public QObject
+{
+    Q_OBJECT
+
+private:
+    void setCompany(const QString &shimebi, int mode)
+    {
+        m_db->exec(QStringLiteral("UPDATE T_KAISYA SET SHIMEBI = :S, HYOJI_MODE = :M"),
+                   {{QStringLiteral("S"), shimebi}, {QStringLiteral("M"), mode}});
+        m_modules->DM_db_lookup.reloadCompany();
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<DataModules> m_modules;
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        TestDatabase::initEnvironment();
+        QVERIFY(m_dir.isValid());
+        m_db = std::make_unique<TestDatabase>();
+        TestDatabase &db = *m_db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田 太郎"));
+        db.addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤 花子"), {}, true); // retired
+        db.addEmployee(3, QStringLiteral("0003"), QStringLiteral("鈴木 一郎"));           // no cards
+        db.addEmployee(4, QStringLiteral("0004"), QStringLiteral("高橋, 三郎"));
+
+        db.addCard(1, QDate(2020, 6, 20), at(2020, 6, 20, 9, 0), at(2020, 6, 20, 18, 0), 1.0);
+        db.addCard(1, QDate(2020, 6, 21), at(2020, 6, 21, 9, 0), at(2020, 6, 21, 18, 0), 1.0);
+        db.addCard(1, QDate(2020, 7, 1), at(2020, 7, 1, 9, 0), at(2020, 7, 1, 18, 0), 1.0,
+                   QStringLiteral("通常"));
+        db.addCard(1, QDate(2020, 7, 2), at(2020, 7, 2, 22, 0), at(2020, 7, 3, 1, 30), 0.5,
+                   QStringLiteral("夜勤, \"急ぎ\"\r\n対応～"));
+        db.addCard(1, QDate(2020, 7, 3));
+        db.addCard(1, QDate(2020, 7, 6), at(2020, 7, 6, 9, 5), at(2020, 7, 6, 9, 50), 2.0,
+                   QStringLiteral("休憩超過"));
+        db.addCard(1, QDate(2020, 7, 31), at(2020, 7, 31, 8, 30), at(2020, 7, 31, 17, 15), 0.75);
+        db.addCard(1, QDate(2020, 8, 1), at(2020, 8, 1, 9, 0), at(2020, 8, 1, 18, 0), 1.0);
+        db.addCard(2, QDate(2020, 7, 1), at(2020, 7, 1, 9, 0), at(2020, 7, 1, 18, 0), 1.0,
+                   QStringLiteral("退職者"));
+        db.addCard(4, QDate(2020, 7, 1), at(2020, 7, 1, 9, 0), at(2020, 7, 1, 12, 20), 0.1667);
+        db.addCard(4, QDate(2020, 7, 20), at(2020, 7, 20, 13, 0), at(2020, 7, 20, 17, 0), std::nullopt,
+                   QStringLiteral("午後のみ"));
+        // A card whose employee row is missing.
+        db.addCard(99, QDate(2020, 7, 15), at(2020, 7, 15, 10, 0), at(2020, 7, 15, 11, 0));
+        m_modules = db.open();
+    }
+
+    void headerIsWindows31jWithCrLf()
+    {
+        // Independent of the program's codec: the bytes a Shift-JIS (CP932) encoder gives.
+        setCompany(QStringLiteral("末日"), 60);
+        const QString file = path(QStringLiteral("header.txt"));
+        QCOMPARE(CardTextExport::write(
+                     *m_modules, {Scope::ShownEmployee, QStringLiteral("0003. 鈴木 一郎"), 2020, 7}, file),
+                 Outcome::Written);
+        QCOMPARE(
+            readAll(file).toHex(),
+            QByteArray("228ed088f54e6f222c228e8196bc222c2293fa9574222c22976a93fa222c228f6f8bce8e9e8d8f222c"
+                       "2291de8bce8e9e8d8f222c228b788c658e9e8ad4222c228ec093ae8e9e8ad4222c228f6f91de8bce94"
+                       "f58d6c220d0a"));
+    }
+
+    void fileBytes_data()
+    {
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QString>("employee");
+        QTest::addColumn<QString>("shimebi");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("expected");
+
+        const int all = int(Scope::AllEmployees);
+        const int one = int(Scope::ShownEmployee);
+        const QString yamada = QStringLiteral("0001. 山田 太郎");
+        const QString suzuki = QStringLiteral("0003. 鈴木 一郎");
+
+        // A card without employee row sorts first (Firebird puts nulls first when ascending);
+        // the retired employee and the cards outside the period are missing.
+        QTest::newRow("all, hours and minutes")
+            << all << suzuki << "末日" << 60 << 7
+            << Header + Orphan60 + Yamada0701_60 + Yamada0702_60 + Yamada0703 + Yamada0706_60 +
+                   Yamada0731_60 + Takahashi0701_60 + Takahashi0720_60;
+        QTest::newRow("all, decimal hours")
+            << all << yamada << "末日" << 10 << 7
+            << Header + Orphan10 + Yamada0701_10 + Yamada0702_10 + Yamada0703 + Yamada0706_10 +
+                   Yamada0731_10 + Takahashi0701_10 + Takahashi0720_10;
+        QTest::newRow("all, closing day 20: 6/21 to 7/20")
+            << all << yamada << "20" << 60 << 7
+            << Header + Orphan60 + Yamada0621 + Yamada0701_60 + Yamada0702_60 + Yamada0703 + Yamada0706_60 +
+                   Takahashi0701_60 + Takahashi0720_60;
+        QTest::newRow("shown employee")
+            << one << yamada << "末日" << 60 << 7
+            << Header + Yamada0701_60 + Yamada0702_60 + Yamada0703 + Yamada0706_60 + Yamada0731_60;
+        QTest::newRow("shown employee, decimal hours")
+            << one << QStringLiteral("0004. 高橋, 三郎") << "末日" << 10 << 7
+            << Header + Takahashi0701_10 + Takahashi0720_10;
+        QTest::newRow("shown employee without cards: header only")
+            << one << suzuki << "末日" << 60 << 7 << Header;
+        QTest::newRow("shown employee who retired: header only")
+            << one << QStringLiteral("0002. 佐藤 花子") << "末日" << 60 << 7 << Header;
+        QTest::newRow("a month without any card: header only")
+            << all << yamada << "末日" << 60 << 9 << Header;
+    }
+
+    void fileBytes()
+    {
+        QFETCH(int, scope);
+        QFETCH(QString, employee);
+        QFETCH(QString, shimebi);
+        QFETCH(int, mode);
+        QFETCH(int, month);
+        QFETCH(QString, expected);
+        setCompany(shimebi, mode);
+        const CardTextExport::Request request{Scope(scope), employee, 2020, month};
+        const QString file = path(QStringLiteral("cards.txt"));
+        // An existing file is emptied first.
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'x'));
+        old.close();
+
+        QCOMPARE(CardTextExport::write(*m_modules, request, file), Outcome::Written);
+        QCOMPARE(readAll(file), windows31j(expected));
+    }
+
+    void statementTakesItsValuesAsParameters()
+    {
+        const QString all = CardTextExport::statement(Scope::AllEmployees);
+        const QString one = CardTextExport::statement(Scope::ShownEmployee);
+        for (const QString &sql : {all, one}) {
+            QVERIFY(sql.contains(QStringLiteral("T.CARD_DATE >= :S_DATE AND T.CARD_DATE <= :E_DATE")));
+            QVERIFY(sql.contains(QStringLiteral("S.TAISYOKU_FLG IS NULL")));
+            QVERIFY(sql.endsWith(QStringLiteral("ORDER BY S.SYAIN_CD, T.CARD_DATE")));
+            QVERIFY(!sql.contains(QLatin1Char('\'')));
+        }
+        QVERIFY(!all.contains(QStringLiteral(":SYAIN_ID")));
+        QVERIFY(one.contains(QStringLiteral("AND T.SYAIN_ID = :SYAIN_ID")));
+
+        // A scope-all export after one of a single employee forgets that employee.
+        setCompany(QStringLiteral("末日"), 60);
+        RecordSet &cards = m_modules->DM_db_m.CDS_CLOCKLOG_CSV;
+        CardTextExport::openCards(cards, Scope::ShownEmployee, QDate(2020, 7, 1), QDate(2020, 7, 31), 4);
+        QCOMPARE(cards.recordCount(), 2);
+        CardTextExport::openCards(cards, Scope::AllEmployees, QDate(2020, 7, 1), QDate(2020, 7, 31), 4);
+        QCOMPARE(cards.recordCount(), 8);
+    }
+
+    void unknownEmployeeLeavesAnEmptyFile()
+    {
+        const QString file = path(QStringLiteral("unknown.txt"));
+        QCOMPARE(CardTextExport::write(*m_modules,
+                                       {Scope::AllEmployees, QStringLiteral("9999. 誰か"), 2020, 7}, file),
+                 Outcome::EmployeeNotFound);
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QFileInfo(file).size(), 0);
+    }
+
+    void fileThatCannotBeCreated_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("folder that does not exist") << path(QStringLiteral("missing/cards.txt"));
+        QTest::newRow("a folder") << m_dir.path();
+    }
+
+    void fileThatCannotBeCreated()
+    {
+        QFETCH(QString, file);
+        QCOMPARE(CardTextExport::write(
+                     *m_modules, {Scope::AllEmployees, QStringLiteral("0001. 山田 太郎"), 2020, 7}, file),
+                 Outcome::CannotCreate);
+        QVERIFY(QFileInfo(file).isDir() || !QFile::exists(file));
+    }
+
+    void fullDeviceFailsTheWrite()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        QCOMPARE(CardTextExport::write(*m_modules,
+                                       {Scope::AllEmployees, QStringLiteral("0001. 山田 太郎"), 2020, 7},
+                                       QStringLiteral("/dev/full")),
+                 Outcome::WriteFailed);
+    }
+
+    void fullDiskKeepsTheLinesBeforeTheFailure()
+    {
+        SmallFileSystem disk(16);
+        if (!disk.isMounted())
+            QSKIP("cannot mount a small tmpfs here (needs root)");
+        const QString line = QStringLiteral(
+            "\"0001\",\"山田 太郎\",\"2020/07/01\",\"水\",\"9:00\",\"18:00\",\"1:00\",\"8:00\",\"\"");
+        const QString file = disk.filePath(QStringLiteral("full.txt"));
+        TextFileWriter writer(file);
+        QVERIFY(writer.open());
+        bool ok = true;
+        int written = 0;
+        for (; ok && written < 20000; ++written)
+            ok = writer.writeLine(line);
+        QVERIFY(!writer.finish());
+        QVERIFY(writer.failed());
+        QVERIFY(!writer.errorString().isEmpty());
+        const QByteArray content = readAll(file);
+        const QByteArray one = windows31j(line + QStringLiteral("\r\n"));
+        QVERIFY(content.size() > 0);
+        QVERIFY(content.size() < one.size() * written);
+        // Whatever reached the disk is the start of the file as it should have been.
+        QVERIFY(windows31j((line + QStringLiteral("\r\n")).repeated(written)).startsWith(content));
+    }
+
+    void unencodableTextFailsAfterTheLinesBefore()
+    {
+        const QString file = path(QStringLiteral("emoji.txt"));
+        TextFileWriter writer(file);
+        QVERIFY(writer.open());
+        QVERIFY(writer.writeLine(QStringLiteral("\"一行目\"")));
+        QVERIFY(!writer.writeLine(QStringLiteral("\"絵文字😀\"")));
+        QVERIFY(!writer.writeLine(QStringLiteral("\"三行目\"")));
+        QVERIFY(!writer.finish());
+        QVERIFY(writer.errorString().contains(QStringLiteral("😀")));
+        QCOMPARE(readAll(file), windows31j(QStringLiteral("\"一行目\"\r\n")));
+    }
+
+    // 500 employees with a card on every day of a 31-day month: the time of the whole export.
+    void fiveHundredEmployeesOfThirtyOneDays()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) "
+                               "WITH RECURSIVE N AS (SELECT 1 AS I FROM RDB$DATABASE UNION ALL "
+                               "SELECT I + 1 FROM N WHERE I < 500) "
+                               "SELECT I, LPAD(I, 5, '0'), :NAME || I FROM N"),
+                {{QStringLiteral("NAME"), QStringLiteral("社員 ")}});
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, "
+                "KYUKEI_TIME, JITSUDO_TIME, BIKOU) "
+                "WITH RECURSIVE N AS (SELECT 1 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I "
+                "< 500), "
+                "D AS (SELECT 0 AS K FROM RDB$DATABASE UNION ALL SELECT K + 1 FROM D WHERE K < 30) "
+                "SELECT (N.I - 1) * 31 + D.K + 1, N.I, DATEADD(D.K DAY TO TIMESTAMP '2020-07-01 00:00:00'), "
+                "DATEADD(D.K DAY TO TIMESTAMP '2020-07-01 09:00:00'), "
+                "DATEADD(D.K DAY TO TIMESTAMP '2020-07-01 18:15:00'), 9.25, 1.0, 8.25, :REMARK "
+                "FROM N CROSS JOIN D"),
+            {{QStringLiteral("REMARK"), QStringLiteral("通常勤務")}});
+        QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG")), 500 * 31);
+        auto modules = db.open();
+        const QString file = path(QStringLiteral("large.txt"));
+
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(CardTextExport::write(*modules,
+                                       {Scope::AllEmployees, QStringLiteral("00001. 社員 1"), 2020, 7}, file),
+                 Outcome::Written);
+        const qint64 elapsed = timer.elapsed();
+        qInfo("card text export of 500 employees x 31 days: %lld ms", elapsed);
+
+        const QList<QByteArray> lines = readAll(file).split('\n');
+        QCOMPARE(lines.size(), 1 + 500 * 31 + 1); // the last line's end leaves an empty piece
+        QCOMPARE(lines.at(1),
+                 windows31j(QStringLiteral(
+                     "\"00001\",\"社員 "
+                     "1\",\"2020/07/01\",\"水\",\"9:00\",\"18:15\",\"1:00\",\"8:15\",\"通常勤務\"\r")));
+        QCOMPARE(lines.at(500 * 31),
+                 windows31j(QStringLiteral("\"00500\",\"社員 500\",\"2020/07/31\",\"金\",\"9:00\","
+                                           "\"18:15\",\"1:00\",\"8:15\",\"通常勤務\"\r")));
+        QVERIFY2(elapsed < 30000, "the export of a large month takes far too long");
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CardTextExport)
+#include "tst_cardtextexport.moc"
