@@ -1,5 +1,6 @@
 #include "tf_syain.h"
 
+#include "csvexport.h"
 #include "datagrid.h"
 #include "datamodules.h"
 #include "errorreport.h"
@@ -101,8 +102,6 @@ TF_syain::TF_syain(MainServices &services, QWidget *parent) : QWidget(parent), m
     // Enabled by the first load.
     for (QAction *action : {A_INSERT, A_LOAD, A_DELETE})
         action->setEnabled(false);
-    // The grid text export is not part of this build yet.
-    A_CSV_OUT->setEnabled(false);
 
     createControls();
     createMenus();
@@ -516,7 +515,8 @@ void TF_syain::A_DELETEExecute()
 
 void TF_syain::A_CSV_OUTExecute()
 {
-    // Stays disabled until the grid text export is linked in; it has nothing to run yet.
+    // The file is named after the window's caption at this moment ("社員" gives 社員.txt).
+    CSV_EXPORT(m_services, windowTitle(), *RxDBGrid1);
 }
 
 void TF_syain::A_CLOSEExecute()

@@ -1,5 +1,6 @@
 #include "staffhelpers.h"
 
+#include "cp932.h"
 #include "datagrid.h"
 #include "datagridheader.h"
 #include "gridcell.h"
@@ -13,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -208,7 +211,7 @@ private slots:
         QCOMPARE(action->statusTip(), hint);
         // Before the first load only the commands that need no list are there.
         const bool before = name != QStringLiteral("A_INSERT") && name != QStringLiteral("A_LOAD") &&
-                            name != QStringLiteral("A_DELETE") && name != QStringLiteral("A_CSV_OUT");
+                            name != QStringLiteral("A_DELETE");
         QCOMPARE(action->isEnabled(), before);
         QCOMPARE(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
     }
@@ -727,6 +730,35 @@ private slots:
         const int scrollBar =
             narrow.RxDBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, narrow.RxDBGrid1);
         QCOMPARE(narrow.RxDBGrid1->columns().at(3).width, narrow.RxDBGrid1->width() - scrollBar - others - 1);
+    }
+
+    // The list hands its caption and grid to the grid text export: the file takes the
+    // columns as the grid shows them, in the order the user left them.
+    void textExport()
+    {
+        m_services->database.addEmployee(1, QStringLiteral("01"), QStringLiteral("加藤"),
+                                         QStringLiteral("かとう"), true);
+        m_services->database.addEmployee(2, QStringLiteral("02"), QStringLiteral("青木"),
+                                         QStringLiteral("あおき"));
+        m_services->database.exec(QStringLiteral("UPDATE T_SYAIN SET SYAIN_BIKOU = :B WHERE SYAIN_ID = 2"),
+                                  {{QStringLiteral("B"), QStringLiteral("一行目\r\n二行目")}});
+        TF_syain &window = open();
+        window.RxDBGrid1->titleRow()->moveSection(3, 0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("社員.txt"));
+        m_services->script.answerFile(path);
+        window.A_CSV_OUT->trigger();
+
+        QCOMPARE(m_services->script.fileRequests().size(), 1);
+        QCOMPARE(m_services->script.fileRequests().first().fileName, QStringLiteral("社員.txt"));
+        QCOMPARE(m_services->script.lastMessage(), QStringLiteral("書込みが完了しました。"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray expected =
+            Cp932::encode(QStringLiteral("\"備考\",\"CodeNo\",\"氏名\",\"退職\"\r\n"
+                                         "\"\",\"01\",\"加藤\",\"退職\"\r\n"
+                                         "\"一行目二行目\",\"02\",\"青木\",\"\"\r\n"));
+        QCOMPARE(file.readAll(), expected);
     }
 
     void hintsFollowShowHint()
