@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -172,6 +173,10 @@ void TF_clocklog::createActions()
     A_CLOSE = makeAction(QStringLiteral("A_CLOSE"), QStringLiteral("閉じる"),
                          QStringLiteral("この画面を閉じます。"), &TF_clocklog::A_CLOSEExecute);
     A_CLOSE->setShortcut(Qt::Key_F12);
+    // The spreadsheet output and the card text export are not part of this build yet: their
+    // entries stand where they belong, unavailable.
+    A_EXCEL->setEnabled(false);
+    A_CSV_OUT->setEnabled(false);
     addActions(
         {A_IN_TIME, A_OUT_TIME, A_LOAD, A_DELETE, A_ZENGETSU, A_YOKUGETSU, A_EXCEL, A_CSV_OUT, A_CLOSE});
 
@@ -275,10 +280,10 @@ void TF_clocklog::createControls()
     bottom->setObjectName(QStringLiteral("P_BOTTOM"));
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(8, 4, 8, 4);
-    auto makeMonthButton = [bottom](const QString &name, QAction *action, Qt::ArrowType arrow) {
+    auto makeMonthButton = [bottom](const QString &name, QAction *action, QStyle::StandardPixmap arrow) {
         auto *button = new QToolButton(bottom);
         button->setObjectName(name);
-        button->setArrowType(arrow);
+        button->setIcon(bottom->style()->standardIcon(arrow));
         button->setText(action->text());
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setMinimumSize(80, 28);
@@ -287,8 +292,8 @@ void TF_clocklog::createControls()
         connect(button, &QToolButton::clicked, action, &QAction::trigger);
         return button;
     };
-    BB_ZENGETSU = makeMonthButton(QStringLiteral("BB_ZENGETSU"), A_ZENGETSU, Qt::LeftArrow);
-    BB_YOKUGETSU = makeMonthButton(QStringLiteral("BB_YOKUGETSU"), A_YOKUGETSU, Qt::RightArrow);
+    BB_ZENGETSU = makeMonthButton(QStringLiteral("BB_ZENGETSU"), A_ZENGETSU, QStyle::SP_ArrowLeft);
+    BB_YOKUGETSU = makeMonthButton(QStringLiteral("BB_YOKUGETSU"), A_YOKUGETSU, QStyle::SP_ArrowRight);
     // The arrow of the next month stands on the outer side, as the previous month's does.
     BB_YOKUGETSU->setLayoutDirection(Qt::RightToLeft);
     L_MONTH = new QLabel(bottom);
@@ -308,6 +313,7 @@ void TF_clocklog::createControls()
     for (const auto &[width, alignment] :
          {std::pair{100, Qt::AlignCenter}, std::pair{100, Qt::AlignCenter}, std::pair{50, Qt::AlignLeft}}) {
         auto *panel = new QLabel(StatusBar1);
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         panel->setFixedWidth(width);
         panel->setAlignment(alignment | Qt::AlignVCenter);
         StatusBar1->addWidget(panel);
@@ -646,9 +652,15 @@ void TF_clocklog::A_DELETEExecute()
         interaction.error(this, QStringLiteral("削除に失敗しました。"));
 }
 
-void TF_clocklog::A_EXCELExecute() {}
+void TF_clocklog::A_EXCELExecute()
+{
+    // Unavailable until the spreadsheet output is linked in.
+}
 
-void TF_clocklog::A_CSV_OUTExecute() {}
+void TF_clocklog::A_CSV_OUTExecute()
+{
+    // Unavailable until the card text export is linked in.
+}
 
 void TF_clocklog::A_CLOSEExecute()
 {

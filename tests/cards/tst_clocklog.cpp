@@ -199,6 +199,9 @@ private slots:
         QCOMPARE(w.Timer1->interval(), 1000);
         QVERIFY(w.Timer1->isActive());
         QVERIFY(w.mergedMenu() == w.MainMenu);
+        // The outputs are not linked into this build: their entries are there, unavailable.
+        QVERIFY(!w.A_EXCEL->isEnabled());
+        QVERIFY(!w.A_CSV_OUT->isEnabled());
 
         // The opening month is the one whose pay period holds today.
         const PayPeriod::YearMonth month =
@@ -370,13 +373,13 @@ private slots:
         QCOMPARE(w->CB_SYAIN_NAME->currentIndex(), -1);
         QCOMPARE(w->RxDBGrid1->model()->rowCount(), 0);
 
-        // Closing the child through its command saves nothing unless asked, and frees it.
-        f.s.copies.GridSave = QStringLiteral("False");
+        // Closing the child through its command keeps the layout and frees the window.
+        f.s.copies.GridSave = QStringLiteral("True");
         f.tester.reset();
         w->A_CLOSE->trigger();
         QTRY_VERIFY(F_clocklog == nullptr);
         QVERIFY(!f.cards().isOpen());
-        QVERIFY(!QFileInfo::exists(f.s.copies.GRIDPass + QStringLiteral("/F_clocklog.grd")));
+        QVERIFY(QFileInfo::exists(f.s.copies.GRIDPass + QStringLiteral("/F_clocklog.grd")));
     }
 
     void choosingAnEmployeeOpensOneLinePerDay()
@@ -829,13 +832,17 @@ private slots:
     void layoutSavedOnCloseAndLoadedAtCreation()
     {
         Fixture f;
+        // GridSave off: nothing is written.
+        f.s.copies.GridSave = QStringLiteral("False");
+        f.w().close();
+        const QString file = f.s.copies.GRIDPass + QStringLiteral("/F_clocklog.grd");
+        QVERIFY(!QFileInfo::exists(file));
         f.s.copies.GridSave = QStringLiteral("True");
         QVERIFY(f.show());
         f.w().RxDBGrid1->resizeColumnAt(0, 41);
         f.tester.reset();
         f.w().close();
         QVERIFY(!f.cards().isOpen());
-        const QString file = f.s.copies.GRIDPass + QStringLiteral("/F_clocklog.grd");
         QVERIFY(QFileInfo::exists(file));
         f.window.reset();
         QCOMPARE(F_clocklog, nullptr);
