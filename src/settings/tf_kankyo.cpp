@@ -33,6 +33,8 @@
 
 #include <iterator>
 
+TF_kankyo *F_kankyo = nullptr;
+
 namespace K = SettingsKeys;
 namespace D = SettingsDefaults;
 
@@ -150,9 +152,14 @@ TF_kankyo::TF_kankyo(MainServices &services, QStringList &customColours, QWidget
 
     m_hints = new HintSwitch(*this);
     PageControl1->setCurrentIndex(DisplayPage);
+    F_kankyo = this;
 }
 
-TF_kankyo::~TF_kankyo() = default;
+TF_kankyo::~TF_kankyo()
+{
+    if (F_kankyo == this)
+        F_kankyo = nullptr;
+}
 
 QLabel *TF_kankyo::addCaption(QWidget *parent, const QString &text, QWidget *buddy, int left, int top,
                               int width)
@@ -477,7 +484,7 @@ bool TF_kankyo::check()
     const QString folder = E_BACKUP_PASS->text();
     if (folder.isEmpty())
         return refuse(BackupPage, E_BACKUP_PASS, kBackupFolderMissing);
-    // Checked with the automatic backup off as well: the manual backup starts there too.
+    // Checked with the automatic backup off as well: the backup and restore dialogs open there.
     if (!QFileInfo(folder).isDir())
         return refuse(BackupPage, E_BACKUP_PASS, kBackupFolderAbsent);
     bool whole = false;

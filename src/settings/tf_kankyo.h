@@ -139,3 +139,6 @@ private:
     int m_chooserColour = InitialChooserColour;
     bool m_ok = false;
 };
+
+// The environment settings dialog while it is open; set and cleared by the dialog itself.
+extern TF_kankyo *F_kankyo;

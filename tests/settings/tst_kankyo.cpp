@@ -159,6 +159,7 @@ void tst_Kankyo::init()
 void tst_Kankyo::cleanup()
 {
     m_dialog.reset();
+    QCOMPARE(F_kankyo, nullptr);
     QVERIFY2(script().unexpected().isEmpty(), qPrintable(script().unexpected().join(QLatin1Char('\n'))));
     QVERIFY(script().allAnswersUsed());
     m_services->base.settingsStore.reset();
@@ -201,6 +202,7 @@ bool tst_Kankyo::focusIsOn(const QWidget *widget) const
 void tst_Kankyo::layout()
 {
     TF_kankyo &d = open();
+    QCOMPARE(F_kankyo, &d);
     QCOMPARE(d.windowTitle(), QStringLiteral("環境設定"));
     QCOMPARE(d.size(), QSize(384, 395));
     QCOMPARE(d.font().pixelSize(), 12);
