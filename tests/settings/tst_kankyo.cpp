@@ -1,5 +1,6 @@
 #include "colourfield.h"
 #include "colours.h"
+#include "databaselocation.h"
 #include "hintswitch.h"
 #include "imemode.h"
 #include "kankyoservices.h"
@@ -99,6 +100,8 @@ private slots:
     void okStoresEveryValueAndUpdatesCopies();
     void programFilesAdjustment_data();
     void programFilesAdjustment();
+    void locationAtNextStart_data();
+    void locationAtNextStart();
     void colourChooser();
     void customColoursKeptByCancelWrittenByOk();
     void colourResetThenCancelStoresNothing();
@@ -732,6 +735,49 @@ void tst_Kankyo::programFilesAdjustment()
     QCOMPARE(reread.readString(K::Path, K::DBPath), expectedDb);
     QCOMPARE(reread.readString(K::Path, K::ZIPPath), expectedZip);
     QCOMPARE(reread.readString(K::Path, K::OS_BIT), d.CB_OS->itemText(os));
+}
+
+void tst_Kankyo::locationAtNextStart_data()
+{
+    QTest::addColumn<int>("server");   // 0 local, 1 network
+    QTest::addColumn<int>("protocol"); // 0 TCP, 1 NamedPipe
+    QTest::addColumn<int>("connect");  // 0 by name, 1 by address
+    QTest::addColumn<QString>("expected");
+
+    const QString path = QStringLiteral("/srv/clocklog/DATA.FDB");
+    QTest::newRow("this computer") << 0 << 0 << 1 << path;
+    QTest::newRow("server by address over TCP") << 1 << 0 << 1 << QStringLiteral("127.0.0.1:") + path;
+    QTest::newRow("server by name over TCP") << 1 << 0 << 0 << QStringLiteral("dbserver:") + path;
+    QTest::newRow("named pipe by address") << 1 << 1 << 1 << QStringLiteral("\\\\127.0.0.1\\") + path;
+    QTest::newRow("named pipe by name") << 1 << 1 << 0 << QStringLiteral("\\\\dbserver\\") + path;
+}
+
+void tst_Kankyo::locationAtNextStart()
+{
+    QFETCH(int, server);
+    QFETCH(int, protocol);
+    QFETCH(int, connect);
+    QFETCH(QString, expected);
+
+    const QString path = QStringLiteral("/srv/clocklog/DATA.FDB");
+    m_services->base.settingsStore->writeString(K::Path, K::DBPath, path);
+    TF_kankyo &d = open();
+    showPage(TF_kankyo::ServerPage);
+    pressKey(Qt::Key_F1);
+    d.CB_SERVER->setCurrentIndex(server);
+    d.CB_PROTOCOL->setCurrentIndex(protocol);
+    d.CB_CONNECT->setCurrentIndex(connect);
+    d.CB_SV_NAME->setEditText(QStringLiteral("dbserver"));
+    d.VNE_IP1->setText(QStringLiteral("127"));
+    d.VNE_IP2->setText(QStringLiteral("0"));
+    d.VNE_IP3->setText(QStringLiteral("0"));
+    d.VNE_IP4->setText(QStringLiteral("1"));
+    clickOk();
+    QVERIFY(d.okFlag());
+
+    // What the next start composes from the store.
+    SettingsStore reread(storeFile());
+    QCOMPARE(composeDatabaseLocation(reread.readCopies(), reread.dbPath()), expected);
 }
 
 void tst_Kankyo::colourChooser()
