@@ -1,6 +1,7 @@
 #include "tf_clocklog.h"
 
 #include "cardrules.h"
+#include "cardtextexportcommand.h"
 #include "datagrid.h"
 #include "datamodules.h"
 #include "datetimes.h"
@@ -173,10 +174,6 @@ void TF_clocklog::createActions()
     A_CLOSE = makeAction(QStringLiteral("A_CLOSE"), QStringLiteral("閉じる"),
                          QStringLiteral("この画面を閉じます。"), &TF_clocklog::A_CLOSEExecute);
     A_CLOSE->setShortcut(Qt::Key_F12);
-    // The spreadsheet output and the card text export are not part of this build yet: their
-    // entries stand where they belong, unavailable.
-    A_EXCEL->setEnabled(false);
-    A_CSV_OUT->setEnabled(false);
     addActions(
         {A_IN_TIME, A_OUT_TIME, A_LOAD, A_DELETE, A_ZENGETSU, A_YOKUGETSU, A_EXCEL, A_CSV_OUT, A_CLOSE});
 
@@ -654,12 +651,17 @@ void TF_clocklog::A_DELETEExecute()
 
 void TF_clocklog::A_EXCELExecute()
 {
-    // Unavailable until the spreadsheet output is linked in.
+    m_spreadsheet.run(m_services, m_sheet, this);
 }
 
 void TF_clocklog::A_CSV_OUTExecute()
 {
-    // Unavailable until the card text export is linked in.
+    CardTextExportCommand::run(m_services, m_sheet, this);
+}
+
+void TF_clocklog::setSpreadsheetOpener(SpreadsheetExportCommand::FileOpener opener)
+{
+    m_spreadsheet = SpreadsheetExportCommand(std::move(opener));
 }
 
 void TF_clocklog::A_CLOSEExecute()

@@ -4,6 +4,7 @@
 #include "clockpunch.h"
 #include "dialogpunchprompter.h"
 #include "mdichild.h"
+#include "spreadsheetexportcommand.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -75,6 +76,8 @@ public:
     void A_CAPTION_WRITEExecute();
     // One tick of the clock.
     void Timer1Timer();
+    // Who opens a written spreadsheet (the desktop's program unless a test says otherwise).
+    void setSpreadsheetOpener(SpreadsheetExportCommand::FileOpener opener);
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *TB_IN_TIME = nullptr;
@@ -134,6 +137,7 @@ private:
     CardSheet m_sheet;
     DialogPunchPrompter m_prompter;
     ClockPunch m_punch;
+    SpreadsheetExportCommand m_spreadsheet;
     RecordSetModel *m_model = nullptr;
     QAction *m_gridColorChange = nullptr;
     FormBehaviour *m_form = nullptr;

@@ -9,6 +9,7 @@
 #include "testservices.h"
 #include "tf_clocklog.h"
 #include "tf_clocklog_sub.h"
+#include "tf_csv_option.h"
 #include "tf_syukkin_dlg.h"
 #include "tf_taikin_dlg.h"
 
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -199,9 +201,6 @@ private slots:
         QCOMPARE(w.Timer1->interval(), 1000);
         QVERIFY(w.Timer1->isActive());
         QVERIFY(w.mergedMenu() == w.MainMenu);
-        // The outputs are not linked into this build: their entries are there, unavailable.
-        QVERIFY(!w.A_EXCEL->isEnabled());
-        QVERIFY(!w.A_CSV_OUT->isEnabled());
 
         // The opening month is the one whose pay period holds today.
         const PayPeriod::YearMonth month =
@@ -854,6 +853,52 @@ private slots:
         again.show();
         QApplication::processEvents();
         QCOMPARE(again.RxDBGrid1->columns().at(0).width, 41);
+    }
+    void outputsOfTheSheet()
+    {
+        Fixture f;
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        QStringList opened;
+        w.setSpreadsheetOpener([&](const QString &path) {
+            opened << path;
+            return true;
+        });
+        // No employee shown: both warn and ask nothing more.
+        w.CB_SYAIN_NAME->setFocus();
+        f.pressKey(Qt::Key_F9);
+        w.A_CSV_OUT->trigger();
+        QCOMPARE(f.s.script.messageTexts(),
+                 (QStringList{QStringLiteral("作成する社員を選択してください。"),
+                              QStringLiteral("作成する社員を選択してください。")}));
+        QCOMPARE(f.s.passwordChecks, 0);
+
+        f.s.database.addCard(1, QDate(2021, 3, 5), at(2021, 3, 5, 9, 0), at(2021, 3, 5, 18, 0), 1.0);
+        f.openMarch();
+        QTemporaryDir out;
+        f.s.script.clear();
+        f.s.passwordAnswers = {true, true};
+        const QString book = out.filePath(QStringLiteral("march.xls"));
+        f.s.script.answerFile(book);
+        f.pressKey(Qt::Key_F9);
+        QCOMPARE(opened, QStringList{book});
+        QVERIFY(QFileInfo(book).size() > 0);
+
+        const QString text = out.filePath(QStringLiteral("march.txt"));
+        f.s.script.onDialog([](QDialog &d) {
+            auto &options = dynamic_cast<TF_csv_option &>(d);
+            options.RB_ONE->setChecked(true);
+            options.Button1->click();
+            return options.result();
+        });
+        f.s.script.answerFile(text);
+        w.A_CSV_OUT->trigger();
+        QCOMPARE(f.s.script.lastMessage(), QStringLiteral("書込みが完了しました。"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 1 + 31);
+        QCOMPARE(f.s.passwordChecks, 2);
+        QVERIFY2(f.s.script.unexpected().isEmpty(), qPrintable(f.s.script.unexpected().join('\n')));
     }
 };
 
