@@ -8,8 +8,7 @@
 
 CardSheet::CardSheet(TDM_db_m &dm, TDM_db_lookup &lookup, QObject *parent)
     : QObject(parent), m_dm(dm), m_lookup(lookup)
-{
-}
+{}
 
 RecordSet &CardSheet::cards() const
 {
@@ -25,6 +24,24 @@ QString CardSheet::codeOf(const QString &employeeText)
 {
     const qsizetype dot = employeeText.indexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : employeeText.left(dot);
+}
+
+QString CardSheet::listText(const QString &code, const QString &name)
+{
+    return code + QStringLiteral(". ") + name;
+}
+
+QList<CardSheet::Employee> CardSheet::activeEmployees(TDM_db_m &dm)
+{
+    SqlStatement &query = dm.SQLQ_TMP;
+    query.setSql(QStringLiteral(
+        "SELECT SYAIN_CD, SYAIN_NAME FROM T_SYAIN WHERE TAISYOKU_FLG IS NULL ORDER BY SYAIN_CD"));
+    const FbResult rows = query.open();
+    QList<Employee> employees;
+    employees.reserve(rows.rows.size());
+    for (const QVector<QVariant> &row : rows.rows)
+        employees.append({row.value(0).toString(), row.value(1).toString()});
+    return employees;
 }
 
 CardSheet::OpenResult CardSheet::setEmployeeText(const QString &text)
@@ -142,7 +159,8 @@ CardSheet::OpenResult CardSheet::A_DATA_OPEN()
             while (row < set.recordCount() &&
                    set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() < day)
                 ++row;
-            if (row < set.recordCount() && set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() == day)
+            if (row < set.recordCount() &&
+                set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() == day)
                 continue;
             const int cardId = m_dm.STR_GET_CARD_ID();
             if (row < set.recordCount()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -37,6 +38,17 @@ public:
     OpenResult setEmployeeText(const QString &text);
     // The code part of an employee list text: up to the first "."; empty without one.
     static QString codeOf(const QString &employeeText);
+    // The list text of an employee: code, ". ", name.
+    static QString listText(const QString &code, const QString &name);
+
+    struct Employee
+    {
+        QString code;
+        QString name;
+    };
+    // The employees the list offers: those not retired, by code as text. Read from the
+    // database, not from the cache, so that an employee added at another PC shows.
+    static QList<Employee> activeEmployees(TDM_db_m &dm);
     int selectedSyainId() const { return m_syainId; }
 
     int year() const { return m_year; }

@@ -75,3 +75,9 @@ bool FbError::isConnectionLost() const noexcept
     }
     return false;
 }
+
+bool FbError::isLockConflict() const noexcept
+{
+    return m_codes.contains(isc_update_conflict) || m_codes.contains(isc_lock_conflict) ||
+           m_codes.contains(isc_deadlock);
+}

@@ -18,6 +18,8 @@ public:
     bool hasCode(qintptr code) const noexcept { return m_codes.contains(code); }
     // The attachment is gone (network error, server shut down): it must be re-opened.
     bool isConnectionLost() const noexcept;
+    // Another transaction holds or changed the row (update conflict, lock conflict, deadlock).
+    bool isLockConflict() const noexcept;
 
 private:
     QList<qintptr> m_codes;

@@ -82,7 +82,11 @@ Outcome write(DataModules &data, const Request &request, const QString &path)
         return Outcome::CannotCreate;
 
     const TDM_db_lookup &lookup = data.DM_db_lookup;
-    const std::optional<int> syainId = lookup.syainIdByCode(CardSheet::codeOf(request.employeeText));
+    // The card sheet always has an employee shown; the command-line tool exports every
+    // employee without one.
+    const bool unnamedAll = request.scope == Scope::AllEmployees && request.employeeText.isEmpty();
+    const std::optional<int> syainId =
+        unnamedAll ? std::optional<int>(0) : lookup.syainIdByCode(CardSheet::codeOf(request.employeeText));
     if (!syainId)
         return Outcome::EmployeeNotFound;
 

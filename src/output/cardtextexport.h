@@ -24,7 +24,8 @@ enum class Scope {
 struct Request
 {
     Scope scope = Scope::AllEmployees;
-    // The card sheet's employee list text, code ". " name; its code names the employee.
+    // The card sheet's employee list text, code ". " name; its code names the employee. May be
+    // empty for every employee's cards.
     QString employeeText;
     int year = 0;
     int month = 0;

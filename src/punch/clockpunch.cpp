@@ -4,6 +4,8 @@
 #include "cardsheet.h"
 #include "cp932.h"
 #include "datetimes.h"
+#include "fberror.h"
+#include "fbtransaction.h"
 #include "punchprompter.h"
 #include "recordset.h"
 #include "tdm_db_lookup.h"
@@ -47,8 +49,66 @@ void ClockPunch::refreshSheet()
     // must be computed from both punches, not from this PC's old copy. A sheet holding
     // unsaved changes is left as it is.
     RecordSet &cards = m_sheet.cards();
-    if (cards.isOpen() && !cards.hasPendingChanges() && !cards.isEditing())
+    if (!cards.isOpen() || cards.hasPendingChanges() || cards.isEditing())
+        return;
+    try {
         cards.refresh();
+    } catch (const ClockLogError &) {
+        // The database cannot be read: the punch goes on with the sheet as it is and its
+        // write reports the failure.
+    }
+}
+
+ClockPunch::Result ClockPunch::write(int row, bool seenPunched, bool arrival,
+                                     const std::function<void(RecordSet &)> &setFields, Result result)
+{
+    RecordSet &cards = m_sheet.cards();
+    FbConnection &db = m_dm.SQLC_DB;
+    const QVariant cardId = cards.value(row, QStringLiteral("CARD_ID"));
+    try {
+        FbTransaction transaction(db);
+        // The card is locked and looked at again: a punch stored since the sheet was read (at
+        // another PC, or by a key pressed twice) wins, and this one is refused.
+        const FbResult now = db.query(QStringLiteral("SELECT IN_TIME, OUT_TIME FROM T_CLOCKLOG "
+                                                     "WHERE CARD_ID = :CARD_ID WITH LOCK"),
+                                      {{QStringLiteral("CARD_ID"), cardId}});
+        if (now.rows.isEmpty()) {
+            transaction.rollback();
+            result.outcome = Outcome::Conflict;
+            result.message = conflictMessage();
+            m_prompter.error(result.message);
+            return result;
+        }
+        const QString field = arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
+        if (!seenPunched && !RecordSet::isNullValue(now.firstValue(field))) {
+            transaction.rollback();
+            refreshSheet();
+            return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+        }
+        cards.moveTo(row);
+        cards.edit();
+        setFields(cards);
+        cards.post();
+        if (cards.apply() > 0) {
+            transaction.rollback();
+            result.outcome = Outcome::Conflict;
+            result.message = conflictMessage();
+            m_prompter.error(result.message);
+            return result;
+        }
+        transaction.commit();
+    } catch (const FbError &error) {
+        if (error.isLockConflict()) {
+            refreshSheet();
+            return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+        }
+        result.outcome = Outcome::Conflict;
+        result.message = error.message();
+        m_prompter.error(result.message);
+        return result;
+    }
+    result.outcome = Outcome::Stored;
+    return result;
 }
 
 bool ClockPunch::acceptRemark(QString &remark)
@@ -86,23 +146,16 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
     if (punched && !m_prompter.confirmRepunch(kRepunchIn))
         return refuse(Outcome::Cancelled, {});
 
-    cards.moveTo(row);
-    cards.edit();
-    cards.setValue(QStringLiteral("IN_TIME"), arrival);
-    cards.setValue(QStringLiteral("BIKOU"), remark);
-    cards.post();
-
     Result result;
     result.stored = arrival;
     result.cardDate = punchTime.date();
-    if (cards.apply() > 0) {
-        result.outcome = Outcome::Conflict;
-        result.message = conflictMessage();
-        m_prompter.error(result.message);
-        return result;
-    }
-    result.outcome = Outcome::Stored;
-    return result;
+    return write(
+        row, punched, true,
+        [&](RecordSet &card) {
+            card.setValue(QStringLiteral("IN_TIME"), arrival);
+            card.setValue(QStringLiteral("BIKOU"), remark);
+        },
+        result);
 }
 
 QDate ClockPunch::clockOutDate(const QDate &today)
@@ -167,22 +220,16 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
     if (punched && !m_prompter.confirmRepunch(kRepunchOut))
         return refuse(Outcome::Cancelled, {});
 
-    cards.moveTo(row);
-    cards.edit();
-    cards.setValue(QStringLiteral("OUT_TIME"), leaving);
-    cards.setValue(QStringLiteral("KYUKEI_TIME"), breakHours);
-    cards.setValue(QStringLiteral("BIKOU"), remark);
-    cards.post();
-
     Result result;
     result.stored = leaving;
     result.cardDate = target;
-    if (cards.apply() > 0) {
-        result.outcome = Outcome::Conflict;
-        result.message = conflictMessage();
-        m_prompter.error(result.message);
-        return result;
-    }
-    result.outcome = Outcome::Stored;
-    return result;
+    // The leaving time first, then the break: the actual time follows both.
+    return write(
+        row, punched, false,
+        [&](RecordSet &card) {
+            card.setValue(QStringLiteral("OUT_TIME"), leaving);
+            card.setValue(QStringLiteral("KYUKEI_TIME"), breakHours);
+            card.setValue(QStringLiteral("BIKOU"), remark);
+        },
+        result);
 }

@@ -3,8 +3,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class CardSheet;
 class PunchPrompter;
+class RecordSet;
 class TDM_db_lookup;
 class TDM_db_m;
 
@@ -46,6 +49,10 @@ private:
     Result refuse(Outcome outcome, const QString &message);
     QDate clockOutDate(const QDate &today);
     bool acceptRemark(QString &remark);
+    // Writes the card in a transaction that locks it first; refuses when the card was
+    // punched since the sheet showed it unpunched.
+    Result write(int row, bool seenPunched, bool arrival, const std::function<void(RecordSet &)> &setFields,
+                 Result result);
 
     CardSheet &m_sheet;
     TDM_db_m &m_dm;

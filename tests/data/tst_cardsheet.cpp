@@ -41,7 +41,8 @@ private slots:
         QTest::newRow("30 days") << "末日" << 2021 << 4 << QDate(2021, 4, 1) << QDate(2021, 4, 30);
         QTest::newRow("31 days") << "末日" << 2021 << 3 << QDate(2021, 3, 1) << QDate(2021, 3, 31);
         QTest::newRow("closing 20") << "20" << 2021 << 3 << QDate(2021, 2, 21) << QDate(2021, 3, 20);
-        QTest::newRow("closing 20 over new year") << "20" << 2021 << 1 << QDate(2020, 12, 21) << QDate(2021, 1, 20);
+        QTest::newRow("closing 20 over new year")
+            << "20" << 2021 << 1 << QDate(2020, 12, 21) << QDate(2021, 1, 20);
     }
 
     void firstOpeningCreatesOneCardPerDay()
@@ -230,7 +231,8 @@ private slots:
         first.setEmployeeText(QStringLiteral("0001. 山田"));
         second.setEmployeeText(QStringLiteral("0001. 山田"));
         QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG")), 31);
-        QCOMPARE(second.cards().value(0, QStringLiteral("CARD_ID")), first.cards().value(0, QStringLiteral("CARD_ID")));
+        QCOMPARE(second.cards().value(0, QStringLiteral("CARD_ID")),
+                 first.cards().value(0, QStringLiteral("CARD_ID")));
     }
 };
 

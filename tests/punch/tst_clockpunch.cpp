@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 // Answers the punch's questions from a script and records them.
@@ -24,9 +26,13 @@ public:
     QString offeredRemark;
     QDateTime shownTime;
     QStringList captions;
+    // Runs while the dialog would be open, before it is answered.
+    std::function<void()> whileOpen;
 
     bool confirmArrival(const QString &, const QDateTime &arrival, QString &remark) override
     {
+        if (whileOpen)
+            whileOpen();
         shownTime = arrival;
         offeredRemark = remark;
         if (!keepRemark)
@@ -40,6 +46,8 @@ public:
         offeredRemark = remark;
         captions = {c1, c2};
         choice = breakChoice;
+        if (whileOpen)
+            whileOpen();
         if (!keepRemark)
             remark = typedRemark;
         return accept;
@@ -341,6 +349,56 @@ private slots:
         QCOMPARE(pcA.db.count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_DATE = :D"),
                               {{QStringLiteral("D"), QDate(2021, 3, 5)}}),
                  1);
+    }
+
+    void aPunchStoredWhileTheDialogIsOpenWins_data()
+    {
+        QTest::addColumn<bool>("arrival");
+        QTest::newRow("clock-in") << true;
+        QTest::newRow("clock-out") << false;
+    }
+
+    void aPunchStoredWhileTheDialogIsOpenWins()
+    {
+        QFETCH(bool, arrival);
+        Fixture pcA;
+        pcA.show(2021, 3);
+        auto modulesB = pcA.db.open();
+        CardSheet sheetB(modulesB->DM_db_m, modulesB->DM_db_lookup);
+        sheetB.setYearMonth(2021, 3);
+        sheetB.setEmployeeText(QStringLiteral("0001. 山田"));
+        ScriptedPrompter promptB;
+        ClockPunch punchB(sheetB, modulesB->DM_db_m, modulesB->DM_db_lookup, promptB);
+
+        // B's dialog is open when A stores its punch (the same key pressed at two PCs).
+        promptB.whileOpen = [&] {
+            const auto first = arrival ? pcA.punch->A_IN_TIME(at(2021, 3, 5, 8, 0))
+                                       : pcA.punch->A_OUT_TIME(at(2021, 3, 5, 17, 0));
+            QCOMPARE(first.outcome, ClockPunch::Outcome::Stored);
+        };
+        const auto second =
+            arrival ? punchB.A_IN_TIME(at(2021, 3, 5, 8, 5)) : punchB.A_OUT_TIME(at(2021, 3, 5, 17, 5));
+        QCOMPARE(second.outcome, ClockPunch::Outcome::AlreadyPunched);
+        QCOMPARE(promptB.warnings, QStringList{QStringLiteral("打刻済みです。")});
+        const QString field = arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
+        QCOMPARE(pcA.card(QDate(2021, 3, 5)).firstValue(field).toDateTime().time().minute(), 0);
+        // B's sheet now shows A's punch and holds nothing unsaved.
+        QVERIFY(!sheetB.cards().hasPendingChanges());
+        QVERIFY(!sheetB.cards().value(sheetB.findCard(QDate(2021, 3, 5)), field).isNull());
+    }
+
+    void databaseGoneWhilePunching()
+    {
+        Fixture f;
+        f.show(2021, 3);
+        // The attachment is lost and the file is gone: the write fails with Firebird's text and
+        // nothing is left half done.
+        f.modules->DM_db_m.SQLC_DB.disconnect();
+        f.modules->DM_db_m.SQLC_DB.setDatabase(f.db.folder() + QStringLiteral("/gone/DATA.FDB"));
+        const auto result = f.punch->A_IN_TIME(at(2021, 3, 5, 8, 0));
+        QCOMPARE(result.outcome, ClockPunch::Outcome::Conflict);
+        QCOMPARE(f.prompter.errors.size(), 1);
+        QVERIFY(!f.sheet->cards().hasPendingChanges());
     }
 };
 

@@ -563,7 +563,9 @@ void XlsTemplateWorkbook::save(const QString &outputPath) const
     QSaveFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly))
         throw XlsError(QStringLiteral("%1 を作成できません: %2").arg(outputPath, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile of Qt 6.4 commits even when its last flush failed (a full disk), leaving a
+    // cut-off file in place: the flush is checked here first.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw XlsError(QStringLiteral("%1 に書き込めません: %2").arg(outputPath, reason));

@@ -1,0 +1,477 @@
+#include "clocklogctl.h"
+
+#include "consoleprompter.h"
+#include "consoleservices.h"
+
+#include "cardsheet.h"
+#include "cardsheetworkbook.h"
+#include "cardtextexport.h"
+#include "clocklogerror.h"
+#include "clockpunch.h"
+#include "databasebackup.h"
+#include "datetimes.h"
+#include "firebirdtools.h"
+#include "recordset.h"
+#include "settingskeys.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextStream>
+
+#include <variant>
+
+namespace ClockLogCtl {
+
+namespace {
+
+const QString kHelp = QStringLiteral(
+    "使い方 / Usage: clocklogctl [--db 場所] <コマンド> [オプション]\n"
+    "\n"
+    "コマンド / Commands:\n"
+    "  punch-in    --code コード [--remark 備考] [--overwrite]\n"
+    "              出勤時刻を打刻します。 / Punches the arrival.\n"
+    "  punch-out   --code コード [--break none|1|2] [--remark 備考] [--overwrite]\n"
+    "              退勤時刻と休憩を打刻します。 / Punches the leaving time and the break.\n"
+    "  export-cards --month YYYY-MM (--all | --code コード) --out ファイル\n"
+    "              クロックログをテキストファイルに書き出します。 / Writes the cards as text.\n"
+    "  export-xls  --month YYYY-MM --code コード --out ファイル\n"
+    "              クロックログをExcelファイルに書き出します。 / Writes the card sheet as .xls.\n"
+    "  backup      --out ファイル\n"
+    "              データのバックアップを行います。 / Backs the database up.\n"
+    "  restore     --from ファイル\n"
+    "              データを復元します。 / Restores the database from a backup.\n"
+    "  employees   在籍している社員を「コード<TAB>氏名」で表示します。 / Lists active employees.\n"
+    "\n"
+    "  --db 場所   この実行だけデータベースの場所を指定します。 / Database location for this run.\n"
+    "  --help      このヘルプを表示します。 / Shows this help; \"<command> --help\" for one command.\n"
+    "\n"
+    "export-cards, export-xls, backup, restore は管理パスワードを確認します: 環境変数\n"
+    "CLOCKLOG_ADMIN_PASSWORD、なければ端末から入力します。\n"
+    "Commands that take data out or change it check the administrator password from\n"
+    "CLOCKLOG_ADMIN_PASSWORD, or ask for it on the terminal.\n"
+    "\n"
+    "終了コード / Exit codes: 0 成功 success, 1 使い方の誤り usage, 2 拒否 refused,\n"
+    "3 データベース database, 4 社員が見つからない employee not found, 5 ファイル file,\n"
+    "6 gbak tool.\n");
+
+struct CommandHelp
+{
+    QString usage;
+    QStringList valueOptions;
+    QStringList flagOptions;
+    QStringList required;
+};
+
+const QHash<QString, CommandHelp> &commands()
+{
+    static const QHash<QString, CommandHelp> table = {
+        {QStringLiteral("punch-in"),
+         {QStringLiteral("clocklogctl punch-in --code コード [--remark 備考] [--overwrite]\n"
+                         "出勤時刻を打刻します。打刻済みのときは、会社が再打刻を許可し --overwrite "
+                         "を付けたときだけ更新します。\n"
+                         "Punches the arrival; a punched card is updated only with --overwrite when the "
+                         "company allows it.\n"),
+          {QStringLiteral("code"), QStringLiteral("remark")},
+          {QStringLiteral("overwrite")},
+          {QStringLiteral("code")}}},
+        {QStringLiteral("punch-out"),
+         {QStringLiteral(
+              "clocklogctl punch-out --code コード [--break none|1|2] [--remark 備考] [--overwrite]\n"
+              "退勤時刻と休憩時間（なし、休憩時間1、休憩時間2）を打刻します。\n"
+              "Punches the leaving time and the break taken (none, the company's first or second length).\n"),
+          {QStringLiteral("code"), QStringLiteral("break"), QStringLiteral("remark")},
+          {QStringLiteral("overwrite")},
+          {QStringLiteral("code")}}},
+        {QStringLiteral("export-cards"),
+         {QStringLiteral(
+              "clocklogctl export-cards --month YYYY-MM (--all | --code コード) --out ファイル\n"
+              "その月の給与期間のクロックログをテキストファイル（Shift-JIS, CR LF）に書き出します。\n"
+              "Writes the cards of the month's pay period as the card sheet's text export does.\n"),
+          {QStringLiteral("month"), QStringLiteral("code"), QStringLiteral("out")},
+          {QStringLiteral("all")},
+          {QStringLiteral("month"), QStringLiteral("out")}}},
+        {QStringLiteral("export-xls"),
+         {QStringLiteral(
+              "clocklogctl export-xls --month YYYY-MM --code コード --out ファイル\n"
+              "社員のその月のクロックログをExcelファイルに書き出します。\n"
+              "Writes the employee's card sheet of the month as the card sheet's .xls output does.\n"),
+          {QStringLiteral("month"), QStringLiteral("code"), QStringLiteral("out")},
+          {},
+          {QStringLiteral("month"), QStringLiteral("code"), QStringLiteral("out")}}},
+        {QStringLiteral("backup"),
+         {QStringLiteral("clocklogctl backup --out ファイル\n"
+                         "データベースをgbakでバックアップします。 / Backs the database up with gbak.\n"),
+          {QStringLiteral("out")},
+          {},
+          {QStringLiteral("out")}}},
+        {QStringLiteral("restore"),
+         {QStringLiteral("clocklogctl restore --from ファイル\n"
+                         "バックアップからデータベースを復元します。他の接続者がいるときは復元しません。\n"
+                         "Restores the database from a backup; refused while other clients are attached.\n"),
+          {QStringLiteral("from")},
+          {},
+          {QStringLiteral("from")}}},
+        {QStringLiteral("employees"),
+         {QStringLiteral("clocklogctl employees\n"
+                         "在籍している社員を「コード<TAB>氏名」の行で表示します。\n"
+                         "Lists the active employees as \"code<TAB>name\" lines.\n"),
+          {},
+          {},
+          {}}},
+    };
+    return table;
+}
+
+struct Arguments
+{
+    QString command;
+    QString database;
+    bool help = false;
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+};
+
+// Reads "[--db LOCATION] command [--option value | --option=value | --flag]…".
+std::optional<Arguments> parse(const QStringList &arguments, QTextStream &err)
+{
+    Arguments parsed;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments.at(i);
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            parsed.help = true;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1String("--"))) {
+            if (!parsed.command.isEmpty()) {
+                err << QStringLiteral("余分な引数です / unexpected argument: ") << argument << '\n';
+                return std::nullopt;
+            }
+            parsed.command = argument;
+            if (!commands().contains(argument)) {
+                err << QStringLiteral("不明なコマンドです / unknown command: ") << argument << '\n';
+                return std::nullopt;
+            }
+            continue;
+        }
+        QString name = argument.mid(2);
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            inlineValue = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        const bool global = name == QLatin1String("db");
+        const auto found = commands().constFind(parsed.command);
+        const CommandHelp *help = found == commands().constEnd() ? nullptr : &found.value();
+        const bool takesValue = global || (help && help->valueOptions.contains(name));
+        const bool isFlag = help && help->flagOptions.contains(name);
+        if (!takesValue && !isFlag) {
+            err << QStringLiteral("不明なオプションです / unknown option: --") << name << '\n';
+            return std::nullopt;
+        }
+        if (isFlag) {
+            parsed.flags.insert(name);
+            continue;
+        }
+        QString value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < arguments.size()) {
+            value = arguments.at(++i);
+        } else {
+            err << QStringLiteral("値がありません / missing value: --") << name << '\n';
+            return std::nullopt;
+        }
+        if (global)
+            parsed.database = value;
+        else
+            parsed.values.insert(name, value);
+    }
+    return parsed;
+}
+
+struct Month
+{
+    int year = 0;
+    int month = 0;
+};
+
+std::optional<Month> parseMonth(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{1,2})$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const Month m{match.captured(1).toInt(), match.captured(2).toInt()};
+    if (m.year < CardSheet::FirstYear || m.year > CardSheet::LastYear || m.month < 1 || m.month > 12)
+        return std::nullopt;
+    return m;
+}
+
+// The employee with this code from the cache: the list text, or an exit code.
+std::variant<QString, int> employeeText(ConsoleServices &services, const QString &code)
+{
+    const RecordSet &employees = services.data().DM_db_lookup.CDS_T_SYAIN;
+    const int row = employees.findRow(QStringLiteral("SYAIN_CD"), code);
+    if (row < 0) {
+        services.console().error(nullptr,
+                                 QStringLiteral("社員コード「%1」の社員が見つかりません。").arg(code));
+        return NotFound;
+    }
+    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString() == QStringLiteral("退職")) {
+        services.console().error(nullptr, QStringLiteral("社員コード「%1」は退職した社員です。").arg(code));
+        return NotFound;
+    }
+    return CardSheet::listText(code, employees.value(row, QStringLiteral("SYAIN_NAME")).toString());
+}
+
+int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextStream &out)
+{
+    int breakChoice = 0;
+    const QString breakText = args.values.value(QStringLiteral("break"), QStringLiteral("none"));
+    if (breakText == QLatin1String("1"))
+        breakChoice = 1;
+    else if (breakText == QLatin1String("2"))
+        breakChoice = 2;
+    else if (breakText != QLatin1String("none")) {
+        services.console().error(
+            nullptr, QStringLiteral("--break は none, 1, 2 のどれかです / --break is none, 1 or 2"));
+        return UsageError;
+    }
+    const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
+    if (std::holds_alternative<int>(text))
+        return std::get<int>(text);
+
+    DataModules &data = services.data();
+    CardSheet sheet(data.DM_db_m, data.DM_db_lookup);
+    // One time for the whole punch, taken before anything else, as the window does.
+    const QDateTime time = services.punchTime();
+    sheet.setToday(time.date());
+    const auto [year, month] = sheet.monthContaining(time.date());
+    sheet.setYearMonth(year, month);
+    if (sheet.setEmployeeText(std::get<QString>(text)) == CardSheet::OpenResult::ApplyFailed) {
+        services.console().error(nullptr, ClockPunch::conflictMessage());
+        return DatabaseError;
+    }
+
+    std::optional<QString> remark;
+    if (args.values.contains(QStringLiteral("remark")))
+        remark = args.values.value(QStringLiteral("remark"));
+    ConsolePrompter prompter(services.console(), remark, breakChoice,
+                             args.flags.contains(QStringLiteral("overwrite")));
+    ClockPunch punch(sheet, data.DM_db_m, data.DM_db_lookup, prompter);
+    const ClockPunch::Result result = arrival ? punch.A_IN_TIME(time) : punch.A_OUT_TIME(time);
+    switch (result.outcome) {
+    case ClockPunch::Outcome::Stored:
+        out << DateTimes::dateTimeWithWeekday(result.stored) << '\n';
+        return Success;
+    case ClockPunch::Outcome::AlreadyPunched:
+    case ClockPunch::Outcome::NoCard:
+        return Refused;
+    case ClockPunch::Outcome::Cancelled:
+        return prompter.repunchDeclined() ? Refused : UsageError;
+    case ClockPunch::Outcome::Conflict:
+    case ClockPunch::Outcome::NothingToDo:
+        return DatabaseError;
+    }
+    return DatabaseError;
+}
+
+int exportCards(ConsoleServices &services, const Arguments &args)
+{
+    const std::optional<Month> month = parseMonth(args.values.value(QStringLiteral("month")));
+    if (!month) {
+        services.console().error(nullptr, QStringLiteral("--month は 2000-01 から 2100-12 までの YYYY-MM "
+                                                         "です / --month is YYYY-MM, 2000-01 to 2100-12"));
+        return UsageError;
+    }
+    const bool all = args.flags.contains(QStringLiteral("all"));
+    const bool one = args.values.contains(QStringLiteral("code"));
+    if (all == one) {
+        services.console().error(
+            nullptr,
+            QStringLiteral("--all か --code のどちらかを指定してください / give either --all or --code"));
+        return UsageError;
+    }
+    CardTextExport::Request request;
+    request.scope = all ? CardTextExport::Scope::AllEmployees : CardTextExport::Scope::ShownEmployee;
+    request.year = month->year;
+    request.month = month->month;
+    if (one) {
+        const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
+        if (std::holds_alternative<int>(text))
+            return std::get<int>(text);
+        request.employeeText = std::get<QString>(text);
+    }
+    if (!services.PASSWORD_CHK())
+        return Refused;
+    const QString path = QFileInfo(args.values.value(QStringLiteral("out"))).absoluteFilePath();
+    switch (CardTextExport::write(services.data(), request, path)) {
+    case CardTextExport::Outcome::Written:
+        return Success;
+    case CardTextExport::Outcome::CannotCreate:
+        services.console().error(
+            nullptr, path + QStringLiteral("は他のアプリケーションで使用されているので書き込めません。"));
+        return FileError;
+    case CardTextExport::Outcome::EmployeeNotFound:
+        services.console().error(nullptr, QStringLiteral("社員が見つかりません。"));
+        return NotFound;
+    case CardTextExport::Outcome::WriteFailed:
+        services.console().error(nullptr, QStringLiteral("書込みに失敗しました。"));
+        return FileError;
+    }
+    return FileError;
+}
+
+int exportXls(ConsoleServices &services, const Arguments &args)
+{
+    const std::optional<Month> month = parseMonth(args.values.value(QStringLiteral("month")));
+    if (!month) {
+        services.console().error(nullptr, QStringLiteral("--month は 2000-01 から 2100-12 までの YYYY-MM "
+                                                         "です / --month is YYYY-MM, 2000-01 to 2100-12"));
+        return UsageError;
+    }
+    const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
+    if (std::holds_alternative<int>(text))
+        return std::get<int>(text);
+    if (!services.PASSWORD_CHK())
+        return Refused;
+
+    DataModules &data = services.data();
+    CardSheet sheet(data.DM_db_m, data.DM_db_lookup);
+    sheet.setYearMonth(month->year, month->month);
+    if (sheet.setEmployeeText(std::get<QString>(text)) == CardSheet::OpenResult::ApplyFailed) {
+        services.console().error(nullptr, ClockPunch::conflictMessage());
+        return DatabaseError;
+    }
+    const QString path = QFileInfo(args.values.value(QStringLiteral("out"))).absoluteFilePath();
+    try {
+        CardSheetWorkbook::write(data, sheet, services.dataFile(CardSheetWorkbook::TemplateFile), path);
+    } catch (const ClockLogError &error) {
+        services.console().error(nullptr, error.message());
+        return FileError;
+    }
+    return Success;
+}
+
+QString gbakPath(ConsoleServices &services)
+{
+    return FirebirdTools(services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath)).gbak();
+}
+
+int backup(ConsoleServices &services, const Arguments &args)
+{
+    if (!services.PASSWORD_CHK())
+        return Refused;
+    const QString tool = gbakPath(services);
+    if (tool.isEmpty() || !QFileInfo(tool).isExecutable()) {
+        services.console().error(
+            nullptr,
+            QStringLiteral("データベースをバックアップするためのユーティリティ「gbak」が見つかりません。"));
+        return ToolError;
+    }
+    const DatabaseBackup::Result result =
+        DatabaseBackup(services.processRunner(), tool, services.data().DM_db_m.SQLC_DB)
+            .backup(args.values.value(QStringLiteral("out")), {});
+    if (!result.ok) {
+        services.console().error(nullptr, result.failure);
+        return ToolError;
+    }
+    services.console().print(QStringLiteral("データベースのバックアップが完了しました。"));
+    return Success;
+}
+
+int restore(ConsoleServices &services, const Arguments &args)
+{
+    if (!services.PASSWORD_CHK())
+        return Refused;
+    const QString tool = gbakPath(services);
+    if (tool.isEmpty() || !QFileInfo(tool).isExecutable()) {
+        services.console().error(
+            nullptr, QStringLiteral("データベースを復元するためのユーティリティ「gbak」が見つかりません。"));
+        return ToolError;
+    }
+    FbConnection &db = services.data().DM_db_m.SQLC_DB;
+    // This tool's own attachment must not count as another client.
+    db.disconnect();
+    if (DatabaseBackup::countAttachments(db) > 1) {
+        services.console().error(nullptr, DatabaseBackup::OthersAttached);
+        return Refused;
+    }
+    const DatabaseBackup::Result result =
+        DatabaseBackup(services.processRunner(), tool, db)
+            .restore(args.values.value(QStringLiteral("from")), services.serverVersion(), {});
+    if (!result.ok) {
+        services.console().error(nullptr, result.failure);
+        return ToolError;
+    }
+    // The restored database may be of an older version: bring it up to date as the window does.
+    try {
+        services.open(db.database());
+    } catch (const ClockLogError &error) {
+        services.console().error(nullptr, error.message());
+        return DatabaseError;
+    }
+    services.console().print(QStringLiteral("データベースを復元しました。"));
+    return Success;
+}
+
+int employees(ConsoleServices &services, QTextStream &out)
+{
+    for (const CardSheet::Employee &employee : CardSheet::activeEmployees(services.data().DM_db_m))
+        out << employee.code << '\t' << employee.name << '\n';
+    return Success;
+}
+
+} // namespace
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    const std::optional<Arguments> parsed = parse(arguments, err);
+    if (!parsed) {
+        err << QStringLiteral("clocklogctl --help で使い方を表示します。 / See clocklogctl --help.") << '\n';
+        return UsageError;
+    }
+    if (parsed->help || parsed->command.isEmpty()) {
+        out << (parsed->command.isEmpty() ? kHelp : commands().value(parsed->command).usage);
+        return parsed->help ? Success : UsageError;
+    }
+    const CommandHelp help = commands().value(parsed->command);
+    for (const QString &name : help.required) {
+        if (!parsed->values.contains(name)) {
+            err << QStringLiteral("--%1 を指定してください / --%1 is required").arg(name) << '\n'
+                << help.usage;
+            return UsageError;
+        }
+    }
+
+    ConsoleServices services(err);
+    try {
+        services.open(services.attendanceLocation(parsed->database));
+    } catch (const ClockLogError &error) {
+        services.console().error(nullptr, error.message());
+        return DatabaseError;
+    }
+    try {
+        const QString &command = parsed->command;
+        if (command == QLatin1String("punch-in"))
+            return punch(services, *parsed, true, out);
+        if (command == QLatin1String("punch-out"))
+            return punch(services, *parsed, false, out);
+        if (command == QLatin1String("export-cards"))
+            return exportCards(services, *parsed);
+        if (command == QLatin1String("export-xls"))
+            return exportXls(services, *parsed);
+        if (command == QLatin1String("backup"))
+            return backup(services, *parsed);
+        if (command == QLatin1String("restore"))
+            return restore(services, *parsed);
+        return employees(services, out);
+    } catch (const ClockLogError &error) {
+        services.console().error(nullptr, error.message());
+        return DatabaseError;
+    }
+}
+
+} // namespace ClockLogCtl

@@ -1,0 +1,90 @@
+#include "consoleservices.h"
+
+#include "adminpassword.h"
+#include "programfiles.h"
+#include "schemaupgrade.h"
+
+#include "clocklogerror.h"
+#include "databaseaccount.h"
+#include "databaselocation.h"
+#include "fberror.h"
+#include "settingsdefaults.h"
+
+#include <QTextStream>
+
+ConsoleServices::ConsoleServices(QTextStream &err, const QString &settingsFile)
+    : m_interaction(err), m_store(settingsFile.isEmpty() ? std::make_unique<SettingsStore>()
+                                                         : std::make_unique<SettingsStore>(settingsFile)),
+      m_copies(m_store->readCopies()), m_data(std::make_unique<DataModules>(DatabaseAccount::load())),
+      m_time(std::make_unique<TimeSource>(m_data->DM_db_m))
+{
+    m_passwordSource = [&err] { return AdminPassword::read(err); };
+}
+
+ConsoleServices::~ConsoleServices() = default;
+
+QString ConsoleServices::attendanceLocation(const QString &override) const
+{
+    if (!override.isEmpty())
+        return override;
+    return composeDatabaseLocation(m_copies, m_store->dbPath());
+}
+
+void ConsoleServices::open(const QString &location)
+{
+    FbConnection &db = m_data->DM_db_m.SQLC_DB;
+    db.setDatabase(location);
+    try {
+        db.connect();
+    } catch (const FbError &error) {
+        throw ClockLogError(QStringLiteral("データベースと接続できません。") + QLatin1Char(' ') + location +
+                            QStringLiteral("\r\n") + error.message());
+    }
+    try {
+        m_serverVersion = m_data->DM_db_m.GET_FIREBIRD_VERSION().serverVersion;
+    } catch (const ClockLogError &) {
+        // Only the restore's switch reads it; an unknown version means a current server.
+    }
+    if (!SchemaUpgrade(*this).DB_UPDATE())
+        throw ClockLogError(QStringLiteral("データベースのアップデートに失敗しました。"));
+    if (!m_data->DM_db_lookup.Master_Open())
+        throw ClockLogError(QStringLiteral("データベースを読み込めません。"));
+}
+
+bool ConsoleServices::PASSWORD_CHK()
+{
+    const std::optional<QString> typed = m_passwordSource();
+    if (!typed) {
+        m_interaction.error(
+            nullptr,
+            QStringLiteral("管理パスワードがありません（%1 に設定するか、端末から入力してください）。")
+                .arg(QLatin1String(AdminPassword::EnvironmentVariable)));
+        return false;
+    }
+    // The same exact comparison as the password dialog; the typed text is never shown.
+    if (*typed != m_data->DM_db_lookup.kanriPassword()) {
+        m_interaction.error(nullptr, QStringLiteral("パスワードが違います！"));
+        return false;
+    }
+    return true;
+}
+
+QDateTime ConsoleServices::punchTime()
+{
+    return m_time->punchTime(m_copies);
+}
+
+QString ConsoleServices::GetProductVersion() const
+{
+    return ProgramFiles::productVersion();
+}
+
+QString ConsoleServices::GetMyDocFolderPath() const
+{
+    return SettingsDefaults::documentsFolder();
+}
+
+QString ConsoleServices::dataFile(const QString &relativePath) const
+{
+    return ProgramFiles::dataFile(relativePath);
+}

@@ -1,0 +1,358 @@
+#include "cardsheet.h"
+#include "cardsheetworkbook.h"
+#include "cardtextexport.h"
+#include "clocklogctl.h"
+#include "clockpunch.h"
+#include "datetimes.h"
+#include "punchprompter.h"
+#include "recordset.h"
+#include "testdatabase.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run ctl(const QStringList &arguments)
+{
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    Run run;
+    run.code = ClockLogCtl::run(arguments, outStream, errStream);
+    outStream.flush();
+    errStream.flush();
+    run.out = out;
+    run.err = err;
+    return run;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Accepts every question, as a person pressing OK in the punch dialogs.
+class AcceptingPrompter final : public PunchPrompter
+{
+public:
+    bool confirmArrival(const QString &, const QDateTime &, QString &) override { return true; }
+    bool confirmLeaving(const QString &, const QDateTime &, const QString &, const QString &, int &choice,
+                        QString &) override
+    {
+        choice = 1;
+        return true;
+    }
+    bool confirmRepunch(const QString &) override { return true; }
+    void warning(const QString &) override {}
+    void error(const QString &) override {}
+};
+
+} // namespace
+
+class tst_ClockLogCtl : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    QStringList db() const { return {QStringLiteral("--db"), m_db->attendancePath()}; }
+
+private slots:
+    void initTestCase() { TestDatabase::initEnvironment(); }
+
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        m_db->addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田 太郎"));
+        m_db->addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤 花子"));
+        m_db->addEmployee(3, QStringLiteral("0003"), QStringLiteral("鈴木 一郎"), {}, true);
+        m_db->exec(QStringLiteral("UPDATE T_KAISYA SET KANRI_PASSWORD = 'kanri'"));
+        qputenv("CLOCKLOG_ADMIN_PASSWORD", "kanri");
+    }
+
+    void cleanup() { m_db.reset(); }
+
+    void usage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("nothing") << QStringList{} << 1 << QString();
+        QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+        QTest::newRow("command help") << QStringList{"punch-out", "--help"} << 0 << QString();
+        QTest::newRow("unknown command") << QStringList{"punch"} << 1 << QStringLiteral("unknown command");
+        QTest::newRow("unknown option")
+            << QStringList{"punch-in", "--cod", "1"} << 1 << QStringLiteral("unknown option");
+        QTest::newRow("missing code") << QStringList{"punch-in"} << 1 << QStringLiteral("--code");
+        QTest::newRow("missing value")
+            << QStringList{"punch-in", "--code"} << 1 << QStringLiteral("missing value");
+        QTest::newRow("both scopes") << QStringList{"export-cards", "--month", "2021-03", "--all",
+                                                    "--code",       "0001",    "--out",   "x.txt"}
+                                     << 1 << QStringLiteral("--all");
+        QTest::newRow("month out of range")
+            << QStringList{"export-cards", "--month", "1999-12", "--all", "--out", "x.txt"} << 1
+            << QStringLiteral("YYYY-MM");
+        QTest::newRow("bad break") << QStringList{"punch-out", "--code", "0001", "--break", "3"} << 1
+                                   << QStringLiteral("--break");
+    }
+
+    void usage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        const Run run = ctl(db() + arguments);
+        QCOMPARE(run.code, code);
+        QVERIFY2((run.out + run.err).contains(says), qPrintable(run.err));
+        if (arguments.contains(QStringLiteral("--help")))
+            QVERIFY(run.out.contains(QStringLiteral("Usage")) || run.out.contains(QStringLiteral("Punches")));
+    }
+
+    void unreachableDatabase()
+    {
+        const Run run = ctl({QStringLiteral("--db"), m_db->folder() + QStringLiteral("/none/DATA.FDB"),
+                             QStringLiteral("employees")});
+        QCOMPARE(run.code, int(ClockLogCtl::DatabaseError));
+        QVERIFY(run.err.startsWith(QStringLiteral("データベースと接続できません。")));
+        QCOMPARE(run.err.count(QLatin1Char('\n')) >= 1, true);
+    }
+
+    void employees()
+    {
+        const Run run = ctl(db() + QStringList{QStringLiteral("employees")});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, QStringLiteral("0001\t山田 太郎\n0002\t佐藤 花子\n"));
+    }
+
+    void punchInAndOut()
+    {
+        m_db->exec(QStringLiteral("UPDATE T_KAISYA SET KYUKEI_TIME1 = 0.75"));
+        Run in = ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                        QStringLiteral("0001"), QStringLiteral("--remark"),
+                                        QStringLiteral("直行")});
+        QCOMPARE(in.code, 0);
+        const QDate today = DateTimes::nowLocal().date();
+        QVERIFY2(in.out.startsWith(DateTimes::dateWithWeekday(today)), qPrintable(in.out));
+
+        // The sheet of the pay period was filled as the window fills it.
+        QVERIFY(m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 1")) >= 28);
+        const Run again = ctl(
+            db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"), QStringLiteral("0001")});
+        QCOMPARE(again.code, int(ClockLogCtl::Refused));
+        QCOMPARE(again.err, QStringLiteral("打刻済みです。\n"));
+
+        const Run out =
+            ctl(db() + QStringList{QStringLiteral("punch-out"), QStringLiteral("--code"),
+                                   QStringLiteral("0001"), QStringLiteral("--break"), QStringLiteral("1")});
+        QCOMPARE(out.code, 0);
+        const FbResult card = m_db->query(
+            QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = 1 AND IN_TIME IS NOT NULL"));
+        QCOMPARE(card.rows.size(), 1);
+        QCOMPARE(card.firstValue(QStringLiteral("BIKOU")).toString(), QStringLiteral("直行"));
+        QCOMPARE(card.firstValue(QStringLiteral("KYUKEI_TIME")).toDouble(), 0.75);
+        QVERIFY(!card.firstValue(QStringLiteral("OUT_TIME")).isNull());
+
+        // The same punches made through the window's code on another employee give the same card.
+        auto modules = m_db->open();
+        CardSheet sheet(modules->DM_db_m, modules->DM_db_lookup);
+        const QDateTime inTime = card.firstValue(QStringLiteral("IN_TIME")).toDateTime();
+        const QDateTime outTime = card.firstValue(QStringLiteral("OUT_TIME")).toDateTime();
+        const auto [year, month] = sheet.monthContaining(inTime.date());
+        sheet.setYearMonth(year, month);
+        sheet.setEmployeeText(QStringLiteral("0002. 佐藤 花子"));
+        AcceptingPrompter prompter;
+        ClockPunch punch(sheet, modules->DM_db_m, modules->DM_db_lookup, prompter);
+        QCOMPARE(punch.A_IN_TIME(inTime).outcome, ClockPunch::Outcome::Stored);
+        QCOMPARE(punch.A_OUT_TIME(outTime).outcome, ClockPunch::Outcome::Stored);
+        const FbResult other = m_db->query(
+            QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = 2 AND IN_TIME IS NOT NULL"));
+        for (const char *field :
+             {"CARD_DATE", "IN_TIME", "OUT_TIME", "KINMU_TIME", "KYUKEI_TIME", "JITSUDO_TIME"})
+            QCOMPARE(other.firstValue(QString::fromLatin1(field)),
+                     card.firstValue(QString::fromLatin1(field)));
+    }
+
+    void rePunchNeedsPermissionAndOverwrite()
+    {
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                        QStringLiteral("0002")})
+                     .code,
+                 0);
+        m_db->exec(QStringLiteral("UPDATE T_KAISYA SET OVERWRITE_FLG = '○'"));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                        QStringLiteral("0002")})
+                     .code,
+                 int(ClockLogCtl::Refused));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                        QStringLiteral("0002"), QStringLiteral("--overwrite")})
+                     .code,
+                 0);
+    }
+
+    void unknownAndRetiredEmployees_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("unknown") << QStringLiteral("9999");
+        QTest::newRow("retired") << QStringLiteral("0003");
+    }
+
+    void unknownAndRetiredEmployees()
+    {
+        QFETCH(QString, code);
+        const Run run = ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"), code});
+        QCOMPARE(run.code, int(ClockLogCtl::NotFound));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        QCOMPARE(m_db->count(QStringLiteral("T_CLOCKLOG")), 0);
+    }
+
+    void exportsEqualTheWindows_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("one employee") << false;
+        QTest::newRow("every employee") << true;
+    }
+
+    void exportsEqualTheWindows()
+    {
+        QFETCH(bool, all);
+        m_db->addCard(1, QDate(2021, 3, 5), DateTimes::make(QDate(2021, 3, 5), QTime(9, 0)),
+                      DateTimes::make(QDate(2021, 3, 5), QTime(18, 0)), 1.0,
+                      QStringLiteral("say \"hi\", ok"));
+        m_db->addCard(2, QDate(2021, 3, 6), DateTimes::make(QDate(2021, 3, 6), QTime(22, 0)),
+                      DateTimes::make(QDate(2021, 3, 7), QTime(6, 0)), 0.75);
+        QTemporaryDir dir;
+        const QString mine = dir.filePath(QStringLiteral("ctl.txt"));
+        QStringList arguments{QStringLiteral("export-cards"), QStringLiteral("--month"),
+                              QStringLiteral("2021-03"), QStringLiteral("--out"), mine};
+        arguments << (all ? QStringList{QStringLiteral("--all")}
+                          : QStringList{QStringLiteral("--code"), QStringLiteral("0001")});
+        const Run run = ctl(db() + arguments);
+        QCOMPARE(run.code, 0);
+
+        // The window exports with the employee of its sheet shown.
+        auto modules = m_db->open();
+        CardTextExport::Request request;
+        request.scope = all ? CardTextExport::Scope::AllEmployees : CardTextExport::Scope::ShownEmployee;
+        request.employeeText = QStringLiteral("0001. 山田 太郎");
+        request.year = 2021;
+        request.month = 3;
+        const QString windows = dir.filePath(QStringLiteral("window.txt"));
+        QCOMPARE(CardTextExport::write(*modules, request, windows), CardTextExport::Outcome::Written);
+        QCOMPARE(contents(mine), contents(windows));
+        QVERIFY(contents(mine).contains("\"say \"\"hi\"\", ok\""));
+        QCOMPARE(contents(mine).count("\r\n"), all ? 3 : 2);
+
+        // The spreadsheet too.
+        const QString xls = dir.filePath(QStringLiteral("ctl.xls"));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("export-xls"), QStringLiteral("--month"),
+                                        QStringLiteral("2021-03"), QStringLiteral("--code"),
+                                        QStringLiteral("0001"), QStringLiteral("--out"), xls})
+                     .code,
+                 0);
+        CardSheet sheet(modules->DM_db_m, modules->DM_db_lookup);
+        sheet.setYearMonth(2021, 3);
+        sheet.setEmployeeText(QStringLiteral("0001. 山田 太郎"));
+        const QString windowXls = dir.filePath(QStringLiteral("window.xls"));
+        CardSheetWorkbook::write(*modules, sheet,
+                                 QDir(TestEnvironment::sourceDir()).filePath(CardSheetWorkbook::TemplateFile),
+                                 windowXls);
+        QCOMPARE(contents(xls), contents(windowXls));
+    }
+
+    void exportsCheckThePassword()
+    {
+        qputenv("CLOCKLOG_ADMIN_PASSWORD", "Kanri");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("x.txt"));
+        const Run run = ctl(db() + QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"),
+                                               QStringLiteral("2021-03"), QStringLiteral("--all"),
+                                               QStringLiteral("--out"), file});
+        QCOMPARE(run.code, int(ClockLogCtl::Refused));
+        QCOMPARE(run.err, QStringLiteral("パスワードが違います！\n"));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!run.err.contains(QStringLiteral("Kanri")));
+    }
+
+    void unwritableOutput()
+    {
+        const QString file = m_db->folder() + QStringLiteral("/missing/x.txt");
+        const Run run = ctl(db() + QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"),
+                                               QStringLiteral("2021-03"), QStringLiteral("--all"),
+                                               QStringLiteral("--out"), file});
+        QCOMPARE(run.code, int(ClockLogCtl::FileError));
+        QCOMPARE(run.err,
+                 file + QStringLiteral("は他のアプリケーションで使用されているので書き込めません。\n"));
+    }
+
+    void backupAndRestore()
+    {
+        QTemporaryDir dir;
+        const QString backup = dir.filePath(QStringLiteral("copy.gbk"));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("backup"), QStringLiteral("--out"), backup}).code, 0);
+        QVERIFY(QFileInfo(backup).size() > 0);
+        m_db->exec(QStringLiteral("DELETE FROM T_SYAIN"));
+        {
+            // Another client attached: refused.
+            auto other = m_db->connection();
+            const Run refused =
+                ctl(db() + QStringList{QStringLiteral("restore"), QStringLiteral("--from"), backup});
+            QCOMPARE(refused.code, int(ClockLogCtl::Refused));
+            QCOMPARE(refused.err, QStringLiteral("他にデータベース接続者がいるのでリストアできません。\n"));
+        }
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("restore"), QStringLiteral("--from"), backup}).code,
+                 0);
+        QCOMPARE(m_db->count(QStringLiteral("T_SYAIN")), 3);
+    }
+
+    void punchesFromTwoProcessesAtOnce()
+    {
+        const QString program = TestEnvironment::binaryDir() + QStringLiteral("/src/clocklogctl");
+        if (!QFileInfo::exists(program))
+            QSKIP("clocklogctl is not built");
+        auto start = [&](const QString &code) {
+            auto *process = new QProcess(this);
+            process->start(program,
+                           db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"), code});
+            return process;
+        };
+        // Different employees: both stored.
+        QProcess *a = start(QStringLiteral("0001"));
+        QProcess *b = start(QStringLiteral("0002"));
+        QVERIFY(a->waitForFinished(60000) && b->waitForFinished(60000));
+        QCOMPARE(a->exitCode(), 0);
+        QCOMPARE(b->exitCode(), 0);
+        // The same employee twice at once: one punch, the other refused.
+        QProcess *c = start(QStringLiteral("0001"));
+        QProcess *d = start(QStringLiteral("0001"));
+        QVERIFY(c->waitForFinished(60000) && d->waitForFinished(60000));
+        QCOMPARE(c->exitCode(), int(ClockLogCtl::Refused));
+        QCOMPARE(d->exitCode(), int(ClockLogCtl::Refused));
+        QCOMPARE(m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("IN_TIME IS NOT NULL")), 2);
+
+        m_db->exec(QStringLiteral("UPDATE T_CLOCKLOG SET IN_TIME = NULL WHERE SYAIN_ID = 2"));
+        QProcess *e = start(QStringLiteral("0002"));
+        QProcess *f = start(QStringLiteral("0002"));
+        QVERIFY(e->waitForFinished(60000) && f->waitForFinished(60000));
+        QCOMPARE(QList<int>({e->exitCode(), f->exitCode()}).count(0), 1);
+        QCOMPARE(QList<int>({e->exitCode(), f->exitCode()}).count(int(ClockLogCtl::Refused)), 1);
+        QCOMPARE(
+            m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 2 AND IN_TIME IS NOT NULL")),
+            1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ClockLogCtl)
+#include "tst_clocklogctl.moc"
