@@ -41,8 +41,6 @@ namespace {
 
 const QString kWindowName = QStringLiteral("F_clocklog");
 const QString kKeyColumn = QStringLiteral("CARD_DATE");
-const QString kEmployeeSql =
-    QStringLiteral("SELECT SYAIN_CD, SYAIN_NAME FROM T_SYAIN WHERE TAISYOKU_FLG IS NULL ORDER BY SYAIN_CD");
 
 // Characters typed into the employee list within this pause make one search text. Codes
 // are typed digit by digit at a shared PC, often by people who do not type fast.
@@ -545,14 +543,9 @@ void TF_clocklog::A_SYAIN_LOADExecute()
     CB_SYAIN_NAME->clear();
     m_sheet.setEmployeeText({});
     report([this] {
-        SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
-        query.setSql(kEmployeeSql);
-        const FbResult rows = query.open();
-        const int code = rows.columnIndex(QStringLiteral("SYAIN_CD"));
-        const int name = rows.columnIndex(QStringLiteral("SYAIN_NAME"));
         QStringList entries;
-        for (const QVector<QVariant> &row : rows.rows)
-            entries << row.value(code).toString() + QStringLiteral(". ") + row.value(name).toString();
+        for (const CardSheet::Employee &employee : CardSheet::activeEmployees(m_services.data().DM_db_m))
+            entries << CardSheet::listText(employee.code, employee.name);
         CB_SYAIN_NAME->addItems(entries);
         CB_SYAIN_NAME->setCurrentIndex(-1);
     });
