@@ -213,7 +213,7 @@ void TF_main::FormCreate()
     const QString dbPath = m_store.dbPath();
     const QString zipPath = m_store.zipPath();
     const bool firstTime = SettingsCopies::isSet(m_store.readString(K::Kankyo, K::FirstTime, K::True));
-    m_customColours = m_store.customColours();
+    m_colourChooser.customColours = m_store.customColours();
     // The installation's own backup folder: without it every exit of a new installation would
     // end in the automatic backup's error. A folder the user chose is left to the user.
     if (m_copies.BACKUPPath == SettingsDefaults::backupPath())

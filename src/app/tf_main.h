@@ -83,7 +83,7 @@ public:
     void setShowHint(bool show);
 
     // The colour chooser's sixteen custom colours, six hex digits blue-green-red each.
-    QStringList &ColorDialog1() { return m_customColours; }
+    ColourChooserState &ColorDialog1() override { return m_colourChooser; }
     // Settings of the shared file dialogs; the export windows set them before each use.
     Interaction::FileRequest SaveDialog1;
     Interaction::FileRequest OpenDialog1;
@@ -178,7 +178,7 @@ private:
     std::unique_ptr<TimeSource> m_timeSource;
 
     SettingsCopies m_copies;
-    QStringList m_customColours;
+    ColourChooserState m_colourChooser;
     QString m_dbLocation;
     QString m_zipLocation;
     QString m_serverVersion;

@@ -4,27 +4,24 @@
 #include "mainservices.h"
 #include "schemaupgrade.h"
 #include "tf_backup.h"
+#include "tf_clocklog.h"
 #include "tf_kaisya.h"
+#include "tf_kankyo.h"
 #include "tf_restore.h"
+#include "tf_syain.h"
 
 #include <QWidget>
 
 namespace WindowLinks {
 
-QWidget *createClocklog(MainServices &)
+QWidget *createClocklog(MainServices &services)
 {
-    // The card sheet's frame: an empty child with the card sheet's caption, so that the
-    // frame's child handling (one at a time, maximised first child, exit order) is complete.
-    auto *child = new QWidget;
-    child->setObjectName(QStringLiteral("F_clocklog"));
-    child->setWindowTitle(QStringLiteral("クロックログ"));
-    return child;
+    return new TF_clocklog(services);
 }
 
-QWidget *createSyain(MainServices &)
+QWidget *createSyain(MainServices &services)
 {
-    // No employee list is linked into this build yet: the command ends after the password.
-    return nullptr;
+    return new TF_syain(services);
 }
 
 void showKaisya(MainServices &services)
@@ -33,10 +30,14 @@ void showKaisya(MainServices &services)
     services.interaction().exec(dialog);
 }
 
-bool showKankyo(MainServices &)
+bool showKankyo(MainServices &services)
 {
-    // No environment settings dialog is linked into this build yet; nothing was confirmed.
-    return false;
+    ColourChooserState &chooser = services.ColorDialog1();
+    TF_kankyo dialog(services, chooser.customColours, services.mainWidget());
+    dialog.setChooserColour(chooser.lastColour);
+    services.interaction().exec(dialog);
+    chooser.lastColour = dialog.chooserColour();
+    return dialog.okFlag();
 }
 
 void showBackup(MainServices &services)

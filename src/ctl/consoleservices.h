@@ -57,6 +57,7 @@ public:
     QString GetMyDocFolderPath() const override;
     QString dataFile(const QString &relativePath) const override;
     QString serverVersion() const override { return m_serverVersion; }
+    ColourChooserState &ColorDialog1() override { return m_colourChooser; }
 
 private:
     ConsoleInteraction m_interaction;
@@ -66,5 +67,6 @@ private:
     QProcessRunner m_runner;
     std::unique_ptr<TimeSource> m_time;
     QString m_serverVersion;
+    ColourChooserState m_colourChooser;
     std::function<std::optional<QString>()> m_passwordSource;
 };

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class DataModules;
 class Interaction;
@@ -10,6 +11,14 @@ class ProcessRunner;
 class QWidget;
 class SettingsStore;
 struct SettingsCopies;
+
+// The shared colour chooser: its sixteen custom colours (six hex digits blue-green-red) and
+// the colour it chose last, kept as long as the program runs.
+struct ColourChooserState
+{
+    QStringList customColours;
+    int lastColour = 16439006;
+};
 
 // What the main window offers every other window: its copies of the settings, the shared
 // dialogs and operations, the data modules. Windows receive it when they are created, so
@@ -52,14 +61,15 @@ public:
     virtual QString dataFile(const QString &relativePath) const = 0;
     // The database server's version as last asked (empty until then).
     virtual QString serverVersion() const = 0;
+    // The colour chooser's state, shared by every use of the chooser.
+    virtual ColourChooserState &ColorDialog1() = 0;
 };
 
 // Shows the progress window for the lifetime of this object.
 class ProgressGuard final
 {
 public:
-    ProgressGuard(MainServices &services, const QString &caption)
-        : m_services(services)
+    ProgressGuard(MainServices &services, const QString &caption) : m_services(services)
     {
         m_services.beginProgress(caption);
     }

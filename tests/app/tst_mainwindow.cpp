@@ -195,7 +195,10 @@ private slots:
         QVERIFY(app.runner.detached.isEmpty());
         QCOMPARE(app.store->readString(K::Fmain, K::State), QStringLiteral("wsNormal"));
         QCOMPARE(app.store->readInt(K::Fmain, K::Width, -1), w.width());
-        QCOMPARE(app.script.messages().size(), 1);
+        // Besides the connection message, only the card sheet's own report that it cannot
+        // read the employee list.
+        QCOMPARE(app.script.messages().size(), 2);
+        QCOMPARE(app.script.messages().at(1).icon, Interaction::Icon::Error);
     }
 
     void limitedPasswordIsEmpty()
@@ -552,14 +555,20 @@ private slots:
         QCOMPARE(w.menuBar()->actions().first(), withMenu->mergedMenu()->menuAction());
         QCOMPARE(w.menuBar()->actions().at(1), w.ProcessMenu->menuAction());
 
+        // The card sheet has a menu of its own, merged in turn.
         w.mdiArea()->setActiveSubWindow(w.clocklogWindow());
-        QCOMPARE(w.menuBar()->actions().size(), 3);
-        QCOMPARE(w.menuBar()->actions().first(), w.ProcessMenu->menuAction());
+        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QVERIFY(w.menuBar()->actions().first() != withMenu->mergedMenu()->menuAction());
+        QCOMPARE(w.menuBar()->actions().at(1), w.ProcessMenu->menuAction());
 
         w.mdiArea()->setActiveSubWindow(listWindow);
         QCOMPARE(w.menuBar()->actions().size(), 4);
         listWindow->close();
-        QTRY_COMPARE(w.menuBar()->actions().size(), 3);
+        // The card sheet is the active child again, with its own menu.
+        const auto *sheet = dynamic_cast<MdiChild *>(w.clocklogWindow()->widget());
+        QVERIFY(sheet);
+        QTRY_COMPARE(w.menuBar()->actions().first(), sheet->mergedMenu()->menuAction());
+        QCOMPARE(w.menuBar()->actions().size(), 4);
     }
 
     void windowCommands()
@@ -727,10 +736,10 @@ private slots:
         QCOMPARE(w.GetProductVersion(), QStringLiteral(CLOCKLOG_VERSION));
         QCOMPARE(w.GetMyDocFolderPath(), SettingsDefaults::documentsFolder());
         QVERIFY(!w.GetMyDocFolderPath().endsWith(QLatin1Char('/')));
-        QCOMPARE(w.ColorDialog1().size(), 16);
-        QCOMPARE(w.ColorDialog1().at(0), QStringLiteral("E0E1FC"));
-        QCOMPARE(w.ColorDialog1().at(1), QStringLiteral("123456"));
-        QCOMPARE(w.ColorDialog1().at(15), QStringLiteral("FFFFFF"));
+        QCOMPARE(w.ColorDialog1().customColours.size(), 16);
+        QCOMPARE(w.ColorDialog1().customColours.at(0), QStringLiteral("E0E1FC"));
+        QCOMPARE(w.ColorDialog1().customColours.at(1), QStringLiteral("123456"));
+        QCOMPARE(w.ColorDialog1().customColours.at(15), QStringLiteral("FFFFFF"));
         QVERIFY(QFileInfo::exists(w.dataFile(QStringLiteral("print/clocklog.xls"))));
         QCOMPARE(w.mainWidget(), &w);
         QVERIFY(w.panelBorderColor().isValid());

@@ -30,6 +30,7 @@ public:
     QString GetMyDocFolderPath() const override { return base.GetMyDocFolderPath(); }
     QString dataFile(const QString &relativePath) const override { return base.dataFile(relativePath); }
     QString serverVersion() const override { return base.serverVersion(); }
+    ColourChooserState &ColorDialog1() override { return base.ColorDialog1(); }
 
     ScriptedInteraction &script() { return base.script; }
     FbConnection &db() { return base.modules->DM_db_m.SQLC_DB; }

@@ -98,7 +98,8 @@ void TestBackup::dialogFace()
 void TestBackup::manualBackupWhileAttached()
 {
     RunnerServices services;
-    BackupTestHelpers::seed(services.db().database(), 600);
+    // Enough cards that gbak runs for several polls even on an idle machine.
+    BackupTestHelpers::seed(services.db().database(), 20000);
     QVERIFY(services.db().isConnected());
     QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
     const QString name = BackupNames::manualBackupName(QStringLiteral("1.2.0"), QDate::currentDate());

@@ -75,4 +75,5 @@ public:
     QString GetMyDocFolderPath() const override { return base.GetMyDocFolderPath(); }
     QString dataFile(const QString &relativePath) const override { return base.dataFile(relativePath); }
     QString serverVersion() const override { return base.serverVersion(); }
+    ColourChooserState &ColorDialog1() override { return base.ColorDialog1(); }
 };

@@ -61,6 +61,8 @@ public:
     QString dataFile(const QString &relativePath) const override;
     QString serverVersion() const override { return m_serverVersion; }
     void setServerVersion(const QString &v) { m_serverVersion = v; }
+    ColourChooserState &ColorDialog1() override { return colourChooser; }
+    ColourChooserState colourChooser;
 
 private:
     QTemporaryDir m_storeDir;
