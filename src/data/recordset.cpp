@@ -276,7 +276,7 @@ QVariant RecordSet::value(const QString &field) const
         throw ClockLogError(QStringLiteral("フィールド '%1' が見つかりません。").arg(field));
     if (isEditing())
         return m_buffer.at(index);
-    if (m_current < 0)
+    if (m_current < 0 || m_current >= m_rows.size())
         return {};
     return m_rows.at(m_current).values.at(index);
 }
@@ -486,15 +486,7 @@ void RecordSet::cancel()
     m_insertedRow = false;
     setState(State::Browse);
     if (inserted) {
-        const int at = m_current;
-        if (!controlsDisabled())
-            emit aboutToRemoveRow(at);
-        m_rows.removeAt(at);
-        if (!controlsDisabled())
-            emit rowRemoved(at);
-        m_current = -2;
-        setCurrent(m_rows.isEmpty() ? -1 : qMin(at, int(m_rows.size()) - 1));
-        m_eof = m_rows.isEmpty();
+        removeRow(m_current);
     } else {
         notifyRowChanged(m_current);
     }
@@ -518,14 +510,22 @@ void RecordSet::deleteRecord()
         row.position = at;
         m_deleted << row;
     }
+    removeRow(at);
+}
+
+void RecordSet::removeRow(int at)
+{
     if (!controlsDisabled())
         emit aboutToRemoveRow(at);
     m_rows.removeAt(at);
-    if (!controlsDisabled())
-        emit rowRemoved(at);
-    m_current = -2;
-    setCurrent(m_rows.isEmpty() ? -1 : qMin(at, int(m_rows.size()) - 1));
+    // The current row moves before anybody hears of the removal, so that a listener that
+    // reads the current row never reads past the end.
+    m_current = m_rows.isEmpty() ? -1 : qMin(at, int(m_rows.size()) - 1);
     m_eof = m_rows.isEmpty();
+    if (!controlsDisabled()) {
+        emit rowRemoved(at);
+        emit currentChanged(m_current);
+    }
 }
 
 bool RecordSet::hasPendingChanges() const

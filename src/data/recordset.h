@@ -161,6 +161,7 @@ private:
     QString whereClause(const Row &row, FbParams &params) const;
     bool isWritable(const FieldDef &field) const;
     void notifyRowChanged(int row);
+    void removeRow(int at);
     int storedFieldCount() const;
 
     QString m_name;

@@ -73,8 +73,6 @@ void FieldDataLink::connectRecordSet()
         if (!m_unhanded && row == m_recordSet.currentRow())
             reload();
     });
-    // A removed row is followed by the new current row's notice; in between the set's
-    // current row may still point past its end.
     takeLimits();
     reload();
 }

@@ -202,6 +202,29 @@ private slots:
         QCOMPARE(cards.value(QStringLiteral("KINMU_TIME")).toDouble(), 9.0);
     }
 
+    void listenersOfARemovedRowSeeAValidCurrentRow()
+    {
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        auto modules = db.open();
+        RecordSet &list = modules->DM_db_list.CDS_SYAIN_LIST;
+        list.open();
+        QList<int> seenCurrent;
+        QStringList seenNames;
+        connect(&list, &RecordSet::rowRemoved, this, [&](int) {
+            seenCurrent << list.currentRow();
+            seenNames << list.value(QStringLiteral("SYAIN_NAME")).toString();
+        });
+        // An appended row cancelled, and the last row deleted: the current row is already
+        // valid (or none) when the removal is announced.
+        list.append();
+        list.cancel();
+        list.last();
+        list.deleteRecord();
+        QCOMPARE(seenCurrent, QList<int>({0, -1}));
+        QCOMPARE(seenNames, QStringList({QStringLiteral("山田"), QString()}));
+    }
+
     void modelFollowsTheRecordSet()
     {
         TestDatabase db;
