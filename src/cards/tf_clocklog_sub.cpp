@@ -21,10 +21,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -43,7 +41,6 @@ const QString kConflict = QStringLiteral(
     "登録が競合しました。\r\n\r\n編集中に他のユーザによりこのデータが変更または削除された可能性があります。"
     "\r\n編集を中止して再度開き直してください。");
 const QString kDiscard = QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
-const QString kSave = QStringLiteral("内容を保存しますか？");
 const QString kClear = QStringLiteral("データをクリアしてよろしいですか？");
 
 const QString IN_TIME = QStringLiteral("IN_TIME");
@@ -100,7 +97,7 @@ QIcon calendarIcon()
 } // namespace
 
 TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidget *parent)
-    : QDialog(parent), m_services(services), m_sheet(sheet)
+    : EditorDialog(services.interaction(), parent), m_services(services), m_sheet(sheet)
 {
     setObjectName(QStringLiteral("F_clocklog_sub"));
     setWindowTitle(QStringLiteral("クロックログの修正"));
@@ -614,29 +611,17 @@ void TF_clocklog_sub::A_CLEARExecute()
     });
 }
 
-void TF_clocklog_sub::closeEvent(QCloseEvent *event)
+bool TF_clocklog_sub::asksOnClose() const
 {
-    if (!m_askOnClose) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    // Whatever the answer, the editor closes only through registering or discarding.
-    event->ignore();
-    const Interaction::Button answer = m_services.interaction().message(
-        this, Interaction::Icon::Confirmation, kSave,
-        Interaction::Buttons(Interaction::Yes) | Interaction::No | Interaction::Cancel);
-    if (answer == Interaction::Yes)
-        A_COMMITExecute();
-    else if (answer == Interaction::No)
-        A_CANCELExecute();
+    return m_askOnClose;
 }
 
-void TF_clocklog_sub::keyPressEvent(QKeyEvent *event)
+void TF_clocklog_sub::saveOnClose()
 {
-    // Escape would reject the dialog behind the discard check's back; here it does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    A_COMMITExecute();
+}
+
+void TF_clocklog_sub::discardOnClose()
+{
+    A_CANCELExecute();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "editordialog.h"
 
 class CardSheet;
 class FormBehaviour;
@@ -18,7 +18,7 @@ class RecordSet;
 // date and time, break, remark). It edits that card in CDS_CLOCKLOG directly, so the work
 // and actual times beside the inputs follow every keystroke; nothing reaches the database
 // until A_COMMIT applies the record set, and cancelling drops every unapplied change.
-class TF_clocklog_sub final : public QDialog
+class TF_clocklog_sub final : public EditorDialog
 {
     Q_OBJECT
 
@@ -67,8 +67,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    bool asksOnClose() const override;
+    void saveOnClose() override;
+    void discardOnClose() override;
 
 private:
     void createControls();

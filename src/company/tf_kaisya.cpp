@@ -19,9 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,7 +35,6 @@ namespace {
 
 const QString kSaveFailed = QStringLiteral("登録エラーが発生しました。");
 const QString kDiscard = QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
-const QString kSave = QStringLiteral("内容を保存しますか？");
 const QString kBreakMissing = QStringLiteral("休憩時間の設定値を入力してください。");
 const QString kCommitHint = QStringLiteral("内容を登録して画面を閉じます。");
 const QString kCancelHint = QStringLiteral("編集を中止して画面を閉じます。");
@@ -96,7 +93,8 @@ void setHint(QWidget *widget, const QString &hint)
 
 } // namespace
 
-TF_kaisya::TF_kaisya(MainServices &services, QWidget *parent) : QDialog(parent), m_services(services)
+TF_kaisya::TF_kaisya(MainServices &services, QWidget *parent)
+    : EditorDialog(services.interaction(), parent), m_services(services)
 {
     setObjectName(QStringLiteral("F_kaisya"));
     setWindowTitle(QStringLiteral("自社情報"));
@@ -559,31 +557,19 @@ bool TF_kaisya::A_CANCELExecute()
     return true;
 }
 
-void TF_kaisya::closeEvent(QCloseEvent *event)
+bool TF_kaisya::asksOnClose() const
 {
-    if (!m_editing) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    // The dialog closes only through saving or cancelling, whatever the answer.
-    event->ignore();
-    const Interaction::Button answer = m_services.interaction().message(
-        this, Interaction::Icon::Confirmation, kSave,
-        Interaction::Buttons(Interaction::Yes) | Interaction::No | Interaction::Cancel);
-    if (answer == Interaction::Yes)
-        A_COMMITExecute();
-    else if (answer == Interaction::No)
-        A_CANCELExecute();
+    return m_editing;
 }
 
-void TF_kaisya::keyPressEvent(QKeyEvent *event)
+void TF_kaisya::saveOnClose()
 {
-    // Escape would reject the dialog behind the question of the close box; it does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    A_COMMITExecute();
+}
+
+void TF_kaisya::discardOnClose()
+{
+    A_CANCELExecute();
 }
 
 void TF_kaisya::done(int result)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "editordialog.h"
+
 #include <QHash>
 
 class CaptionCell;
@@ -24,7 +25,7 @@ class RecordSet;
 // The administrator password stays in its column as it is, because other installations
 // sharing the database read it that way; the dialog masks it and never writes it anywhere
 // else.
-class TF_kaisya final : public QDialog
+class TF_kaisya final : public EditorDialog
 {
     Q_OBJECT
 
@@ -67,8 +68,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    bool asksOnClose() const override;
+    void saveOnClose() override;
+    void discardOnClose() override;
     void done(int result) override;
 
 private:

@@ -18,9 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -56,7 +54,8 @@ QIcon ellipsisIcon(const QFont &font, const QColor &colour)
 
 } // namespace
 
-TF_syain_sub::TF_syain_sub(MainServices &services, QWidget *parent) : QDialog(parent), m_services(services)
+TF_syain_sub::TF_syain_sub(MainServices &services, QWidget *parent)
+    : EditorDialog(services.interaction(), parent), m_services(services)
 {
     setObjectName(QStringLiteral("F_syain_sub"));
     setWindowTitle(QStringLiteral("社員登録"));
@@ -447,34 +446,18 @@ void TF_syain_sub::A_CANCELExecute()
         discard();
 }
 
-void TF_syain_sub::closeEvent(QCloseEvent *event)
+bool TF_syain_sub::asksOnClose() const
 {
-    if (!m_askOnClose) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    // The editor closes (or stays) through registering or discarding below.
-    event->ignore();
-    ErrorReport::run(m_services.interaction(), this, [this] {
-        const Interaction::Button answer = m_services.interaction().message(
-            this, Interaction::Icon::Confirmation, QStringLiteral("内容を保存しますか？"),
-            Interaction::Buttons(Interaction::Yes) | Interaction::No | Interaction::Cancel);
-        if (answer == Interaction::Yes) {
-            if (updateRecord() && DATA_CHECK())
-                registerEmployee();
-        } else if (answer == Interaction::No) {
-            if (discardAllowed())
-                discard();
-        }
-    });
+    return m_askOnClose;
 }
 
-void TF_syain_sub::keyPressEvent(QKeyEvent *event)
+void TF_syain_sub::saveOnClose()
 {
-    // Escape would reject the dialog and drop the edits unasked.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (updateRecord() && DATA_CHECK())
+        registerEmployee();
+}
+
+void TF_syain_sub::discardOnClose()
+{
+    A_CANCELExecute();
 }

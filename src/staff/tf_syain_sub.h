@@ -1,7 +1,8 @@
 #pragma once
 
+#include "editordialog.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QString>
 
 class CaptionCell;
@@ -26,7 +27,7 @@ class RecordSet;
 // gives a new employee the next key and applies the row. A failed apply (another PC took
 // the same key at the same moment) keeps the editor open with the edits. Cancelling (F12)
 // and the close box ask before anything typed is dropped; Escape does nothing.
-class TF_syain_sub final : public QDialog
+class TF_syain_sub final : public EditorDialog
 {
     Q_OBJECT
 
@@ -79,8 +80,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    bool asksOnClose() const override;
+    void saveOnClose() override;
+    void discardOnClose() override;
 
 private:
     QAction *makeAction(const QString &name, const QString &caption, const QString &hint,

@@ -1,0 +1,128 @@
+#include "punchdialog.h"
+
+#include "cp932.h"
+#include "datetimes.h"
+#include "interaction.h"
+#include "japanesefont.h"
+#include "mainservices.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+const QString kSan = QStringLiteral("　さん");
+const QString kRemarkHint = QStringLiteral("備考欄です。");
+const QColor kNavy(0, 0, 0x80);
+
+QLabel *emphasis(const QString &name, const QString &text, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font = JapaneseFont::gothic(19);
+    font.setBold(true);
+    label->setFont(font);
+    if (colour.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+} // namespace
+
+PunchDialog::PunchDialog(MainServices &services, const QString &caption, int clientHeight, QWidget *parent)
+    : QDialog(parent), m_services(services)
+{
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(JapaneseFont::gothic(12));
+    setFixedSize(ClientWidth, clientHeight);
+}
+
+void PunchDialog::createHeader(const QString &caption)
+{
+    L_SYAIN_NAME = emphasis(QStringLiteral("L_SYAIN_NAME"), kSan, kNavy, this);
+    L_SYAIN_NAME->setGeometry(16, 12, 303, 26);
+
+    Label1 = new QLabel(caption + QStringLiteral("時刻を打刻してよろしいですか？"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(16, 46, 303, 18);
+
+    Label2 = emphasis(QStringLiteral("Label2"), caption, {}, this);
+    Label2->setGeometry(16, 74, 56, 26);
+    L_IN_TIME = emphasis(QStringLiteral("L_IN_TIME"), {}, kNavy, this);
+    L_IN_TIME->setGeometry(72, 74, 247, 26);
+}
+
+void PunchDialog::createRemarkAndButtons(int remarkTop, int buttonsTop, QWidget *previous)
+{
+    Label3 = new QLabel(QStringLiteral("備考："), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(16, remarkTop + 2, 44, 21);
+    E_BIKOU = new QLineEdit(this);
+    E_BIKOU->setObjectName(QStringLiteral("E_BIKOU"));
+    E_BIKOU->setGeometry(60, remarkTop, 255, 23);
+    E_BIKOU->setToolTip(kRemarkHint);
+    E_BIKOU->setStatusTip(kRemarkHint);
+
+    BB_OK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BB_OK->setObjectName(QStringLiteral("BB_OK"));
+    BB_OK->setGeometry(56, buttonsTop, 105, 31);
+    BB_OK->setDefault(true);
+    connect(BB_OK, &QPushButton::clicked, this, &PunchDialog::BB_OKClick);
+
+    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(170, buttonsTop, 105, 31);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (previous)
+        setTabOrder(previous, E_BIKOU);
+    setTabOrder(E_BIKOU, BB_OK);
+    setTabOrder(BB_OK, Button2);
+}
+
+void PunchDialog::setEmployeeText(const QString &employeeText)
+{
+    L_SYAIN_NAME->setText(employeeText + kSan);
+}
+
+void PunchDialog::setPunchTime(const QDateTime &time)
+{
+    L_IN_TIME->setText(DateTimes::dateTimeWithWeekday(time));
+}
+
+void PunchDialog::setRemark(const QString &remark)
+{
+    E_BIKOU->setText(remark);
+}
+
+QString PunchDialog::remark() const
+{
+    return E_BIKOU->text();
+}
+
+void PunchDialog::showEvent(QShowEvent *event)
+{
+    m_confirmed = false;
+    QDialog::showEvent(event);
+}
+
+void PunchDialog::BB_OKClick()
+{
+    if (!acceptable())
+        return;
+    // The remark column keeps Windows-31J only; the text stays for the user to mend.
+    if (const auto bad = Cp932::firstUnencodable(E_BIKOU->text())) {
+        m_services.interaction().warning(this, Cp932::unencodableMessage(*bad));
+        E_BIKOU->setFocus();
+        return;
+    }
+    m_confirmed = true;
+    accept();
+}
