@@ -1,5 +1,6 @@
 #include "backuptesthelpers.h"
 
+#include "fbtransaction.h"
 #include "testdatabase.h"
 
 #include <QDateTime>
@@ -189,6 +190,9 @@ void seed(const QString &location, int cards)
                     {QStringLiteral("NAME"), names.at(i)},
                     {QStringLiteral("FLG"), i == 2 ? QVariant(QStringLiteral("退職")) : QVariant()}});
     const QDate first(2024, 4, 1);
+    // One transaction for all cards: a commit per statement is a synchronous write each,
+    // minutes for a large seed on a busy disk.
+    FbTransaction transaction(*c);
     for (int i = 0; i < cards; ++i) {
         const int id = c->query(QStringLiteral("EXECUTE PROCEDURE STR_GET_CARD_ID"))
                            .firstValue(QStringLiteral("NEW_ID"))
@@ -208,6 +212,7 @@ void seed(const QString &location, int cards)
                     {QStringLiteral("J"), open ? QVariant() : QVariant(8.25 - (i % 60) / 60.0)},
                     {QStringLiteral("R"), i % 5 == 0 ? QVariant(QStringLiteral("直行①～㈱")) : QVariant()}});
     }
+    transaction.commit();
     c->disconnect();
 }
 

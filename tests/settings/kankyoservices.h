@@ -1,8 +1,8 @@
 #pragma once
 
+#include "forwardingservices.h"
 #include "interaction.h"
 #include "mainservices.h"
-#include "testservices.h"
 
 #include <QColor>
 #include <QList>
@@ -48,32 +48,12 @@ private:
 };
 
 // TestServices with the recording interaction in front of its script.
-class KankyoServices final : public MainServices
+class KankyoServices final : public ForwardingServices
 {
 public:
     KankyoServices() : chooser(base.script) {}
 
-    TestServices base;
     ChooserRecorder chooser;
 
-    ScriptedInteraction &script() { return base.script; }
-
     Interaction &interaction() override { return chooser; }
-    DataModules &data() override { return base.data(); }
-    SettingsCopies &settings() override { return base.settings(); }
-    SettingsStore &store() override { return base.store(); }
-    ProcessRunner &processRunner() override { return base.processRunner(); }
-    QWidget *mainWidget() override { return base.mainWidget(); }
-    void repaintMain() override {}
-    bool PASSWORD_CHK() override { return base.PASSWORD_CHK(); }
-    QDateTime punchTime() override { return base.punchTime(); }
-    void beginProgress(const QString &caption) override { base.beginProgress(caption); }
-    void endProgress() override { base.endProgress(); }
-    bool firstChild() const override { return base.firstChild(); }
-    QColor panelBorderColor() const override { return base.panelBorderColor(); }
-    QString GetProductVersion() const override { return base.GetProductVersion(); }
-    QString GetMyDocFolderPath() const override { return base.GetMyDocFolderPath(); }
-    QString dataFile(const QString &relativePath) const override { return base.dataFile(relativePath); }
-    QString serverVersion() const override { return base.serverVersion(); }
-    ColourChooserState &ColorDialog1() override { return base.ColorDialog1(); }
 };
