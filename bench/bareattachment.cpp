@@ -53,10 +53,10 @@ BareAttachment::~BareAttachment()
     m_rawStatus->dispose();
 }
 
-ITransaction *BareAttachment::begin()
+ITransaction *BareAttachment::begin(bool readOnly)
 {
-    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
-                                        isc_tpb_wait, isc_tpb_write};
+    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait,
+                                 static_cast<unsigned char>(readOnly ? isc_tpb_read : isc_tpb_write)};
     return m_attachment->startTransaction(&m_status, sizeof tpb, tpb);
 }
 

@@ -19,9 +19,10 @@ public:
     BareAttachment(const BareAttachment &) = delete;
     BareAttachment &operator=(const BareAttachment &) = delete;
 
-    // Read committed, record version, wait, read-write: the same kind of transaction the
-    // program starts, so that the floor pays for what the program pays for.
-    Firebird::ITransaction *begin();
+    // Read committed, record version, wait: the kind of transaction the program starts.
+    // Read-only where the work only reads, which the engine commits as it starts: the floor
+    // is the cheapest way to do the work, not the program's way.
+    Firebird::ITransaction *begin(bool readOnly = false);
     void commit(Firebird::ITransaction *transaction);
     void rollback(Firebird::ITransaction *transaction) noexcept;
 

@@ -12,18 +12,19 @@ namespace {
 
 // Written by the server so that a million and a half cards take seconds, not an evening of
 // round trips. Every value is a parameter of the block.
-const char kBulkCards[] = "EXECUTE BLOCK (FIRST_ROW INTEGER = ?, ROWS_WANTED INTEGER = ?, EMPLOYEES INTEGER = "
-                          "?, FIRST_DAY TIMESTAMP = ?) "
-                          "AS DECLARE I INTEGER; "
-                          "BEGIN "
-                          "  I = FIRST_ROW; "
-                          "  WHILE (I < FIRST_ROW + ROWS_WANTED) DO BEGIN "
-                          "    INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
-                          "    VALUES (NEXT VALUE FOR SEQ_CARD_ID, MOD(I, EMPLOYEES) + 1, DATEADD(I / "
-                          "EMPLOYEES DAY TO FIRST_DAY)); "
-                          "    I = I + 1; "
-                          "  END "
-                          "END";
+const char kBulkCards[] =
+    "EXECUTE BLOCK (FIRST_ROW INTEGER = ?, ROWS_WANTED INTEGER = ?, EMPLOYEES INTEGER = ?, "
+    "               FIRST_DAY TIMESTAMP = ?) "
+    "AS DECLARE I INTEGER; "
+    "BEGIN "
+    "  I = FIRST_ROW; "
+    "  WHILE (I < FIRST_ROW + ROWS_WANTED) DO BEGIN "
+    "    INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
+    "    VALUES (NEXT VALUE FOR SEQ_CARD_ID, MOD(:I, :EMPLOYEES) + 1, "
+    "            DATEADD(:I / :EMPLOYEES DAY TO :FIRST_DAY)); "
+    "    I = I + 1; "
+    "  END "
+    "END";
 
 const char kPunchedCards[] =
     "EXECUTE BLOCK (EMPLOYEES INTEGER = ?, FIRST_DAY TIMESTAMP = ?, DAYS INTEGER = ?) "

@@ -197,7 +197,7 @@ void BenchRun::textExportFigure()
         [&](Samples &s) {
             std::size_t fetched = 0;
             s.time([&] {
-                Firebird::ITransaction *transaction = bare->begin();
+                Firebird::ITransaction *transaction = bare->begin(true);
                 rows->setTimestamp(0, kExportYear, kExportMonth, 1);
                 rows->setTimestamp(1, kExportYear, kExportMonth, 31);
                 fetched = rows->fetchAll(transaction);
@@ -285,7 +285,7 @@ void BenchRun::startUpFigure()
         s.time([&] {
             bare = std::make_unique<BareAttachment>(path, account.user.toStdString(),
                                                     account.password.toStdString());
-            Firebird::ITransaction *transaction = bare->begin();
+            Firebird::ITransaction *transaction = bare->begin(true);
             for (const char *sql :
                  {"SELECT HYOJI_MODE FROM T_KAISYA", "SELECT BIKOU FROM T_CLOCKLOG WHERE CARD_ID IS NULL",
                   "SELECT * FROM T_KAISYA", "SELECT * FROM T_SYAIN ORDER BY SYAIN_ID"})
