@@ -114,12 +114,23 @@ void BenchRun::note(const QString &text)
 bool BenchRun::run()
 {
     bool ok = true;
-    const std::pair<const char *, void (BenchRun::*)()> steps[] = {
-        {"sheet open and punch", &BenchRun::cardFigures}, {"text export", &BenchRun::textExportFigure},
-        {"spreadsheet", &BenchRun::spreadsheetFigure},    {"start-up", &BenchRun::startUpFigure},
-        {"large data", &BenchRun::largeDataFigures},      {"memory", &BenchRun::memoryFigure},
+    struct Step
+    {
+        const char *key;
+        const char *name;
+        void (BenchRun::*measure)();
     };
-    for (const auto &[name, step] : steps) {
+    const Step steps[] = {
+        {"cards", "sheet open and punch", &BenchRun::cardFigures},
+        {"text", "text export", &BenchRun::textExportFigure},
+        {"xls", "spreadsheet", &BenchRun::spreadsheetFigure},
+        {"start", "start-up", &BenchRun::startUpFigure},
+        {"large", "large data", &BenchRun::largeDataFigures},
+        {"memory", "memory", &BenchRun::memoryFigure},
+    };
+    for (const auto &[key, name, step] : steps) {
+        if (!m_options.only.isEmpty() && !m_options.only.contains(QLatin1String(key)))
+            continue;
         m_log << "measuring " << name << "...\n";
         m_log.flush();
         try {

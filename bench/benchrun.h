@@ -3,6 +3,7 @@
 #include "resulttable.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class QTextStream;
@@ -22,6 +23,7 @@ public:
         QString program; // the clocklog executable
         QString xlsFile; // the spreadsheet template
         bool memory = true;
+        QStringList only; // step names to run; empty for all
     };
 
     BenchRun(const Options &options, QTextStream &log);

@@ -40,7 +40,11 @@ int main(int argc, char **argv)
                                       QStringLiteral("Do not start the program."));
     const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("The clocklog executable."),
                                      QStringLiteral("path"), QStringLiteral(CLOCKLOG_BENCH_PROGRAM));
-    parser.addOptions({quick, repetitions, cards, noMemory, program});
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Measure only these, comma separated: cards, text, xls, start, "
+                                                 "large, memory."),
+                                  QStringLiteral("list"));
+    parser.addOptions({quick, repetitions, cards, noMemory, program, only});
     parser.process(application);
 
     BenchRun::Options options;
@@ -57,6 +61,8 @@ int main(int argc, char **argv)
     options.memory = !parser.isSet(noMemory);
     options.program = parser.value(program);
     options.xlsFile = QStringLiteral(CLOCKLOG_BENCH_TEMPLATE);
+    if (parser.isSet(only))
+        options.only = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/clocklog-bench-home-XXXXXX"));
     isolate(home);
