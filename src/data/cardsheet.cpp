@@ -1,10 +1,13 @@
 #include "cardsheet.h"
 
 #include "datetimes.h"
+#include "fbtransaction.h"
 #include "payperiod.h"
 #include "recordset.h"
 #include "tdm_db_lookup.h"
 #include "tdm_db_m.h"
+
+#include <optional>
 
 CardSheet::CardSheet(TDM_db_m &dm, TDM_db_lookup &lookup, QObject *parent)
     : QObject(parent), m_dm(dm), m_lookup(lookup)
@@ -152,6 +155,11 @@ CardSheet::OpenResult CardSheet::A_DATA_OPEN()
     set.disableControls();
     try {
         set.open();
+        // The keys and the new cards share one transaction, begun at the first missing day:
+        // a transaction per key would cost a synchronous write each, 31 of them for a new
+        // month. The sequence hands out keys outside transactions, so a rolled-back opening
+        // never reuses one.
+        std::optional<FbTransaction> transaction;
         // Days without a card get a blank one, placed in date order so that the sheet
         // reads day by day also when only some days were missing.
         int row = 0;
@@ -162,6 +170,8 @@ CardSheet::OpenResult CardSheet::A_DATA_OPEN()
             if (row < set.recordCount() &&
                 set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() == day)
                 continue;
+            if (!transaction && !m_dm.SQLC_DB.inTransaction())
+                transaction.emplace(m_dm.SQLC_DB);
             const int cardId = m_dm.STR_GET_CARD_ID();
             if (row < set.recordCount()) {
                 set.moveTo(row);
@@ -175,9 +185,19 @@ CardSheet::OpenResult CardSheet::A_DATA_OPEN()
             set.post();
         }
         if (set.hasPendingChanges() && set.apply() > 0) {
+            // The transaction rolls back as it goes out of scope; the cards stay pending.
             set.enableControls();
             emit applyFailed();
             return OpenResult::ApplyFailed;
+        }
+        if (transaction) {
+            try {
+                transaction->commit();
+            } catch (...) {
+                // The cards the sheet holds were never stored: it must not show them.
+                set.close();
+                throw;
+            }
         }
         const int todayRow = findCard(today());
         set.moveTo(todayRow >= 0 ? todayRow : 0);

@@ -399,7 +399,7 @@ void FbConnection::ensureConnected()
     }
 }
 
-ITransaction *FbConnection::beginTransaction()
+ITransaction *FbConnection::beginTransaction(bool readOnly)
 {
     FbApi::Status status;
     IXpbBuilder *tpb = FbApi::util()->getXpbBuilder(status.get(), IXpbBuilder::TPB, nullptr, 0);
@@ -408,7 +408,7 @@ ITransaction *FbConnection::beginTransaction()
         tpb->insertTag(status.get(), isc_tpb_read_committed);
         tpb->insertTag(status.get(), isc_tpb_rec_version);
         tpb->insertTag(status.get(), isc_tpb_wait);
-        tpb->insertTag(status.get(), isc_tpb_write);
+        tpb->insertTag(status.get(), readOnly ? isc_tpb_read : isc_tpb_write);
         transaction = m_attachment->startTransaction(status.get(), tpb->getBufferLength(status.get()),
                                                      tpb->getBuffer(status.get()));
     } catch (...) {
@@ -425,7 +425,7 @@ void FbConnection::startTransaction()
         throw FbError(QStringLiteral("トランザクションはすでに開始されています。"));
     ensureConnected();
     try {
-        m_transaction = beginTransaction();
+        m_transaction = beginTransaction(false);
     } catch (const FbException &e) {
         try {
             FbApi::rethrow(e);
@@ -537,11 +537,21 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
     IMetadataBuilder *builder = nullptr;
     try {
         FbApi::Status status;
+        // A read-only read-committed transaction is committed by the engine as it starts, so
+        // a read of its own costs nothing; a read-write one writes the transaction inventory
+        // when it ends, a synchronous write per statement with forced writes on. Reads get
+        // the former; anything that may write gets the latter once the statement's kind is
+        // known.
         if (own)
-            transaction = beginTransaction();
+            transaction = beginTransaction(true);
         try {
             Prepared &p = prepared(sql, transaction);
             result.columns = p.columns;
+            if (own && p.type != isc_info_sql_stmt_select) {
+                transaction->commit(status.get());
+                transaction = nullptr;
+                transaction = beginTransaction(false);
+            }
 
             // Input message: the server's description with each value's own type, so that a
             // text longer than the column is refused by the server instead of cut here.

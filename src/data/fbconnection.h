@@ -25,7 +25,8 @@ using FbParams = QVariantMap;
 // Every statement takes its values as parameters; text goes to and from the database in
 // Windows-31J through the SJIS_0208 connection character set. Transactions are read
 // committed, record version, wait on locks, committed hard. A statement run while no
-// explicit transaction is open runs in one of its own, committed when it succeeds.
+// explicit transaction is open runs in one of its own, committed when it succeeds; for a
+// SELECT that one is read-only.
 //
 // A connection that was open once re-opens itself on the next data access after it was
 // closed or lost (server restarted, network back); attempts are spaced a few seconds apart
@@ -87,7 +88,7 @@ private:
 
     void ensureConnected();
     Prepared &prepared(const QString &sql, Firebird::ITransaction *transaction);
-    Firebird::ITransaction *beginTransaction();
+    Firebird::ITransaction *beginTransaction(bool readOnly);
     QByteArray infoRequest(const QByteArray &items);
     FbResult run(const QString &sql, const FbParams &params, quint64 *affected);
     void dropAttachment() noexcept;

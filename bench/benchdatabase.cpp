@@ -1,0 +1,155 @@
+#include "benchdatabase.h"
+
+#include "bareattachment.h"
+#include "barestatement.h"
+
+#include "fbconnection.h"
+#include "schema.h"
+
+#include <QDir>
+
+namespace {
+
+// Written by the server so that a million and a half cards take seconds, not an evening of
+// round trips. Every value is a parameter of the block.
+const char kBulkCards[] =
+    "EXECUTE BLOCK (FIRST_ROW INTEGER = ?, ROWS_WANTED INTEGER = ?, EMPLOYEES INTEGER = ?, "
+    "               FIRST_DAY TIMESTAMP = ?) "
+    "AS DECLARE I INTEGER; "
+    "BEGIN "
+    "  I = FIRST_ROW; "
+    "  WHILE (I < FIRST_ROW + ROWS_WANTED) DO BEGIN "
+    "    INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
+    "    VALUES (NEXT VALUE FOR SEQ_CARD_ID, MOD(:I, :EMPLOYEES) + 1, "
+    "            DATEADD(:I / :EMPLOYEES DAY TO :FIRST_DAY)); "
+    "    I = I + 1; "
+    "  END "
+    "END";
+
+const char kPunchedCards[] =
+    "EXECUTE BLOCK (EMPLOYEES INTEGER = ?, FIRST_DAY TIMESTAMP = ?, DAYS INTEGER = ?) "
+    "AS DECLARE E INTEGER; DECLARE D INTEGER; DECLARE DAY_START TIMESTAMP; "
+    "BEGIN "
+    "  E = 1; "
+    "  WHILE (E <= EMPLOYEES) DO BEGIN "
+    "    D = 0; "
+    "    WHILE (D < DAYS) DO BEGIN "
+    "      DAY_START = DATEADD(D DAY TO FIRST_DAY); "
+    "      INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, KYUKEI_TIME, "
+    "                              JITSUDO_TIME) "
+    "      VALUES (NEXT VALUE FOR SEQ_CARD_ID, :E, :DAY_START, DATEADD(9 HOUR TO :DAY_START), "
+    "              DATEADD(18 HOUR TO :DAY_START), 9, 1, 8); "
+    "      D = D + 1; "
+    "    END "
+    "    E = E + 1; "
+    "  END "
+    "END";
+
+} // namespace
+
+BenchDatabase::BenchDatabase(const QString &folder) : m_folder(folder)
+{
+    QDir().mkpath(folder);
+    Schema::createAttendanceDatabase(attendancePath(), account());
+    Schema::createPostalDatabase(postalPath(), account());
+}
+
+QString BenchDatabase::employeeCode(int id)
+{
+    return QStringLiteral("%1").arg(id, 5, 10, QLatin1Char('0'));
+}
+
+QString BenchDatabase::employeeName(int id)
+{
+    return QStringLiteral("勤怠 太郎%1").arg(id);
+}
+
+QString BenchDatabase::employeeText(int id)
+{
+    return employeeCode(id) + QStringLiteral(". ") + employeeName(id);
+}
+
+void BenchDatabase::addEmployees(int count) const
+{
+    FbConnection db(QStringLiteral("BENCH"));
+    db.setDatabase(attendancePath());
+    db.setAccount(account());
+    db.connect();
+    db.startTransaction();
+    for (int id = 1; id <= count; ++id) {
+        db.execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME, SYAIN_NAME_KANA) "
+                                  "VALUES (:ID, :CD, :NAME, :KANA)"),
+                   {{QStringLiteral("ID"), id},
+                    {QStringLiteral("CD"), employeeCode(id)},
+                    {QStringLiteral("NAME"), employeeName(id)},
+                    {QStringLiteral("KANA"), QStringLiteral("キンタイ タロウ")}});
+    }
+    db.commit();
+    db.disconnect();
+}
+
+void BenchDatabase::addPunchedCards(int employees, const QDate &first, const QDate &last) const
+{
+    const std::unique_ptr<BareAttachment> db = bare();
+    Firebird::ITransaction *transaction = db->begin();
+    const auto block = db->prepare(transaction, kPunchedCards);
+    block->setInt(0, employees);
+    block->setTimestamp(1, unsigned(first.year()), unsigned(first.month()), unsigned(first.day()));
+    block->setInt(2, int(first.daysTo(last)) + 1);
+    block->execute(transaction);
+    db->commit(transaction);
+}
+
+void BenchDatabase::addBulkCards(qint64 count, int employees, const QDate &firstDay,
+                                 const std::function<void(qint64)> &progress) const
+{
+    // Forced writes off while filling (a synchronous write per page would make the fill the
+    // slowest part of the run) and on again afterwards, as the program's databases have it.
+    {
+        BareAttachment db(attendancePath().toStdString(), "SYSDBA", "masterkey", 0, 16384);
+        constexpr qint64 chunk = 100000;
+        for (qint64 done = 0; done < count; done += chunk) {
+            Firebird::ITransaction *transaction = db.begin();
+            const auto block = db.prepare(transaction, kBulkCards);
+            block->setInt(0, std::int32_t(done));
+            block->setInt(1, std::int32_t(qMin(chunk, count - done)));
+            block->setInt(2, employees);
+            block->setTimestamp(3, unsigned(firstDay.year()), unsigned(firstDay.month()),
+                                unsigned(firstDay.day()));
+            block->execute(transaction);
+            db.commit(transaction);
+            if (progress)
+                progress(qMin(done + chunk, count));
+        }
+    }
+    BareAttachment restore(attendancePath().toStdString(), "SYSDBA", "masterkey", 1);
+}
+
+qint64 BenchDatabase::cardCount() const
+{
+    FbConnection db(QStringLiteral("BENCH"));
+    db.setDatabase(attendancePath());
+    db.setAccount(account());
+    db.connect();
+    return db.query(QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG"))
+        .firstValue(QStringLiteral("N"))
+        .toLongLong();
+}
+
+std::unique_ptr<DataModules> BenchDatabase::open() const
+{
+    auto modules = std::make_unique<DataModules>(account());
+    modules->DM_db_m.SQLC_DB.setDatabase(attendancePath());
+    modules->DM_db_m.SQLC_DB.connect();
+    modules->DM_db_m.SQLC_ZIP.setDatabase(postalPath());
+    modules->DM_db_m.SQLC_ZIP.connect();
+    modules->DM_db_lookup.Master_Open();
+    return modules;
+}
+
+std::unique_ptr<BareAttachment> BenchDatabase::bare() const
+{
+    const DatabaseAccount a = account();
+    return std::make_unique<BareAttachment>(attendancePath().toStdString(), a.user.toStdString(),
+                                            a.password.toStdString());
+}
