@@ -6,6 +6,7 @@
 #include "interaction.h"
 #include "japanesefont.h"
 #include "mainservices.h"
+#include "toolicons.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -68,7 +69,7 @@ TF_syukkin_dlg::TF_syukkin_dlg(MainServices &services, QWidget *parent)
     E_BIKOU->setToolTip(kRemarkHint);
     E_BIKOU->setStatusTip(kRemarkHint);
 
-    BB_OK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BB_OK = new QPushButton(ToolIcons::ok(), QStringLiteral("OK"), this);
     BB_OK->setObjectName(QStringLiteral("BB_OK"));
     BB_OK->setGeometry(56, 158, 105, 31);
     BB_OK->setDefault(true);
@@ -76,6 +77,7 @@ TF_syukkin_dlg::TF_syukkin_dlg(MainServices &services, QWidget *parent)
 
     Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setIcon(ToolIcons::cancel());
     Button2->setGeometry(170, 158, 105, 31);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -6,6 +6,7 @@
 #include "interaction.h"
 #include "japanesefont.h"
 #include "mainservices.h"
+#include "toolicons.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -85,7 +86,7 @@ TF_taikin_dlg::TF_taikin_dlg(MainServices &services, QWidget *parent) : QDialog(
     E_BIKOU->setToolTip(kRemarkHint);
     E_BIKOU->setStatusTip(kRemarkHint);
 
-    BB_OK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BB_OK = new QPushButton(ToolIcons::ok(), QStringLiteral("OK"), this);
     BB_OK->setObjectName(QStringLiteral("BB_OK"));
     BB_OK->setGeometry(56, 236, 105, 31);
     BB_OK->setDefault(true);
@@ -93,6 +94,7 @@ TF_taikin_dlg::TF_taikin_dlg(MainServices &services, QWidget *parent) : QDialog(
 
     Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setIcon(ToolIcons::cancel());
     Button2->setGeometry(170, 236, 105, 31);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
