@@ -4,10 +4,9 @@ set(CPACK_PACKAGE_NAME "clocklog")
 set(CPACK_PACKAGE_VENDOR "QUILLMARK")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Attendance recorder (クロックログ)")
-set(CPACK_PACKAGE_DESCRIPTION
-    "ClockLog records when employees clock in and out at a shared PC, keeps their time cards\n"
-    "per pay period, exports card sheets as text or spreadsheets, and backs up its Firebird\n"
-    "database.")
+set(CPACK_PACKAGE_DESCRIPTION "ClockLog records when employees clock in and out at a shared PC, \
+keeps their time cards per pay period, exports card sheets as text or spreadsheets, and backs \
+up its Firebird database.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${CLOCKLOG_HOMEPAGE}")
 set(CPACK_PACKAGE_CONTACT "QUILLMARK <clocklog@example.jp>" CACHE STRING "Maintainer of the Debian package")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
