@@ -3,11 +3,14 @@
 # (a virtual display, .xls readers, the Firebird server for the network tests).
 set -eu
 
+# qt6-svg-dev brings libqt6svg6, whose plugins draw the program's SVG icons; dpkg-dev and
+# file are what `cpack -G DEB` uses to work out the package's library dependencies.
 build_packages="cmake g++ make ninja-build pkg-config clang-format
-  qt6-base-dev qt6-translations-l10n
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
-  libgsf-1-dev fonts-ipafont-gothic xvfb xauth"
-test_packages="imagemagick python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2"
+  libgsf-1-dev fonts-ipafont-gothic xvfb xauth dpkg-dev file"
+test_packages="imagemagick python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2
+  desktop-file-utils appstream"
 
 packages=$build_packages
 if [ "${1:-}" = "--tests" ]; then

@@ -1,5 +1,6 @@
 #include "programentry.h"
 
+#include "buildconfig.h"
 #include "clocklogapplication.h"
 #include "databaseaccount.h"
 #include "datamodules.h"
@@ -11,6 +12,7 @@
 #include "settingsstore.h"
 #include "singleinstance.h"
 #include "tf_main.h"
+#include "toolicons.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -22,6 +24,10 @@ void configure(QApplication &application)
 {
     QCoreApplication::setOrganizationName(SettingsKeys::Organization);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("クロックログ"));
+    // Desktops match the running program to its menu entry (and so to its installed icon) by
+    // this name; the window icon covers those that do not.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CLOCKLOG_APP_ID));
+    QApplication::setWindowIcon(ToolIcons::application());
 
     auto *translator = new QTranslator(&application);
     if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -8,6 +8,7 @@
 #include "japanesefont.h"
 #include "mainservices.h"
 #include "settingscopies.h"
+#include "toolicons.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,13 +39,12 @@ TF_password::TF_password(MainServices &services, QWidget *parent) : QDialog(pare
     E_password->setToolTip(QStringLiteral("起動パスワードを入力します。"));
     E_password->setStatusTip(QStringLiteral("起動パスワードを入力します。"));
 
-    BB_OK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BB_OK = new QPushButton(ToolIcons::ok(), QStringLiteral("OK"), this);
     BB_OK->setObjectName(QStringLiteral("BB_OK"));
     BB_OK->setGeometry(48, 70, 109, 29);
     connect(BB_OK, &QPushButton::clicked, this, &TF_password::BB_OKClick);
 
-    BB_CANCEL = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                QStringLiteral("キャンセル"), this);
+    BB_CANCEL = new QPushButton(ToolIcons::cancel(), QStringLiteral("キャンセル"), this);
     BB_CANCEL->setObjectName(QStringLiteral("BB_CANCEL"));
     BB_CANCEL->setGeometry(164, 70, 109, 29);
     BB_CANCEL->setAutoDefault(false);

@@ -5,6 +5,7 @@
 #include "errorreport.h"
 #include "japanesefont.h"
 #include "tf_main.h"
+#include "toolicons.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,6 +58,7 @@ TF_sysinfo::TF_sysinfo(TF_main &main, QWidget *parent) : QDialog(parent), m_main
 
     Button1 = new QPushButton(QStringLiteral("閉じる"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setIcon(ToolIcons::close());
     Button1->setAutoDefault(false);
     Button1->setFixedSize(97, 27);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);

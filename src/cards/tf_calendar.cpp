@@ -3,6 +3,7 @@
 #include "japanesefont.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
+#include "toolicons.h"
 
 #include <QCalendarWidget>
 #include <QLocale>
@@ -41,11 +42,13 @@ TF_calendar::TF_calendar(SettingsStore &store, QWidget *parent)
 
     B_OK = new QPushButton(QStringLiteral("OK"), this);
     B_OK->setObjectName(QStringLiteral("B_OK"));
+    B_OK->setIcon(ToolIcons::ok());
     B_OK->setDefault(true);
     connect(B_OK, &QPushButton::clicked, this, &TF_calendar::B_OKClick);
 
     B_CANCEL = new QPushButton(QStringLiteral("キャンセル"), this);
     B_CANCEL->setObjectName(QStringLiteral("B_CANCEL"));
+    B_CANCEL->setIcon(ToolIcons::cancel());
     B_CANCEL->setAutoDefault(false);
     connect(B_CANCEL, &QPushButton::clicked, this, &TF_calendar::B_CANCELClick);
 

@@ -12,11 +12,11 @@
 #include "interaction.h"
 #include "japanesefont.h"
 #include "mainservices.h"
-#include "punchicons.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
 #include "settingscopies.h"
 #include "tf_clocklog_sub.h"
+#include "toolicons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -172,6 +172,12 @@ void TF_clocklog::createActions()
     A_CLOSE = makeAction(QStringLiteral("A_CLOSE"), QStringLiteral("閉じる"),
                          QStringLiteral("この画面を閉じます。"), &TF_clocklog::A_CLOSEExecute);
     A_CLOSE->setShortcut(Qt::Key_F12);
+    // The menus show the same pictures as the buttons, so a command is recognised in either.
+    A_IN_TIME->setIcon(ToolIcons::clockIn());
+    A_OUT_TIME->setIcon(ToolIcons::clockOut());
+    A_LOAD->setIcon(ToolIcons::edit());
+    A_DELETE->setIcon(ToolIcons::remove());
+    A_CLOSE->setIcon(ToolIcons::close());
     addActions(
         {A_IN_TIME, A_OUT_TIME, A_LOAD, A_DELETE, A_ZENGETSU, A_YOKUGETSU, A_EXCEL, A_CSV_OUT, A_CLOSE});
 
@@ -192,7 +198,7 @@ void TF_clocklog::createControls()
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(PunchIcons::Size, PunchIcons::Size));
+    ToolBar1->setIconSize(QSize(ToolIcons::Size, ToolIcons::Size));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     auto makeToolButton = [this](const QString &name, QAction *action, const QIcon &icon,
@@ -202,7 +208,7 @@ void TF_clocklog::createControls()
         auto *button = new QToolButton(ToolBar1);
         button->setObjectName(name);
         button->setIcon(icon);
-        button->setIconSize(QSize(PunchIcons::Size, PunchIcons::Size));
+        button->setIconSize(QSize(ToolIcons::Size, ToolIcons::Size));
         button->setText(caption);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setFocusPolicy(Qt::NoFocus);
@@ -213,9 +219,9 @@ void TF_clocklog::createControls()
         ToolBar1->addWidget(button);
         return button;
     };
-    TB_IN_TIME = makeToolButton(QStringLiteral("TB_IN_TIME"), A_IN_TIME, PunchIcons::arrival(),
+    TB_IN_TIME = makeToolButton(QStringLiteral("TB_IN_TIME"), A_IN_TIME, ToolIcons::clockIn(),
                                 FunctionKeyCaption::toolBarCaption(QStringLiteral("出勤"), Qt::Key_F1));
-    TB_OUT_TIME = makeToolButton(QStringLiteral("TB_OUT_TIME"), A_OUT_TIME, PunchIcons::leaving(),
+    TB_OUT_TIME = makeToolButton(QStringLiteral("TB_OUT_TIME"), A_OUT_TIME, ToolIcons::clockOut(),
                                  FunctionKeyCaption::caption(QStringLiteral("退勤"), Qt::Key_F2));
     layout->addWidget(ToolBar1);
 

@@ -18,6 +18,7 @@
 #include "recordset.h"
 #include "settingscopies.h"
 #include "tf_calendar.h"
+#include "toolicons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -323,7 +324,7 @@ void TF_clocklog_sub::createControls()
     DBE_BIKOU->setToolTip(QStringLiteral("備考欄です。"));
     DBE_BIKOU->setStatusTip(QStringLiteral("備考欄です。"));
 
-    BB_COMMIT = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+    BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
     BB_COMMIT->setObjectName(QStringLiteral("BB_COMMIT"));
     BB_COMMIT->setGeometry(kWidth - 2 * 112 - 8 - 6, 270, 112, 40);
@@ -332,7 +333,7 @@ void TF_clocklog_sub::createControls()
     BB_COMMIT->setAutoDefault(false);
     connect(BB_COMMIT, &QPushButton::clicked, A_COMMIT, &QAction::trigger);
 
-    BB_CANCEL = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+    BB_CANCEL = new QPushButton(ToolIcons::cancel(),
                                 FunctionKeyCaption::caption(QStringLiteral("中止"), Qt::Key_F12), this);
     BB_CANCEL->setObjectName(QStringLiteral("BB_CANCEL"));
     BB_CANCEL->setGeometry(kWidth - 112 - 8, 270, 112, 40);

@@ -15,6 +15,7 @@
 #include "mainservices.h"
 #include "recordset.h"
 #include "settingscopies.h"
+#include "toolicons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -312,7 +313,7 @@ void TF_kaisya::createControls()
             [this](bool ticked) { guarded([=, this] { overwriteToggled(ticked); }); });
 
     const int buttonsTop = kHeight - 44;
-    BB_COMMIT = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+    BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
     BB_COMMIT->setObjectName(QStringLiteral("BB_COMMIT"));
     BB_COMMIT->setGeometry(kWidth - 2 * 112 - 16 - 6, buttonsTop, 112, 36);
@@ -320,7 +321,7 @@ void TF_kaisya::createControls()
     BB_COMMIT->setAutoDefault(false);
     connect(BB_COMMIT, &QPushButton::clicked, A_COMMIT, &QAction::trigger);
 
-    BB_CANCEL = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+    BB_CANCEL = new QPushButton(ToolIcons::cancel(),
                                 FunctionKeyCaption::caption(QStringLiteral("中止"), Qt::Key_F12), this);
     BB_CANCEL->setObjectName(QStringLiteral("BB_CANCEL"));
     BB_CANCEL->setGeometry(kWidth - 112 - 16, buttonsTop, 112, 36);

@@ -1,4 +1,5 @@
 #include "tf_csv_option.h"
+#include "toolicons.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -29,12 +30,14 @@ TF_csv_option::TF_csv_option(QWidget *parent) : QDialog(parent)
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setIcon(ToolIcons::ok());
     Button1->setGeometry(44, 108, 84, 28);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TF_csv_option::Button1Click);
 
     Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setIcon(ToolIcons::cancel());
     Button2->setGeometry(136, 108, 84, 28);
     Button2->setAutoDefault(false);
     connect(Button2, &QPushButton::clicked, this, &TF_csv_option::Button2Click);

@@ -5,11 +5,11 @@
 #include "interaction.h"
 #include "japanesefont.h"
 #include "mainservices.h"
+#include "toolicons.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 
 namespace {
 
@@ -70,7 +70,7 @@ void PunchDialog::createRemarkAndButtons(int remarkTop, int buttonsTop, QWidget 
     E_BIKOU->setToolTip(kRemarkHint);
     E_BIKOU->setStatusTip(kRemarkHint);
 
-    BB_OK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BB_OK = new QPushButton(ToolIcons::ok(), QStringLiteral("OK"), this);
     BB_OK->setObjectName(QStringLiteral("BB_OK"));
     BB_OK->setGeometry(56, buttonsTop, 105, 31);
     BB_OK->setDefault(true);
@@ -78,6 +78,7 @@ void PunchDialog::createRemarkAndButtons(int remarkTop, int buttonsTop, QWidget 
 
     Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setIcon(ToolIcons::cancel());
     Button2->setGeometry(170, buttonsTop, 105, 31);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -14,6 +14,7 @@
 #include "settingsdefaults.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
+#include "toolicons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -220,9 +221,11 @@ void TF_kankyo::createControls()
     Button1 = makeButton(this, "Button1", QStringLiteral("OK"),
                          kWidth - kMargin - 2 * kButtonWidth - kButtonGap, kButtonsTop, kButtonWidth);
     connect(Button1, &QPushButton::clicked, this, &TF_kankyo::Button1Click);
+    Button1->setIcon(ToolIcons::ok());
     Button2 = makeButton(this, "Button2", QStringLiteral("キャンセル"), kWidth - kMargin - kButtonWidth,
                          kButtonsTop, kButtonWidth);
     connect(Button2, &QPushButton::clicked, this, &TF_kankyo::Button2Click);
+    Button2->setIcon(ToolIcons::cancel());
 
     setTabOrders();
 }

@@ -15,6 +15,7 @@
 #include "recordsetmodel.h"
 #include "settingscopies.h"
 #include "tf_syain_sub.h"
+#include "toolicons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,6 +100,10 @@ TF_syain::TF_syain(MainServices &services, QWidget *parent) : QWidget(parent), m
     A_EXCEL = makeAction(QStringLiteral("A_EXCEL"), QStringLiteral("Excel出力"),
                          QStringLiteral("表示している一覧をExcelに書き出します。"), QKeySequence(Qt::Key_F9),
                          &TF_syain::A_EXCELExecute);
+    A_INSERT->setIcon(ToolIcons::newRecord());
+    A_LOAD->setIcon(ToolIcons::edit());
+    A_DELETE->setIcon(ToolIcons::remove());
+    A_CLOSE->setIcon(ToolIcons::close());
     // Enabled by the first load.
     for (QAction *action : {A_INSERT, A_LOAD, A_DELETE})
         action->setEnabled(false);
@@ -153,15 +158,15 @@ QAction *TF_syain::makeAction(const QString &name, const QString &caption, const
     return action;
 }
 
-QToolButton *TF_syain::makeToolButton(QAction *action, const QString &caption, QStyle::StandardPixmap icon)
+QToolButton *TF_syain::makeToolButton(QAction *action, const QString &caption)
 {
     // Not the action's own button: the tool bar shows the function key in its caption,
     // which the menus do not.
     auto *button = new QToolButton(ToolBar1);
     button->setObjectName(QStringLiteral("TB_") + action->objectName().mid(2));
     button->setText(caption);
-    button->setIcon(style()->standardIcon(icon));
-    button->setIconSize(QSize(24, 24));
+    button->setIcon(action->icon());
+    button->setIconSize(QSize(ToolIcons::Size, ToolIcons::Size));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -183,17 +188,13 @@ void TF_syain::createControls()
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(24, 24));
+    ToolBar1->setIconSize(QSize(ToolIcons::Size, ToolIcons::Size));
     ToolBar1->setFont(JapaneseFont::gothic(12));
-    TB_INSERT = makeToolButton(A_INSERT, FunctionKeyCaption::caption(QStringLiteral("新規"), Qt::Key_F1),
-                               QStyle::SP_FileIcon);
-    TB_LOAD = makeToolButton(A_LOAD, FunctionKeyCaption::caption(QStringLiteral("編集"), Qt::Key_F2),
-                             QStyle::SP_FileDialogDetailedView);
-    TB_DELETE = makeToolButton(A_DELETE, FunctionKeyCaption::caption(QStringLiteral("削除"), Qt::Key_F3),
-                               QStyle::SP_TrashIcon);
+    TB_INSERT = makeToolButton(A_INSERT, FunctionKeyCaption::caption(QStringLiteral("新規"), Qt::Key_F1));
+    TB_LOAD = makeToolButton(A_LOAD, FunctionKeyCaption::caption(QStringLiteral("編集"), Qt::Key_F2));
+    TB_DELETE = makeToolButton(A_DELETE, FunctionKeyCaption::caption(QStringLiteral("削除"), Qt::Key_F3));
     ToolBar1->addSeparator();
-    TB_CLOSE = makeToolButton(A_CLOSE, FunctionKeyCaption::caption(QStringLiteral("閉じる"), Qt::Key_F12),
-                              QStyle::SP_DialogCloseButton);
+    TB_CLOSE = makeToolButton(A_CLOSE, FunctionKeyCaption::caption(QStringLiteral("閉じる"), Qt::Key_F12));
     layout->addWidget(ToolBar1);
 
     TC_KANA = new KanaTabControl(SyainListQuery::tabCaptions(), this);

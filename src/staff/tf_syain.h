@@ -85,7 +85,7 @@ protected:
 private:
     QAction *makeAction(const QString &name, const QString &caption, const QString &hint,
                         const QKeySequence &key, void (TF_syain::*handler)());
-    QToolButton *makeToolButton(QAction *action, const QString &caption, QStyle::StandardPixmap icon);
+    QToolButton *makeToolButton(QAction *action, const QString &caption);
     void createControls();
     void createMenus();
     void watchActivation();

@@ -15,6 +15,7 @@
 #include "settingscopies.h"
 #include "staffmessages.h"
 #include "texttrim.h"
+#include "toolicons.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -204,7 +205,7 @@ void TF_syain_sub::createControls()
     DBMemo1->setTabChangesFocus(true);
     withHint(DBMemo1, QStringLiteral("備考欄です。"));
 
-    BB_COMMIT = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+    BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
     BB_COMMIT->setObjectName(QStringLiteral("BB_COMMIT"));
     BB_COMMIT->setGeometry(124, 197, 111, 29);
@@ -212,7 +213,7 @@ void TF_syain_sub::createControls()
     withHint(BB_COMMIT, QStringLiteral("内容を登録して画面を閉じます。"));
     connect(BB_COMMIT, &QPushButton::clicked, A_COMMIT, &QAction::trigger);
 
-    BB_CANCEL = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+    BB_CANCEL = new QPushButton(ToolIcons::cancel(),
                                 FunctionKeyCaption::caption(QStringLiteral("中止"), Qt::Key_F12), this);
     BB_CANCEL->setObjectName(QStringLiteral("BB_CANCEL"));
     BB_CANCEL->setGeometry(239, 197, 111, 29);

@@ -4,12 +4,14 @@
 #include "programfiles.h"
 #include "scriptedinteraction.h"
 #include "testenvironment.h"
+#include "toolicons.h"
 
 #include "buildconfig.h"
 #include "clocklogerror.h"
 
 #include <QDate>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QTest>
 
@@ -75,6 +77,15 @@ private slots:
         QCOMPARE(families.value(0), QStringLiteral("MS PGothic"));
         QCOMPARE(families.value(1), QStringLiteral("IPAPGothic"));
         QCOMPARE(QApplication::font().pixelSize(), 12);
+    }
+
+    void desktopIdentity()
+    {
+        // The installed menu entry is named after this, and its icon is the window icon's drawing.
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(CLOCKLOG_APP_ID));
+        const QImage windowIcon = QApplication::windowIcon().pixmap(QSize(32, 32)).toImage();
+        QVERIFY(!windowIcon.isNull());
+        QCOMPARE(windowIcon, ToolIcons::application().pixmap(QSize(32, 32)).toImage());
     }
 
     void errorInEventHandlerIsReported_data()

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,6 +98,18 @@ int cancelPassword(QDialog &dialog)
     dialog.reject();
     return dialog.result();
 }
+
+// Stands in for the desktop's browser: QDesktopServices hands it the addresses it would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 } // namespace
 
@@ -259,7 +273,8 @@ private slots:
         });
         w.A_SYSINFO->trigger();
         QCOMPARE(caption, QStringLiteral("システム情報"));
-        QCOMPARE(version, QStringLiteral(CLOCKLOG_VERSION));
+        // The build's project version, handed to this test separately from the program's header.
+        QCOMPARE(version, QStringLiteral(CLOCKLOG_EXPECTED_VERSION));
         const QStringList lines = memo.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.at(0), QStringLiteral("会社名：　株式会社クイルマーク"));
@@ -269,6 +284,21 @@ private slots:
         QCOMPARE(lines.at(2), QStringLiteral("ODS：　12.0"));
         QCOMPARE(w.odsVersion(), QStringLiteral("12.0"));
         QVERIFY(closed);
+        QVERIFY(app.script.messages().isEmpty());
+    }
+
+    void homepageOpensTheConfiguredAddress()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        const QUrl expected(QStringLiteral(CLOCKLOG_EXPECTED_HOMEPAGE));
+        QVERIFY(expected.isValid() && !expected.scheme().isEmpty());
+        UrlCatcher browser;
+        QDesktopServices::setUrlHandler(expected.scheme(), &browser, "open");
+        const auto unset = qScopeGuard([&] { QDesktopServices::unsetUrlHandler(expected.scheme()); });
+        w.A_HOMEPAGE->trigger();
+        QCOMPARE(browser.urls, QList<QUrl>{expected});
         QVERIFY(app.script.messages().isEmpty());
     }
 

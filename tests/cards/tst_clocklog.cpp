@@ -12,6 +12,7 @@
 #include "tf_csv_option.h"
 #include "tf_syukkin_dlg.h"
 #include "tf_taikin_dlg.h"
+#include "toolicons.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -185,8 +186,13 @@ private slots:
         QCOMPARE(w.TB_IN_TIME->text(), QStringLiteral("　出勤 ［F1］　"));
         QCOMPARE(w.TB_OUT_TIME->text(), QStringLiteral("退勤 ［F2］"));
         QCOMPARE(w.TB_IN_TIME->iconSize(), QSize(24, 24));
-        QVERIFY(!w.TB_IN_TIME->icon().isNull());
-        QVERIFY(!w.TB_OUT_TIME->icon().isNull());
+        // The buttons show the program's own drawings, the menu entries the same ones.
+        const auto image = [](const QIcon &icon) { return icon.pixmap(24, 24).toImage(); };
+        QVERIFY(!image(w.TB_IN_TIME->icon()).isNull());
+        QCOMPARE(image(w.TB_IN_TIME->icon()), image(ToolIcons::clockIn()));
+        QCOMPARE(image(w.TB_OUT_TIME->icon()), image(ToolIcons::clockOut()));
+        QCOMPARE(image(w.A_IN_TIME->icon()), image(ToolIcons::clockIn()));
+        QCOMPARE(image(w.A_CLOSE->icon()), image(ToolIcons::close()));
         QCOMPARE(w.CB_SYAIN_NAME->font().pixelSize(), 24);
         QCOMPARE(w.CB_SYAIN_NAME->maxVisibleItems(), 20);
         QVERIFY(!w.CB_SYAIN_NAME->isEditable());

@@ -10,6 +10,7 @@
 #include "testservices.h"
 #include "tf_syain.h"
 #include "tf_syain_sub.h"
+#include "toolicons.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -155,6 +156,12 @@ private slots:
         QCOMPARE(toolBar, (QStringList{QStringLiteral("新規 ［F1］"), QStringLiteral("編集 ［F2］"),
                                        QStringLiteral("削除 ［F3］"), QStringLiteral("閉じる ［F12］")}));
         QCOMPARE(window.TB_INSERT->iconSize(), QSize(24, 24));
+        const auto image = [](const QIcon &icon) { return icon.pixmap(24, 24).toImage(); };
+        QVERIFY(!image(window.TB_INSERT->icon()).isNull());
+        QCOMPARE(image(window.TB_INSERT->icon()), image(ToolIcons::newRecord()));
+        QCOMPARE(image(window.TB_LOAD->icon()), image(ToolIcons::edit()));
+        QCOMPARE(image(window.TB_DELETE->icon()), image(ToolIcons::remove()));
+        QCOMPARE(image(window.TB_CLOSE->icon()), image(ToolIcons::close()));
 
         QMenu *menu = window.mergedMenu();
         QVERIFY(menu);
