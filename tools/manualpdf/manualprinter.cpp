@@ -1,0 +1,352 @@
+#include "manualprinter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+// IPA's proportional Gothic reads best in running text; the fixed one keeps command lines
+// and file listings aligned. Both come with fonts-ipafont-gothic.
+const QStringList kBodyFamilies = {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")};
+const QStringList kFixedFamilies = {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")};
+
+const QColor kHeadingColour(0x1F, 0x3A, 0x68);
+const QColor kSectionBand(0xE6, 0xEC, 0xF5);
+const QColor kCodeBackground(0xF3, 0xF3, 0xF3);
+const QColor kTableHeader(0xDD, 0xE5, 0xF2);
+const QColor kTableBorder(0x80, 0x80, 0x80);
+const QColor kFurniture(0x55, 0x55, 0x55);
+
+QFont bodyFont(qreal pointSize)
+{
+    QFont font;
+    font.setFamilies(kBodyFamilies);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+bool isCodeBlock(const QTextBlock &block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    return format.hasProperty(QTextFormat::BlockCodeFence) || format.nonBreakableLines();
+}
+
+// Gives every character of the block the same font settings, dropping the size steps the
+// Markdown reader puts on headings: the sizes here are absolute, in points.
+void setBlockCharacters(const QTextBlock &block, const std::function<void(QTextCharFormat &)> &change)
+{
+    QTextCursor cursor(block);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid() || fragment.charFormat().isImageFormat())
+            continue;
+        QTextCharFormat format = fragment.charFormat();
+        format.clearProperty(QTextFormat::FontSizeAdjustment);
+        change(format);
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+}
+
+// A paragraph set wholly in italics right below a picture is its caption, centred under it.
+void centreCaption(const QTextBlock &block)
+{
+    if (!block.isValid() || block.text().trimmed().isEmpty())
+        return;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.charFormat().fontItalic() && !fragment.text().trimmed().isEmpty())
+            return;
+    }
+    QTextBlockFormat format = block.blockFormat();
+    format.setAlignment(Qt::AlignHCenter);
+    format.setBottomMargin(10);
+    QTextCursor(block).setBlockFormat(format);
+}
+
+} // namespace
+
+ManualPrinter::ManualPrinter() : ManualPrinter(Layout{}) {}
+
+ManualPrinter::ManualPrinter(const Layout &layout) : m_layout(layout), m_document(new QTextDocument) {}
+
+ManualPrinter::~ManualPrinter() = default;
+
+bool ManualPrinter::load(const QString &markdownFile)
+{
+    QFile file(markdownFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = markdownFile + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    const QString markdown = QString::fromUtf8(file.readAll());
+
+    // Without a Japanese face every heading would print as empty boxes: better no PDF.
+    const QStringList families = QFontDatabase::families();
+    if (!families.contains(kBodyFamilies.first()) && !families.contains(kFixedFamilies.first())) {
+        m_error = QStringLiteral("no IPA Gothic font found (install fonts-ipafont-gothic)");
+        return false;
+    }
+
+    const QString folder = QFileInfo(markdownFile).absolutePath();
+    m_document->setDefaultFont(bodyFont(m_layout.bodyPointSize));
+    m_document->setBaseUrl(QUrl::fromLocalFile(folder + QLatin1Char('/')));
+    m_document->setDocumentMargin(0);
+    m_document->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 1) {
+            m_title = block.text().trimmed();
+            break;
+        }
+    }
+    if (!fitImages())
+        return false;
+    applyStyles();
+    return true;
+}
+
+bool ManualPrinter::fitImages()
+{
+    const QDir folder(m_document->baseUrl().toLocalFile());
+    // Pixels of a 96 dpi screen: the unit the document's picture sizes are given in.
+    const qreal maxWidth = m_layout.maxImageWidthPt * 96.0 / 72.0;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        bool onlyImages = true;
+        bool anyImage = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) {
+                if (!fragment.text().trimmed().isEmpty())
+                    onlyImages = false;
+                continue;
+            }
+            anyImage = true;
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QString path = folder.filePath(format.name());
+            const QImage image(path);
+            if (image.isNull()) {
+                m_error = QStringLiteral("picture not found or unreadable: ") + path;
+                return false;
+            }
+            m_document->addResource(QTextDocument::ImageResource, QUrl(format.name()), image);
+            qreal width = image.width();
+            qreal height = image.height();
+            if (width > maxWidth) {
+                height = height * maxWidth / width;
+                width = maxWidth;
+            }
+            format.setWidth(width);
+            format.setHeight(height);
+            QTextCursor cursor(m_document.get());
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+        if (anyImage && onlyImages) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setAlignment(Qt::AlignHCenter);
+            format.setTopMargin(6);
+            format.setBottomMargin(2);
+            QTextCursor(block).setBlockFormat(format);
+            centreCaption(block.next());
+        }
+    }
+    return true;
+}
+
+void ManualPrinter::applyStyles()
+{
+    styleHeadings();
+    styleCodeBlocks();
+    styleTables();
+}
+
+void ManualPrinter::styleHeadings()
+{
+    bool coverSeen = false;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        if (level == 0)
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        qreal size = m_layout.bodyPointSize;
+        QColor background;
+        switch (level) {
+        case 1:
+            if (!coverSeen) {
+                // The manual's own title: the cover page.
+                coverSeen = true;
+                size = 26;
+                format.setAlignment(Qt::AlignHCenter);
+                format.setTopMargin(180);
+                format.setBottomMargin(24);
+            } else {
+                size = 18;
+                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                format.setTopMargin(0);
+                format.setBottomMargin(14);
+            }
+            break;
+        case 2:
+            size = 13.5;
+            background = kSectionBand;
+            format.setTopMargin(16);
+            format.setBottomMargin(8);
+            break;
+        default:
+            size = 11.5;
+            format.setTopMargin(12);
+            format.setBottomMargin(4);
+            break;
+        }
+        if (background.isValid())
+            format.setBackground(background);
+        QTextCursor(block).setBlockFormat(format);
+        setBlockCharacters(block, [size](QTextCharFormat &chars) {
+            chars.setFontFamilies(kBodyFamilies);
+            chars.setFontPointSize(size);
+            chars.setFontWeight(QFont::Bold);
+            chars.setForeground(kHeadingColour);
+        });
+    }
+}
+
+void ManualPrinter::styleCodeBlocks()
+{
+    const qreal size = m_layout.bodyPointSize - 1;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (!isCodeBlock(block))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setBackground(kCodeBackground);
+        format.setLeftMargin(12);
+        format.setRightMargin(12);
+        QTextCursor(block).setBlockFormat(format);
+        setBlockCharacters(block, [size](QTextCharFormat &chars) {
+            chars.setFontFamilies(kFixedFamilies);
+            chars.setFontPointSize(size);
+            chars.setFontFixedPitch(true);
+        });
+    }
+}
+
+void ManualPrinter::styleTables()
+{
+    const QList<QTextFrame *> frames = m_document->rootFrame()->childFrames();
+    for (QTextFrame *frame : frames) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (table == nullptr)
+            continue;
+        QTextTableFormat format = table->format();
+        format.setBorder(1);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(kTableBorder);
+        format.setBorderCollapse(true);
+        format.setCellSpacing(0);
+        format.setCellPadding(4);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setTopMargin(4);
+        format.setBottomMargin(8);
+        format.setHeaderRowCount(1);
+        table->setFormat(format);
+        for (int column = 0; column < table->columns(); ++column) {
+            QTextTableCell cell = table->cellAt(0, column);
+            QTextCharFormat cellFormat = cell.format();
+            cellFormat.setBackground(kTableHeader);
+            cell.setFormat(cellFormat);
+        }
+    }
+}
+
+void ManualPrinter::drawPageFurniture(QPainter &painter, int page, const QRectF &paper,
+                                      qreal pointToDevice) const
+{
+    const qreal mm = pointToDevice * 72.0 / 25.4;
+    const QMarginsF &margins = m_layout.marginsMm;
+    painter.save();
+    painter.setPen(QPen(kFurniture, 0.5 * pointToDevice));
+    QFont font = bodyFont(8);
+    painter.setFont(font);
+
+    const qreal left = margins.left() * mm;
+    const qreal right = paper.width() - margins.right() * mm;
+    const qreal headerBase = margins.top() * mm - 6 * mm;
+    const QRectF headerBox(left, headerBase - 6 * mm, right - left, 6 * mm);
+    painter.drawText(headerBox, Qt::AlignLeft | Qt::AlignBottom, m_title);
+    painter.drawLine(QPointF(left, headerBase + 1 * mm), QPointF(right, headerBase + 1 * mm));
+
+    const qreal footerTop = paper.height() - margins.bottom() * mm + 6 * mm;
+    const QRectF footerBox(left, footerTop, right - left, 6 * mm);
+    painter.drawText(footerBox, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("- %1 -").arg(page));
+    painter.restore();
+}
+
+bool ManualPrinter::print(const QString &pdfFile)
+{
+    // Written aside and moved into place at the end: a failed run never leaves a PDF that
+    // looks finished to the build.
+    QSaveFile output(pdfFile);
+    if (!output.open(QIODevice::WriteOnly)) {
+        m_error = pdfFile + QStringLiteral(": ") + output.errorString();
+        return false;
+    }
+    {
+        QPdfWriter writer(&output);
+        writer.setPageSize(m_layout.pageSize);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        writer.setResolution(m_layout.resolution);
+        writer.setTitle(m_title);
+        writer.setCreator(QStringLiteral("ClockLog manualpdf"));
+
+        // Laid out for the writer itself, so that point sizes and pictures keep their size.
+        m_document->documentLayout()->setPaintDevice(&writer);
+        const qreal pointToDevice = m_layout.resolution / 72.0;
+        const qreal mm = pointToDevice * 72.0 / 25.4;
+        const QRectF paper(0, 0, writer.width(), writer.height());
+        const QMarginsF &margins = m_layout.marginsMm;
+        const QRectF body = paper.adjusted(margins.left() * mm, margins.top() * mm, -margins.right() * mm,
+                                           -margins.bottom() * mm);
+        m_document->setPageSize(body.size());
+
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            m_error = QStringLiteral("cannot paint on the PDF writer");
+            return false;
+        }
+        m_pageCount = m_document->pageCount();
+        for (int page = 0; page < m_pageCount; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.save();
+            painter.translate(body.left(), body.top() - page * body.height());
+            const QRectF visible(0, page * body.height(), body.width(), body.height());
+            m_document->drawContents(&painter, visible);
+            painter.restore();
+            if (page > 0)
+                drawPageFurniture(painter, page + 1, paper, pointToDevice);
+        }
+        painter.end();
+    }
+    if (!output.commit()) {
+        m_error = pdfFile + QStringLiteral(": ") + output.errorString();
+        return false;
+    }
+    return true;
+}
