@@ -28,6 +28,7 @@ const QStringList kFixedFamilies = {QStringLiteral("IPAGothic"), QStringLiteral(
 const QColor kHeadingColour(0x1F, 0x3A, 0x68);
 const QColor kSectionBand(0xE6, 0xEC, 0xF5);
 const QColor kCodeBackground(0xF3, 0xF3, 0xF3);
+const QColor kNoteBackground(0xFF, 0xF6, 0xDC);
 const QColor kTableHeader(0xDD, 0xE5, 0xF2);
 const QColor kTableBorder(0x80, 0x80, 0x80);
 const QColor kFurniture(0x55, 0x55, 0x55);
@@ -127,6 +128,7 @@ bool ManualPrinter::fitImages()
     const QDir folder(m_document->baseUrl().toLocalFile());
     // Pixels of a 96 dpi screen: the unit the document's picture sizes are given in.
     const qreal maxWidth = m_layout.maxImageWidthPt * 96.0 / 72.0;
+    const qreal maxHeight = m_layout.maxImageHeightPt * 96.0 / 72.0;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
         bool onlyImages = true;
         bool anyImage = false;
@@ -148,10 +150,9 @@ bool ManualPrinter::fitImages()
             m_document->addResource(QTextDocument::ImageResource, QUrl(format.name()), image);
             qreal width = image.width();
             qreal height = image.height();
-            if (width > maxWidth) {
-                height = height * maxWidth / width;
-                width = maxWidth;
-            }
+            const qreal scale = qMin(1.0, qMin(maxWidth / width, maxHeight / height));
+            width *= scale;
+            height *= scale;
             format.setWidth(width);
             format.setHeight(height);
             QTextCursor cursor(m_document.get());
@@ -175,7 +176,21 @@ void ManualPrinter::applyStyles()
 {
     styleHeadings();
     styleCodeBlocks();
+    styleNotes();
     styleTables();
+}
+
+void ManualPrinter::styleNotes()
+{
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().intProperty(QTextFormat::BlockQuoteLevel) <= 0)
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setBackground(kNoteBackground);
+        format.setTopMargin(6);
+        format.setBottomMargin(6);
+        QTextCursor(block).setBlockFormat(format);
+    }
 }
 
 void ManualPrinter::styleHeadings()
@@ -337,6 +352,8 @@ bool ManualPrinter::print(const QString &pdfFile)
             painter.save();
             painter.translate(body.left(), body.top() - page * body.height());
             const QRectF visible(0, page * body.height(), body.width(), body.height());
+            // A picture that starts on the next page would otherwise leave its top edge here.
+            painter.setClipRect(visible);
             m_document->drawContents(&painter, visible);
             painter.restore();
             if (page > 0)

@@ -23,6 +23,8 @@ public:
         qreal bodyPointSize = 10.0;
         // Widest a picture may be on paper, in points; wider screenshots are scaled down.
         qreal maxImageWidthPt = 420.0;
+        // Tall windows are scaled down as well, so that a picture and its text share a page.
+        qreal maxImageHeightPt = 400.0;
     };
 
     ManualPrinter();
@@ -46,6 +48,7 @@ private:
     void applyStyles();
     void styleHeadings();
     void styleCodeBlocks();
+    void styleNotes();
     void styleTables();
     bool fitImages();
     void drawPageFurniture(QPainter &painter, int page, const QRectF &paper, qreal pointToDevice) const;
