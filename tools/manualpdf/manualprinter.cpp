@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
 
@@ -290,6 +291,41 @@ void ManualPrinter::styleTables()
     }
 }
 
+void ManualPrinter::keepHeadingsWithText(qreal pageHeight)
+{
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    // Where the block's first line is: a line that does not fit is pushed to the next page
+    // inside its block, which itself still starts on the page before.
+    const auto pageOf = [&](const QTextBlock &block) {
+        qreal top = layout->blockBoundingRect(block).top();
+        if (block.layout() != nullptr && block.layout()->lineCount() > 0)
+            top += block.layout()->lineAt(0).y();
+        // A line pushed to a page's top can land a rounding error above it.
+        return int((top + 1) / pageHeight);
+    };
+    // Each move shifts everything after it, so the walk starts again after every move;
+    // a heading moves at most once, which bounds the walk.
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        // The layout is lazy: the page count makes it lay the whole document out first.
+        m_document->pageCount();
+        for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+            QTextBlockFormat format = block.blockFormat();
+            if (format.headingLevel() < 2 || format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                continue;
+            const QTextBlock next = block.next();
+            if (!next.isValid() || pageOf(next) <= pageOf(block))
+                continue;
+            // The text below the heading went on to the next page: the heading follows it.
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+            moved = true;
+            break;
+        }
+    }
+}
+
 void ManualPrinter::drawPageFurniture(QPainter &painter, int page, const QRectF &paper,
                                       qreal pointToDevice) const
 {
@@ -339,6 +375,7 @@ bool ManualPrinter::print(const QString &pdfFile)
         const QRectF body = paper.adjusted(margins.left() * mm, margins.top() * mm, -margins.right() * mm,
                                            -margins.bottom() * mm);
         m_document->setPageSize(body.size());
+        keepHeadingsWithText(body.height());
 
         QPainter painter;
         if (!painter.begin(&writer)) {

@@ -51,6 +51,7 @@ private:
     void styleNotes();
     void styleTables();
     bool fitImages();
+    void keepHeadingsWithText(qreal pageHeight);
     void drawPageFurniture(QPainter &painter, int page, const QRectF &paper, qreal pointToDevice) const;
 
     Layout m_layout;
