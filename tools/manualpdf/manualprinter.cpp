@@ -52,11 +52,14 @@ bool isCodeBlock(const QTextBlock &block)
 // Markdown reader puts on headings: the sizes here are absolute, in points.
 void setBlockCharacters(const QTextBlock &block, const std::function<void(QTextCharFormat &)> &change)
 {
-    QTextCursor cursor(block);
+    // Collected first: changing a format can merge fragments under a running iterator.
+    QList<QTextFragment> fragments;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (!fragment.isValid() || fragment.charFormat().isImageFormat())
-            continue;
+        if (it.fragment().isValid() && !it.fragment().charFormat().isImageFormat())
+            fragments << it.fragment();
+    }
+    QTextCursor cursor(block);
+    for (const QTextFragment &fragment : std::as_const(fragments)) {
         QTextCharFormat format = fragment.charFormat();
         format.clearProperty(QTextFormat::FontSizeAdjustment);
         change(format);
@@ -132,15 +135,15 @@ bool ManualPrinter::fitImages()
     const qreal maxHeight = m_layout.maxImageHeightPt * 96.0 / 72.0;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
         bool onlyImages = true;
-        bool anyImage = false;
+        QList<QTextFragment> pictures;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat()) {
-                if (!fragment.text().trimmed().isEmpty())
-                    onlyImages = false;
-                continue;
-            }
-            anyImage = true;
+            if (fragment.charFormat().isImageFormat())
+                pictures << fragment;
+            else if (!fragment.text().trimmed().isEmpty())
+                onlyImages = false;
+        }
+        for (const QTextFragment &fragment : std::as_const(pictures)) {
             QTextImageFormat format = fragment.charFormat().toImageFormat();
             const QString path = folder.filePath(format.name());
             const QImage image(path);
@@ -149,19 +152,15 @@ bool ManualPrinter::fitImages()
                 return false;
             }
             m_document->addResource(QTextDocument::ImageResource, QUrl(format.name()), image);
-            qreal width = image.width();
-            qreal height = image.height();
-            const qreal scale = qMin(1.0, qMin(maxWidth / width, maxHeight / height));
-            width *= scale;
-            height *= scale;
-            format.setWidth(width);
-            format.setHeight(height);
+            const qreal scale = qMin(1.0, qMin(maxWidth / image.width(), maxHeight / image.height()));
+            format.setWidth(image.width() * scale);
+            format.setHeight(image.height() * scale);
             QTextCursor cursor(m_document.get());
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             cursor.setCharFormat(format);
         }
-        if (anyImage && onlyImages) {
+        if (!pictures.isEmpty() && onlyImages) {
             QTextBlockFormat format = block.blockFormat();
             format.setAlignment(Qt::AlignHCenter);
             format.setTopMargin(6);
