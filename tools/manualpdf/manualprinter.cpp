@@ -388,9 +388,10 @@ bool ManualPrinter::print(const QString &pdfFile)
             painter.save();
             painter.translate(body.left(), body.top() - page * body.height());
             const QRectF visible(0, page * body.height(), body.width(), body.height());
-            // A picture that starts on the next page would otherwise leave its top edge here.
-            painter.setClipRect(visible);
-            m_document->drawContents(&painter, visible);
+            // A picture pushed to the next page's top can start a rounding error above it;
+            // the page stops short of that, or the picture's top edge shows here as a line.
+            // drawContents() replaces the painter's clip with this rectangle.
+            m_document->drawContents(&painter, visible.adjusted(0, 0, 0, -3));
             painter.restore();
             if (page > 0)
                 drawPageFurniture(painter, page + 1, paper, pointToDevice);
