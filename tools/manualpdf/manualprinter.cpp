@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
@@ -325,6 +326,50 @@ void ManualPrinter::keepHeadingsWithText(qreal pageHeight)
     }
 }
 
+void ManualPrinter::numberContents(qreal pageWidth, qreal pageHeight)
+{
+    m_document->pageCount();
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    QList<QTextBlock> chapters;
+    QList<QTextBlock> entries;
+    bool titleSeen = false;
+    bool inContents = false;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        if (level == 1) {
+            if (titleSeen)
+                chapters << block;
+            titleSeen = true;
+            inContents = false;
+        } else if (level == 2) {
+            inContents = block.text().trimmed() == QStringLiteral("目次");
+        } else if (inContents && block.textList() != nullptr) {
+            entries << block;
+        }
+    }
+    // A contents list that does not name every chapter in order is left as it is written.
+    if (entries.isEmpty() || entries.size() != chapters.size())
+        return;
+    QList<int> pages;
+    for (const QTextBlock &chapter : std::as_const(chapters))
+        pages << int((layout->blockBoundingRect(chapter).top() + 1) / pageHeight) + 1;
+    // The numbers only lengthen lines of the cover page, so no chapter moves by them.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QTextBlock &entry = entries.at(i);
+        QTextBlockFormat format = entry.blockFormat();
+        // Tab stops count in the document's own units (96 dpi) from where the list's text
+        // starts, past its indent and number.
+        const qreal scale = m_layout.resolution / 96.0;
+        const qreal listIndent = entry.textList()->format().indent() * m_document->indentWidth();
+        const qreal right = (pageWidth - layout->blockBoundingRect(entry).left()) / scale - listIndent;
+        format.setTabPositions({QTextOption::Tab(right, QTextOption::RightTab)});
+        QTextCursor cursor(entry);
+        cursor.setBlockFormat(format);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(QStringLiteral("\t") + QString::number(pages.at(i)));
+    }
+}
+
 void ManualPrinter::drawPageFurniture(QPainter &painter, int page, const QRectF &paper,
                                       qreal pointToDevice) const
 {
@@ -375,6 +420,7 @@ bool ManualPrinter::print(const QString &pdfFile)
                                            -margins.bottom() * mm);
         m_document->setPageSize(body.size());
         keepHeadingsWithText(body.height());
+        numberContents(body.width(), body.height());
 
         QPainter painter;
         if (!painter.begin(&writer)) {

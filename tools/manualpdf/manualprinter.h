@@ -52,6 +52,9 @@ private:
     void styleTables();
     bool fitImages();
     void keepHeadingsWithText(qreal pageHeight);
+    // Puts each chapter's page number at the right of its line in the contents list (the
+    // list under the heading 目次).
+    void numberContents(qreal pageWidth, qreal pageHeight);
     void drawPageFurniture(QPainter &painter, int page, const QRectF &paper, qreal pointToDevice) const;
 
     Layout m_layout;
