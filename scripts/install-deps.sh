@@ -9,7 +9,7 @@ build_packages="cmake g++ make ninja-build pkg-config clang-format
   qt6-base-dev qt6-svg-dev qt6-translations-l10n
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   libgsf-1-dev fonts-ipafont-gothic xvfb xauth dpkg-dev file"
-test_packages="imagemagick python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2
+test_packages="imagemagick poppler-utils python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2
   desktop-file-utils appstream"
 
 packages=$build_packages
