@@ -3,6 +3,8 @@
 #include "errorreport.h"
 #include "interaction.h"
 
+#include <QScopeGuard>
+#include <QThread>
 #include <QWidget>
 
 ClockLogApplication::ClockLogApplication(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -11,6 +13,15 @@ ClockLogApplication::~ClockLogApplication() = default;
 
 bool ClockLogApplication::notify(QObject *receiver, QEvent *event)
 {
+    // Other threads deliver their own events through here as well; only the main thread's
+    // count.
+    const bool mainThread = QThread::currentThread() == thread();
+    if (mainThread)
+        ++m_eventDepth;
+    const auto leave = qScopeGuard([this, mainThread] {
+        if (mainThread)
+            --m_eventDepth;
+    });
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {

@@ -24,7 +24,12 @@ public:
     // Shows the error box of the default error report for an error caught elsewhere.
     void reportError(const QString &text);
 
+    // How many events are being delivered on the stack right now: 1 inside a handler called
+    // from the main event loop, more inside a dialog's loop or processEvents() of a handler.
+    int eventDepth() const { return m_eventDepth; }
+
 private:
+    int m_eventDepth = 0;
     Interaction *m_interaction = nullptr;
     bool m_reporting = false;
 };

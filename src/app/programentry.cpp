@@ -11,6 +11,8 @@
 #include "settingskeys.h"
 #include "settingsstore.h"
 #include "singleinstance.h"
+#include "terminationrequest.h"
+#include "terminationsignals.h"
 #include "tf_main.h"
 #include "toolicons.h"
 
@@ -58,6 +60,10 @@ int run(int argc, char **argv)
         return 0;
     instance.listen();
 
+    // From here on a termination signal waits in its socket until the main window can answer it.
+    TerminationSignals terminationSignals;
+    terminationSignals.install();
+
     QtInteraction interaction;
     application.setErrorInteraction(&interaction);
     QProcessRunner runner;
@@ -69,6 +75,12 @@ int run(int argc, char **argv)
         TF_main window(modules, store, interaction, runner);
         QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
                          &TF_main::restoreFromSecondStart);
+        // The window has attached the databases, which loads the embedded engine and its
+        // handlers; ours go back on top.
+        terminationSignals.install();
+        TerminationRequest termination(application, interaction, window);
+        QObject::connect(&terminationSignals, &TerminationSignals::received, &termination,
+                         &TerminationRequest::start);
         window.showAtStart();
         result = application.exec();
     }

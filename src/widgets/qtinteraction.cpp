@@ -51,12 +51,25 @@ QString dialogFolder(const Interaction::FileRequest &request)
     return path;
 }
 
+// What a box closed without a button answers: the most cautious of its buttons.
+Interaction::Button escapeAnswer(Interaction::Buttons buttons)
+{
+    return buttons.testFlag(Interaction::Cancel) ? Interaction::Cancel
+           : buttons.testFlag(Interaction::No)   ? Interaction::No
+                                                 : Interaction::Ok;
+}
+
 } // namespace
 
 Interaction::Button QtInteraction::message(QWidget *parent, Icon icon, const QString &text, Buttons buttons,
                                            Button focused)
 {
-    QMessageBox box(qtIcon(icon), QApplication::applicationDisplayName(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+    if (m_unattended) {
+        qWarning("%s", qUtf8Printable(text));
+        return escapeAnswer(buttons);
+    }
+    QMessageBox box(qtIcon(icon), QApplication::applicationDisplayName(),
+                    QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                     QMessageBox::NoButton, parent);
     const std::pair<Button, QMessageBox::StandardButton> map[] = {
         {Ok, QMessageBox::Ok}, {Yes, QMessageBox::Yes}, {No, QMessageBox::No}, {Cancel, QMessageBox::Cancel}};
@@ -76,11 +89,13 @@ Interaction::Button QtInteraction::message(QWidget *parent, Icon icon, const QSt
         if (pressed == theirs)
             return ours;
     }
-    return buttons.testFlag(Cancel) ? Cancel : buttons.testFlag(No) ? No : Ok;
+    return escapeAnswer(buttons);
 }
 
 QString QtInteraction::saveFileName(QWidget *parent, const FileRequest &request)
 {
+    if (m_unattended)
+        return {};
     QFileDialog dialog(parent, request.title, dialogFolder(request), qtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -93,6 +108,8 @@ QString QtInteraction::saveFileName(QWidget *parent, const FileRequest &request)
 
 QString QtInteraction::openFileName(QWidget *parent, const FileRequest &request)
 {
+    if (m_unattended)
+        return {};
     QFileDialog dialog(parent, request.title, dialogFolder(request), qtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -103,11 +120,16 @@ QString QtInteraction::openFileName(QWidget *parent, const FileRequest &request)
 
 QString QtInteraction::folderName(QWidget *parent, const QString &title, const QString &start)
 {
+    if (m_unattended)
+        return {};
     return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
 }
 
-std::optional<QColor> QtInteraction::colour(QWidget *parent, const QColor &initial, QStringList &customColours)
+std::optional<QColor> QtInteraction::colour(QWidget *parent, const QColor &initial,
+                                            QStringList &customColours)
 {
+    if (m_unattended)
+        return std::nullopt;
     for (int i = 0; i < customColours.size() && i < QColorDialog::customCount(); ++i)
         QColorDialog::setCustomColor(i, Colours::fromBgrHex(customColours.at(i)));
     QColorDialog dialog(initial, parent);
@@ -121,5 +143,7 @@ std::optional<QColor> QtInteraction::colour(QWidget *parent, const QColor &initi
 
 int QtInteraction::exec(QDialog &dialog)
 {
+    if (m_unattended)
+        return QDialog::Rejected;
     return dialog.exec();
 }

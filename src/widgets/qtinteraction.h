@@ -12,4 +12,13 @@ public:
     QString folderName(QWidget *parent, const QString &title, const QString &start) override;
     std::optional<QColor> colour(QWidget *parent, const QColor &initial, QStringList &customColours) override;
     int exec(QDialog &dialog) override;
+
+    // While set, nothing is shown: a message is logged and answered as its escape button
+    // would answer it, and every dialog counts as cancelled. The program sets it while it
+    // ends on a termination signal, when nobody may be there to answer.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
+    bool unattended() const { return m_unattended; }
+
+private:
+    bool m_unattended = false;
 };
