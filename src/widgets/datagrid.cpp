@@ -61,6 +61,15 @@ DataGrid::DataGrid(const SettingsCopies &settings, QWidget *parent) : QTableView
 
 DataGrid::~DataGrid() = default;
 
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    // The current row is where the user works: a grid that grows or shrinks (the window laid
+    // out after the sheet opened, the user resizing it) keeps it wholly in sight.
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
 void DataGrid::setRecordSetModel(RecordSetModel *model)
 {
     if (m_model) {

@@ -216,6 +216,20 @@ private slots:
         QCOMPARE(f.grid.currentIndex().row(), employees().recordCount() - 1);
     }
 
+    void resizingKeepsTheCurrentRowInSight()
+    {
+        GridFixture f(employees(), m_copies);
+        f.grid.resize(700, 200);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        employees().last();
+        const QModelIndex current = f.grid.currentIndex();
+        QVERIFY(f.grid.viewport()->rect().contains(f.grid.visualRect(current)));
+        // Smaller than the rows above the current one: the view must scroll to keep it whole.
+        f.grid.resize(700, f.grid.horizontalHeader()->height() + 2 * f.grid.rowHeight(0) + 8);
+        QTRY_VERIFY(f.grid.viewport()->rect().contains(f.grid.visualRect(current)));
+    }
+
     void titleClicksNameTheField()
     {
         GridFixture f(employees(), m_copies);
