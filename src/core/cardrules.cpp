@@ -240,6 +240,18 @@ HoursMinutes durationParts(double hours)
 QString durationText(double hours)
 {
     const HoursMinutes parts = durationParts(hours);
+    // Built by hand for the usual minute range: the text export writes two durations per
+    // card and QString::arg() parses its pattern on every call.
+    if (parts.minutes >= 0 && parts.minutes <= 59) {
+        QString text;
+        if (parts.negative)
+            text += QLatin1Char('-');
+        text += QString::number(parts.hours);
+        text += QLatin1Char(':');
+        text += QChar(u'0' + int(parts.minutes / 10));
+        text += QChar(u'0' + int(parts.minutes % 10));
+        return text;
+    }
     return QStringLiteral("%1%2:%3")
         .arg(parts.negative ? QStringLiteral("-") : QString())
         .arg(parts.hours)

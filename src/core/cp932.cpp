@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <optional>
+
 namespace {
 
 // Length of the code point starting at i (1, or 2 for a surrogate pair).
@@ -16,11 +18,45 @@ qsizetype codePointLength(const QString &text, qsizetype i)
     return 1;
 }
 
+constexpr const char *kCodecName = "windows-31j";
+
+// Opening a Windows-31J converter costs far more than converting a line with it, and every
+// text column of every fetched row and every exported line passes through here, so each
+// thread keeps one of each kind (a converter is not safe to share between threads). Qt
+// keeps counting errors across resetState(), so a converter that met an error is replaced
+// by a fresh one: the next text is converted exactly as by a new converter. The new one is
+// built in place, never moved: Qt 6.4's ICU converter reports errors to the address of the
+// state it was built with, and a moved converter would no longer see its own errors.
+template <typename Converter> class ReusedConverter final
+{
+public:
+    ReusedConverter() { renew(); }
+
+    Converter &get()
+    {
+        m_converter->resetState();
+        return *m_converter;
+    }
+    void afterUse()
+    {
+        if (m_converter->hasError())
+            renew();
+    }
+
+private:
+    void renew() { m_converter.emplace(kCodecName, QStringConverter::Flag::Stateless); }
+
+    std::optional<Converter> m_converter;
+};
+
 std::optional<QByteArray> encodeStrict(QStringView text)
 {
-    QStringEncoder encoder("windows-31j", QStringConverter::Flag::Stateless);
+    thread_local ReusedConverter<QStringEncoder> reused;
+    QStringEncoder &encoder = reused.get();
     QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    const bool failed = encoder.hasError();
+    reused.afterUse();
+    if (failed)
         return std::nullopt;
     return bytes;
 }
@@ -39,8 +75,10 @@ QByteArray encode(const QString &text)
 
 QString decode(const QByteArray &bytes)
 {
-    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    thread_local ReusedConverter<QStringDecoder> reused;
+    QString text = reused.get().decode(bytes);
+    reused.afterUse();
+    return text;
 }
 
 std::optional<QString> firstUnencodable(const QString &text)

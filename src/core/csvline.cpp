@@ -15,6 +15,18 @@ QString timeOfDay(const QDateTime &value)
     return value.isValid() ? DateTimes::timeText(value.time()) : QString();
 }
 
+// quoted() appended to the line being built, without a QString per field: a card line has
+// nine fields and the text export writes one line per card.
+void appendQuoted(QString &line, const QString &value)
+{
+    line += QLatin1Char('"');
+    if (value.contains(QLatin1Char('"')))
+        line += QString(value).replace(kQuote, QStringLiteral("\"\""));
+    else
+        line += value;
+    line += QLatin1Char('"');
+}
+
 } // namespace
 
 namespace CsvLine {
@@ -42,9 +54,27 @@ QString cardHeader()
 
 QString cardLine(const CardLineInput &card)
 {
-    return join({card.code, card.name, DateTimes::dateText(card.date), card.weekday, timeOfDay(card.in),
-                 timeOfDay(card.out), CardRules::durationByMode(card.breakHours, card.displayMode),
-                 CardRules::durationByMode(card.actualHours, card.displayMode), card.remark});
+    // The same text as join() of the nine fields, built in one string.
+    const QString fields[] = {card.code,
+                              card.name,
+                              DateTimes::dateText(card.date),
+                              card.weekday,
+                              timeOfDay(card.in),
+                              timeOfDay(card.out),
+                              CardRules::durationByMode(card.breakHours, card.displayMode),
+                              CardRules::durationByMode(card.actualHours, card.displayMode),
+                              card.remark};
+    qsizetype length = 0;
+    for (const QString &field : fields)
+        length += field.size() + 3;
+    QString line;
+    line.reserve(length);
+    for (const QString &field : fields) {
+        if (&field != fields)
+            line += QLatin1Char(',');
+        appendQuoted(line, field);
+    }
+    return line;
 }
 
 QString gridHeaderField(const QString &title)
@@ -55,6 +85,14 @@ QString gridHeaderField(const QString &title)
 QString gridValue(const QString &plainText)
 {
     return QString(plainText).remove(kLineEnd);
+}
+
+void appendEncodedLine(QByteArray &bytes, const QString &line)
+{
+    // Windows-31J keeps no state between characters and writes CR LF as the same two bytes,
+    // so encoding the line alone and adding the line end gives what encodeLines() gives.
+    bytes += Cp932::encode(line);
+    bytes += "\r\n";
 }
 
 QByteArray encodeLines(const QStringList &lines)

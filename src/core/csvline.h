@@ -48,5 +48,8 @@ QString gridValue(const QString &plainText);
 // The file's bytes: Windows-31J with CR LF after every line. Throws EncodingError naming
 // the first character that Windows-31J cannot hold.
 QByteArray encodeLines(const QStringList &lines);
+// Appends one line's bytes and its CR LF, as encodeLines() would write them. Throws
+// EncodingError like encodeLines(); the bytes are then left unchanged.
+void appendEncodedLine(QByteArray &bytes, const QString &line);
 
 } // namespace CsvLine

@@ -5,6 +5,15 @@
 namespace {
 const QDate kSerialEpoch(1899, 12, 30);
 constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
+
+// Appends 0..99 as two digits. The text export writes a date and two times per card, and
+// QString::arg() with a field width parses its pattern on every call, which costs several
+// times what the digits themselves do.
+void appendTwoDigits(QString &out, int value)
+{
+    out += QChar(u'0' + value / 10);
+    out += QChar(u'0' + value % 10);
+}
 } // namespace
 
 namespace DateTimes {
@@ -67,6 +76,18 @@ QString dateText(const QDate &date)
 {
     if (!date.isValid())
         return {};
+    const int year = date.year();
+    if (year >= 0 && year <= 9999) {
+        QString text;
+        text.reserve(10);
+        appendTwoDigits(text, year / 100);
+        appendTwoDigits(text, year % 100);
+        text += QLatin1Char('/');
+        appendTwoDigits(text, date.month());
+        text += QLatin1Char('/');
+        appendTwoDigits(text, date.day());
+        return text;
+    }
     return QStringLiteral("%1/%2/%3")
         .arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(date.month(), 2, 10, QLatin1Char('0'))
@@ -84,7 +105,10 @@ QString timeText(const QTime &time)
 {
     if (!time.isValid())
         return {};
-    return QStringLiteral("%1:%2").arg(time.hour()).arg(time.minute(), 2, 10, QLatin1Char('0'));
+    QString text = QString::number(time.hour());
+    text += QLatin1Char(':');
+    appendTwoDigits(text, time.minute());
+    return text;
 }
 
 QString dateWithWeekday(const QDate &date)

@@ -91,14 +91,42 @@ ISC_TIME encodeTime(const QTime &time)
                                      unsigned(time.msec()) * 10);
 }
 
-QVariant readValue(IMessageMetadata *meta, ThrowStatusWrapper *status, unsigned i, const unsigned char *buffer)
+// Where and how an output column lies in the fetched message. Read once per statement: asking
+// the metadata object costs several interface calls per value, and a month's export reads
+// over a hundred thousand values.
+struct OutputColumn
 {
-    const unsigned char *nullPtr = buffer + meta->getNullOffset(status, i);
+    unsigned nullOffset = 0;
+    unsigned offset = 0;
+    unsigned type = 0; // without the nullable bit
+    int scale = 0;
+    unsigned length = 0;
+    unsigned charset = 0;
+};
+
+std::vector<OutputColumn> outputLayout(IMessageMetadata *meta, ThrowStatusWrapper *status)
+{
+    std::vector<OutputColumn> layout(meta->getCount(status));
+    for (unsigned i = 0; i < layout.size(); ++i) {
+        OutputColumn &c = layout[i];
+        c.nullOffset = meta->getNullOffset(status, i);
+        c.offset = meta->getOffset(status, i);
+        c.type = meta->getType(status, i) & ~1u;
+        c.scale = meta->getScale(status, i);
+        c.length = meta->getLength(status, i);
+        c.charset = meta->getCharSet(status, i);
+    }
+    return layout;
+}
+
+QVariant readValue(const OutputColumn &column, const unsigned char *buffer)
+{
+    const unsigned char *nullPtr = buffer + column.nullOffset;
     if (*reinterpret_cast<const short *>(nullPtr))
         return {};
-    const unsigned char *data = buffer + meta->getOffset(status, i);
-    const unsigned type = meta->getType(status, i) & ~1u;
-    const int scale = meta->getScale(status, i);
+    const unsigned char *data = buffer + column.offset;
+    const unsigned type = column.type;
+    const int scale = column.scale;
     switch (type) {
     case SQL_SHORT: {
         qint16 v;
@@ -134,9 +162,9 @@ QVariant readValue(IMessageMetadata *meta, ThrowStatusWrapper *status, unsigned 
             std::memcpy(&length, data, sizeof length);
             bytes = QByteArray(reinterpret_cast<const char *>(data + 2), length);
         } else {
-            bytes = QByteArray(reinterpret_cast<const char *>(data), int(meta->getLength(status, i)));
+            bytes = QByteArray(reinterpret_cast<const char *>(data), int(column.length));
         }
-        if (meta->getCharSet(status, i) == kCharsetOctets)
+        if (column.charset == kCharsetOctets)
             return QString::fromLatin1(bytes);
         return Cp932::decode(bytes);
     }
@@ -258,6 +286,7 @@ struct FbConnection::Prepared
     IMessageMetadata *input = nullptr;
     IMessageMetadata *output = nullptr;
     QList<FbColumn> columns;
+    std::vector<OutputColumn> layout;
     unsigned type = 0;
 
     void release() noexcept
@@ -506,6 +535,7 @@ FbConnection::Prepared &FbConnection::prepared(const QString &sql, ITransaction 
             column.nullable = p->output->isNullable(status.get(), i);
             p->columns << column;
         }
+        p->layout = outputLayout(p->output, status.get());
     } catch (const FbException &e) {
         p->release();
         FbApi::rethrow(e);
@@ -542,12 +572,16 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
         // when it ends, a synchronous write per statement with forced writes on. Reads get
         // the former; anything that may write gets the latter once the statement's kind is
         // known.
+        // A statement prepared before has its kind known already: it gets the right
+        // transaction at once instead of a read-only one to prepare in, committed unused.
+        const Prepared *known = own ? m_statements.value(sql) : nullptr;
+        const bool readOnly = own && (!known || known->type == isc_info_sql_stmt_select);
         if (own)
-            transaction = beginTransaction(true);
+            transaction = beginTransaction(readOnly);
         try {
             Prepared &p = prepared(sql, transaction);
             result.columns = p.columns;
-            if (own && p.type != isc_info_sql_stmt_select) {
+            if (readOnly && p.type != isc_info_sql_stmt_select) {
                 transaction->commit(status.get());
                 transaction = nullptr;
                 transaction = beginTransaction(false);
@@ -603,8 +637,8 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
                 QVector<QVariant> row;
                 row.resize(int(outCount));
                 for (unsigned i = 0; i < outCount; ++i)
-                    row[int(i)] = readValue(p.output, status.get(), i, outBuffer.data());
-                result.rows << row;
+                    row[int(i)] = readValue(p.layout[i], outBuffer.data());
+                result.rows << std::move(row);
             };
 
             if (p.type == isc_info_sql_stmt_select || p.type == isc_info_sql_stmt_select_for_upd) {

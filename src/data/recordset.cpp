@@ -132,14 +132,15 @@ void RecordSet::loadRows(const FbResult &result)
 {
     m_rows.clear();
     m_rows.reserve(result.rows.size());
-    const int stored = int(result.columns.size());
     for (const QVector<QVariant> &values : result.rows) {
         Row row;
+        // The fetched row holds exactly the stored fields: the original shares it instead of
+        // copying them back out of the widened row.
+        row.original = values;
         row.values = values;
         row.values.resize(m_fields.size());
         calculate(row.values);
-        row.original = row.values.mid(0, stored);
-        m_rows << row;
+        m_rows << std::move(row);
     }
 }
 

@@ -83,13 +83,16 @@ void write(DataModules &data, CardSheet &sheet, const QString &templatePath, con
 {
     XlsTemplateWorkbook book = XlsTemplateWorkbook::open(templatePath);
     writeClockLogSheet(book, fromCardSheet(data, sheet));
-    book.save(outputPath);
+    const QByteArray written = book.save(outputPath);
     // On a full disk Qt 6.4's QSaveFile can commit a truncated file and report success (a
     // failed flush does not stop commit()), so the file is read back before it counts as
-    // written; a file that does not read back is removed.
-    try {
-        XlsTemplateWorkbook::open(outputPath);
-    } catch (const XlsError &) {
+    // written; a file that does not read back as exactly the bytes written is removed.
+    // Comparing the bytes catches every cut or damaged file that parsing it again would, at
+    // a fraction of the cost of a second parse of the whole workbook.
+    QFile back(outputPath);
+    const bool intact = back.open(QIODevice::ReadOnly) && back.readAll() == written;
+    back.close();
+    if (!intact) {
         QFile::remove(outputPath);
         throw XlsError(
             QStringLiteral("%1 に書き込めません (書き込んだファイルを読み戻せません)。").arg(outputPath));

@@ -35,7 +35,7 @@ bool TextFileWriter::writeLine(const QString &line)
     if (m_failed || !m_file.isOpen())
         return false;
     try {
-        m_buffer += CsvLine::encodeLines({line});
+        CsvLine::appendEncodedLine(m_buffer, line);
     } catch (const EncodingError &error) {
         fail(error.message());
         return false;

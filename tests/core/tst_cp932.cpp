@@ -15,6 +15,8 @@ private slots:
     void byteLength();
     void truncateToBytes_data();
     void truncateToBytes();
+    void refusalLeavesLaterTextsUnaffected();
+    void cutSequenceLeavesLaterBytesUnaffected();
 };
 
 void TestCp932::roundTrip_data()
@@ -87,6 +89,29 @@ void TestCp932::truncateToBytes()
     const QString result = Cp932::truncateToBytes(text, maxBytes);
     QCOMPARE(result, kept);
     QVERIFY(Cp932::encode(result).size() <= maxBytes);
+}
+
+void TestCp932::refusalLeavesLaterTextsUnaffected()
+{
+    // The converter is kept between calls: a refused text must not make the next one fail
+    // or change its bytes.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    QVERIFY_THROWS_EXCEPTION(EncodingError, Cp932::encode(QStringLiteral("漢") + emoji));
+    QCOMPARE(Cp932::encode(QStringLiteral("漢字")), QByteArray("\x8A\xBF\x8E\x9A"));
+    QCOMPARE(Cp932::firstUnencodable(QStringLiteral("a\u00E9")), QStringLiteral("\u00E9"));
+    QCOMPARE(Cp932::firstUnencodable(QStringLiteral("漢字")), std::nullopt);
+    QCOMPARE(Cp932::byteLength(QStringLiteral("a") + emoji + QStringLiteral("字")), 5);
+    QCOMPARE(Cp932::byteLength(QStringLiteral("字")), 2);
+}
+
+void TestCp932::cutSequenceLeavesLaterBytesUnaffected()
+{
+    // A lead byte without its second byte, then whole texts: each decodes on its own.
+    const QString cut = Cp932::decode(QByteArray("A\x8A"));
+    QVERIFY(cut.startsWith(QLatin1Char('A')));
+    QCOMPARE(Cp932::decode(QByteArray("\xBF")), QStringLiteral("ｿ"));
+    QCOMPARE(Cp932::decode(QByteArray("\x8A\xBF")), QStringLiteral("漢"));
+    QCOMPARE(Cp932::decode(QByteArray("A\x8A")), cut);
 }
 
 QTEST_APPLESS_MAIN(TestCp932)

@@ -48,6 +48,8 @@ private slots:
     void encodeLinesGivesWindows31JWithCrLf();
     void encodeLinesOfNothingIsEmpty();
     void encodeLinesRefusesUnencodableText();
+    void appendEncodedLineMatchesEncodeLines();
+    void appendEncodedLineLeavesBytesOnRefusal();
 };
 
 void TestCsvLine::quoted_data()
@@ -144,6 +146,23 @@ void TestCsvLine::cardLine_data()
     CsvLine::CardLineInput noEmployee = fullCard();
     noEmployee.code.clear();
     noEmployee.name.clear();
+    CsvLine::CardLineInput early = fullCard();
+    early.date = QDate(987, 6, 7);
+    early.weekday.clear();
+    early.in = at(987, 6, 7, 0, 5);
+    early.out = at(987, 6, 7, 10, 0);
+    QTest::newRow("year below 1000 and an hour of 0")
+        << early
+        << QStringLiteral(
+               "\"0001\",\"山田 太郎\",\"0987/06/07\",\"\",\"0:05\",\"10:00\",\"1:00\",\"8:25\",\"通常\"");
+
+    CsvLine::CardLineInput late = fullCard();
+    late.date = QDate(12345, 1, 2);
+    QTest::newRow("five-digit year")
+        << late
+        << QStringLiteral(
+               "\"0001\",\"山田 太郎\",\"12345/01/02\",\"金\",\"9:05\",\"18:30\",\"1:00\",\"8:25\",\"通常\"");
+
     QTest::newRow("card without employee row")
         << noEmployee
         << QStringLiteral("\"\",\"\",\"2021/03/05\",\"金\",\"9:05\",\"18:30\",\"1:00\",\"8:25\",\"通常\"");
@@ -216,6 +235,29 @@ void TestCsvLine::encodeLinesRefusesUnencodableText()
     } catch (const EncodingError &error) {
         QVERIFY(error.message().contains(emoji));
     }
+}
+
+void TestCsvLine::appendEncodedLineMatchesEncodeLines()
+{
+    const QStringList lines{CsvLine::cardHeader(), CsvLine::cardLine(fullCard()), QString(),
+                            CsvLine::join({QStringLiteral("～①ｱ"), QStringLiteral("a\"b")})};
+    QByteArray bytes("kept");
+    for (const QString &line : lines)
+        CsvLine::appendEncodedLine(bytes, line);
+    QCOMPARE(bytes, QByteArray("kept") + CsvLine::encodeLines(lines));
+}
+
+void TestCsvLine::appendEncodedLineLeavesBytesOnRefusal()
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    QByteArray bytes("\"ok\"\r\n");
+    try {
+        CsvLine::appendEncodedLine(bytes, CsvLine::quoted(QStringLiteral("備考") + emoji));
+        QFAIL("an emoji was written");
+    } catch (const EncodingError &error) {
+        QVERIFY(error.message().contains(emoji));
+    }
+    QCOMPARE(bytes, QByteArray("\"ok\"\r\n"));
 }
 
 QTEST_APPLESS_MAIN(TestCsvLine)

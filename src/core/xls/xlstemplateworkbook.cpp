@@ -557,7 +557,7 @@ QByteArray XlsTemplateWorkbook::serialize() const
     return out;
 }
 
-void XlsTemplateWorkbook::save(const QString &outputPath) const
+QByteArray XlsTemplateWorkbook::save(const QString &outputPath) const
 {
     const QByteArray bytes = m_container.write(m_streamName, serialize());
     QSaveFile file(outputPath);
@@ -572,4 +572,5 @@ void XlsTemplateWorkbook::save(const QString &outputPath) const
     }
     if (!file.commit())
         throw XlsError(QStringLiteral("%1 に書き込めません: %2").arg(outputPath, file.errorString()));
+    return bytes;
 }

@@ -49,7 +49,8 @@ public:
 
     // Writes the workbook to `outputPath` through a temporary file beside it, which replaces
     // the target only when everything was written; on failure no partial file is left.
-    void save(const QString &outputPath) const;
+    // Returns the bytes written, for a caller that reads the file back to check it.
+    QByteArray save(const QString &outputPath) const;
 
 private:
     XlsTemplateWorkbook() = default;
