@@ -69,8 +69,11 @@ private slots:
                 QCOMPARE(line, "ready " + code.toLatin1());
             }
             // Both are connected, with the sheet's month set, and wait: one go for both.
+            // QProcess writes when it next waits; both pipes are written before either is read.
             for (auto &sheet : sheets)
                 sheet->write("go\n");
+            for (auto &sheet : sheets)
+                QVERIFY(sheet->waitForBytesWritten(10000));
             for (auto &sheet : sheets) {
                 QVERIFY2(readLine(*sheet, line), sheet->readAllStandardError().constData());
                 // Opened, with a card for every day of February as this sheet read it.
