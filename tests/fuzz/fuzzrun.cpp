@@ -1,5 +1,7 @@
 #include "fuzzrun.h"
 
+#include <QString>
+
 #include <limits>
 
 FuzzRun::FuzzRun(quint32 seed, int maxIterations, double defaultSeconds)

@@ -34,11 +34,13 @@ QList<Record> records(const QByteArray &stream)
     return list;
 }
 
-QByteArray joined(const QList<Record> &list, FuzzRun &run, int lengthSkew)
+// The records written back; one record's length field may be off by `skew`.
+QByteArray joined(const QList<Record> &list, int skewAt, int skew)
 {
     QByteArray stream;
-    for (const Record &r : list) {
-        const int length = int(r.data.size()) + (run.chance(2) ? lengthSkew : 0);
+    for (int i = 0; i < list.size(); ++i) {
+        const Record &r = list.at(i);
+        const int length = int(r.data.size()) + (i == skewAt ? skew : 0);
         stream += char(r.type & 0xFF);
         stream += char(r.type >> 8);
         stream += char(length & 0xFF);
@@ -73,7 +75,7 @@ QByteArray damagedRecords(FuzzRun &run, const QList<Record> &original)
             break;
         }
     }
-    return joined(list, run, run.below(9) - 4);
+    return joined(list, run.chance(30) ? run.below(int(list.size())) : -1, run.below(9) - 4);
 }
 
 } // namespace
@@ -132,11 +134,37 @@ private slots:
             } catch (const XlsError &error) {
                 QVERIFY(!error.message().isEmpty());
                 ++refused;
+            } catch (const std::exception &error) {
+                // Kept beside the test so that the failure can be looked at and replayed.
+                const QString kept = QStringLiteral("fuzz-xls-%1-%2.xls").arg(run.seed()).arg(run.iterations());
+                writeFile(kept, bytes);
+                QFAIL(qPrintable(QStringLiteral("%1 instead of a refusal, input kept in %2").arg(
+                    QString::fromLocal8Bit(error.what()), kept)));
             }
         }
         QVERIFY(opened > 0 && refused > 0);
         qInfo("%d templates (seed %u): %d opened, %d of them saved, %d refused", run.iterations(), run.seed(), opened,
               saved, refused);
+    }
+
+    // Counts in the file are not trusted for memory: a string table announcing two billion
+    // strings is refused as damaged instead of reserving room for them.
+    void hugeStringCountIsRefused()
+    {
+        const QString templatePath = TestEnvironment::sourceDir() + QStringLiteral("/print/clocklog.xls");
+        const OleContainer container = OleContainer::read(templatePath);
+        QList<Record> list = records(container.child(QByteArrayLiteral("Workbook"))->data);
+        constexpr quint16 sst = 0x00FC;
+        const auto found = std::find_if(list.begin(), list.end(), [](const Record &r) { return r.type == sst; });
+        QVERIFY(found != list.end());
+        for (const quint32 count : {0x7F00000Eu, 0xFFFFFFFFu}) {
+            for (int i = 0; i < 4; ++i)
+                found->data[4 + i] = char((count >> (8 * i)) & 0xFF);
+            QTemporaryDir dir;
+            const QString input = dir.filePath(QStringLiteral("template.xls"));
+            QVERIFY(writeFile(input, container.write(QByteArrayLiteral("Workbook"), joined(list, -1, 0))));
+            QVERIFY_THROWS_EXCEPTION(XlsError, XlsTemplateWorkbook::open(input));
+        }
     }
 };
 
