@@ -5,8 +5,9 @@
 #include <limits>
 
 FuzzRun::FuzzRun(quint32 seed, int maxIterations, double defaultSeconds)
-    : m_seed(qEnvironmentVariableIsSet("CLOCKLOG_FUZZ_SEED") ? quint32(qEnvironmentVariableIntValue("CLOCKLOG_FUZZ_SEED"))
-                                                              : seed),
+    : m_seed(qEnvironmentVariableIsSet("CLOCKLOG_FUZZ_SEED")
+                 ? quint32(qEnvironmentVariableIntValue("CLOCKLOG_FUZZ_SEED"))
+                 : seed),
       m_random(m_seed), m_maxIterations(maxIterations)
 {
     bool ok = false;

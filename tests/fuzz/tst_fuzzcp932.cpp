@@ -116,9 +116,10 @@ private slots:
             QVERIFY(cut.isValidUtf16() || !text.isValidUtf16());
             if (cut.size() < text.size()) {
                 const qsizetype at = cut.size();
-                const int next = text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()
-                                     ? 2
-                                     : 1;
+                const int next =
+                    text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()
+                        ? 2
+                        : 1;
                 QVERIFY2(Cp932::byteLength(text.left(cut.size() + next)) > limit, qPrintable(text));
             }
         }

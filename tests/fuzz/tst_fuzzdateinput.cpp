@@ -36,7 +36,8 @@ QString blanks(FuzzRun &run)
 // Random text from the characters a date field sees, typed or pasted.
 QString noise(FuzzRun &run)
 {
-    static const QString alphabet = QStringLiteral("0123456789/-. :年月日\uFF10\uFF11\uFF19\uFF0F\uFF0D\u3000a\u0660\u0966");
+    static const QString alphabet =
+        QStringLiteral("0123456789/-. :年月日\uFF10\uFF11\uFF19\uFF0F\uFF0D\u3000a\u0660\u0966");
     QString text;
     for (int i = run.below(14); i > 0; --i)
         text += alphabet.at(run.below(int(alphabet.size())));
@@ -46,7 +47,8 @@ QString noise(FuzzRun &run)
 // A date in one of the accepted spellings with a character or two changed, added or removed.
 QString damagedDate(FuzzRun &run)
 {
-    QString text = QStringLiteral("%1/%2/%3").arg(1990 + run.below(100)).arg(1 + run.below(12)).arg(1 + run.below(31));
+    QString text =
+        QStringLiteral("%1/%2/%3").arg(1990 + run.below(100)).arg(1 + run.below(12)).arg(1 + run.below(31));
     if (run.chance(50))
         text = text.mid(5);
     const QString extra = noise(run);
@@ -107,7 +109,8 @@ private slots:
             const QString rewritten = DateInput::GetDateStr(text, defaultYear);
             if (!read) {
                 QCOMPARE(rewritten, text);
-                QVERIFY(!DateInput::parseDateTime(text, QStringLiteral("09"), QStringLiteral("00"), defaultYear));
+                QVERIFY(
+                    !DateInput::parseDateTime(text, QStringLiteral("09"), QStringLiteral("00"), defaultYear));
                 continue;
             }
             QVERIFY(read->isValid());

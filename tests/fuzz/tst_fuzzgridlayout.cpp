@@ -12,8 +12,8 @@ namespace {
 QList<GridColumn> designedColumns()
 {
     QList<GridColumn> columns;
-    const QStringList fields = {QStringLiteral("CARD_DATE"), QStringLiteral("IN_TIME"), QStringLiteral("OUT_TIME"),
-                                QStringLiteral("BIKOU")};
+    const QStringList fields = {QStringLiteral("CARD_DATE"), QStringLiteral("IN_TIME"),
+                                QStringLiteral("OUT_TIME"), QStringLiteral("BIKOU")};
     for (int i = 0; i < fields.size(); ++i) {
         GridColumn c;
         c.fieldName = fields.at(i);
@@ -60,9 +60,9 @@ QByteArray editedLayout(FuzzRun &run, const QByteArray &valid)
 {
     QJsonObject root = QJsonDocument::fromJson(valid).object();
     QJsonArray columns = root.value(QStringLiteral("columns")).toArray();
-    static const QStringList keys = {QStringLiteral("field"),     QStringLiteral("width"),
-                                     QStringLiteral("visible"),   QStringLiteral("alignment"),
-                                     QStringLiteral("font"),      QStringLiteral("title"),
+    static const QStringList keys = {QStringLiteral("field"),          QStringLiteral("width"),
+                                     QStringLiteral("visible"),        QStringLiteral("alignment"),
+                                     QStringLiteral("font"),           QStringLiteral("title"),
                                      QStringLiteral("titleAlignment"), QStringLiteral("extra")};
     static const QStringList fontKeys = {QStringLiteral("families"), QStringLiteral("pixelSize"),
                                          QStringLiteral("bold"), QStringLiteral("italic")};
@@ -136,7 +136,8 @@ private slots:
         int accepted = 0;
         int refused = 0;
         while (run.next()) {
-            const QByteArray text = run.chance(50) ? editedLayout(run, valid) : run.mutate(valid, 1 + run.below(8));
+            const QByteArray text =
+                run.chance(50) ? editedLayout(run, valid) : run.mutate(valid, 1 + run.below(8));
             QList<GridColumn> loaded;
             try {
                 loaded = GridLayoutFile::fromJson(text);

@@ -90,8 +90,8 @@ private slots:
         const qint64 first = QDateTime(QDate(1968, 1, 21), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
         const qint64 last = QDateTime(QDate(2104, 2, 25), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
         while (run.next()) {
-            const QDateTime time =
-                QDateTime::fromMSecsSinceEpoch(first + qint64(run.random().bounded(quint64(last - first))), Qt::UTC);
+            const QDateTime time = QDateTime::fromMSecsSinceEpoch(
+                first + qint64(run.random().bounded(quint64(last - first))), Qt::UTC);
             QCOMPARE(SntpPacket::fromNtpTimestamp(SntpPacket::toNtpTimestamp(time)), time);
             // A request carries the timestamp it was given.
             const QByteArray request = SntpPacket::request(SntpPacket::toNtpTimestamp(time));

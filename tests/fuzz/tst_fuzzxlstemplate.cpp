@@ -136,15 +136,16 @@ private slots:
                 ++refused;
             } catch (const std::exception &error) {
                 // Kept beside the test so that the failure can be looked at and replayed.
-                const QString kept = QStringLiteral("fuzz-xls-%1-%2.xls").arg(run.seed()).arg(run.iterations());
+                const QString kept =
+                    QStringLiteral("fuzz-xls-%1-%2.xls").arg(run.seed()).arg(run.iterations());
                 writeFile(kept, bytes);
-                QFAIL(qPrintable(QStringLiteral("%1 instead of a refusal, input kept in %2").arg(
-                    QString::fromLocal8Bit(error.what()), kept)));
+                QFAIL(qPrintable(QStringLiteral("%1 instead of a refusal, input kept in %2")
+                                     .arg(QString::fromLocal8Bit(error.what()), kept)));
             }
         }
         QVERIFY(opened > 0 && refused > 0);
-        qInfo("%d templates (seed %u): %d opened, %d of them saved, %d refused", run.iterations(), run.seed(), opened,
-              saved, refused);
+        qInfo("%d templates (seed %u): %d opened, %d of them saved, %d refused", run.iterations(), run.seed(),
+              opened, saved, refused);
     }
 
     // Counts in the file are not trusted for memory: a string table announcing two billion
@@ -155,7 +156,8 @@ private slots:
         const OleContainer container = OleContainer::read(templatePath);
         QList<Record> list = records(container.child(QByteArrayLiteral("Workbook"))->data);
         constexpr quint16 sst = 0x00FC;
-        const auto found = std::find_if(list.begin(), list.end(), [](const Record &r) { return r.type == sst; });
+        const auto found =
+            std::find_if(list.begin(), list.end(), [](const Record &r) { return r.type == sst; });
         QVERIFY(found != list.end());
         for (const quint32 count : {0x7F00000Eu, 0xFFFFFFFFu}) {
             for (int i = 0; i < 4; ++i)

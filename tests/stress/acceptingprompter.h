@@ -10,8 +10,8 @@ class AcceptingPrompter final : public PunchPrompter
 {
 public:
     bool confirmArrival(const QString &, const QDateTime &, QString &) override { return true; }
-    bool confirmLeaving(const QString &, const QDateTime &, const QString &, const QString &, int &breakChoice,
-                        QString &) override
+    bool confirmLeaving(const QString &, const QDateTime &, const QString &, const QString &,
+                        int &breakChoice, QString &) override
     {
         breakChoice = 1;
         return true;

@@ -8,9 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-FbTestServer::FbTestServer(const QString &stateFile)
-    : m_stateFile(stateFile)
-{}
+FbTestServer::FbTestServer(const QString &stateFile) : m_stateFile(stateFile) {}
 
 FbTestServer FbTestServer::fixture()
 {
@@ -21,8 +19,9 @@ bool FbTestServer::run(const QString &command)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("/bin/sh"),
-                 {TestEnvironment::sourceDir() + QStringLiteral("/tests/scripts/fbserver.sh"), command, m_stateFile});
+    script.start(
+        QStringLiteral("/bin/sh"),
+        {TestEnvironment::sourceDir() + QStringLiteral("/tests/scripts/fbserver.sh"), command, m_stateFile});
     const bool finished = script.waitForFinished(60000);
     m_lastOutput = QString::fromLocal8Bit(script.readAll());
     return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;

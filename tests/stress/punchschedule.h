@@ -21,7 +21,8 @@ inline QDateTime arrival(const QDate &day, int employee)
 
 inline QDateTime leaving(const QDate &day, int employee)
 {
-    return DateTimes::make(day, QTime(16, 0)).addSecs(qint64((employee * 11) % 240) * 60 + (employee * 13) % 60);
+    return DateTimes::make(day, QTime(16, 0))
+        .addSecs(qint64((employee * 11) % 240) * 60 + (employee * 13) % 60);
 }
 
 } // namespace PunchSchedule

@@ -48,8 +48,8 @@ ClockPunch::Result punch(ConsoleServices &services, const QString &code, bool ar
     sheet.setToday(time.date());
     const auto [year, month] = sheet.monthContaining(time.date());
     sheet.setYearMonth(year, month);
-    const CardSheet::OpenResult opened =
-        sheet.setEmployeeText(CardSheet::listText(code, employees.value(row, QStringLiteral("SYAIN_NAME")).toString()));
+    const CardSheet::OpenResult opened = sheet.setEmployeeText(
+        CardSheet::listText(code, employees.value(row, QStringLiteral("SYAIN_NAME")).toString()));
     if (opened != CardSheet::OpenResult::Opened)
         throw ClockLogError(QStringLiteral("sheet of %1 not opened: %2").arg(code).arg(int(opened)));
     ClockPunch clockPunch(sheet, data.DM_db_m, data.DM_db_lookup, prompter);
@@ -65,14 +65,17 @@ int punchRun(ConsoleServices &services, const QStringList &args)
     for (const bool arrival : {true, false}) {
         for (int employee = first; employee < first + count; ++employee) {
             AcceptingPrompter prompter;
-            const QDateTime time = arrival ? PunchSchedule::arrival(day, employee) : PunchSchedule::leaving(day, employee);
+            const QDateTime time =
+                arrival ? PunchSchedule::arrival(day, employee) : PunchSchedule::leaving(day, employee);
             const ClockPunch::Result result =
                 punch(services, PunchSchedule::code(employee), arrival, time, prompter);
             const bool stored = result.outcome == ClockPunch::Outcome::Stored;
             failures += stored ? 0 : 1;
             say(QStringLiteral("%1 %2 %3 %4 %5")
-                    .arg(PunchSchedule::code(employee), arrival ? QStringLiteral("in") : QStringLiteral("out"),
-                         stored ? QStringLiteral("stored") : QStringLiteral("failed:%1").arg(int(result.outcome)),
+                    .arg(PunchSchedule::code(employee),
+                         arrival ? QStringLiteral("in") : QStringLiteral("out"),
+                         stored ? QStringLiteral("stored")
+                                : QStringLiteral("failed:%1").arg(int(result.outcome)),
                          result.stored.toString(Qt::ISODate), prompter.messages.join(QLatin1Char('|'))));
         }
     }
@@ -111,7 +114,8 @@ int applyRun(ConsoleServices &services, const QStringList &args)
     const QString mark = QStringLiteral("batch %1").arg(firstId);
 
     RecordSet cards(QStringLiteral("CDS_APPLY"), services.data().DM_db_m.SQLC_DB);
-    cards.setCommandText(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = :SYAIN_ID ORDER BY CARD_ID"));
+    cards.setCommandText(
+        QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = :SYAIN_ID ORDER BY CARD_ID"));
     cards.setParam(QStringLiteral("SYAIN_ID"), syainId);
     cards.setUpdate(RecordSet::UpdateMode::ByKey, QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_ID"));
     cards.open();

@@ -48,7 +48,8 @@ private slots:
         QStringList codes;
         for (int e = 1; e <= Rounds; ++e) {
             codes << PunchSchedule::code(e);
-            db.execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (:ID, :CD, :NAME)"),
+            db.execute(QStringLiteral(
+                           "INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (:ID, :CD, :NAME)"),
                        {{QStringLiteral("ID"), e},
                         {QStringLiteral("CD"), codes.last()},
                         {QStringLiteral("NAME"), QStringLiteral("社員 %1").arg(e)}});
@@ -57,9 +58,10 @@ private slots:
         std::array<std::unique_ptr<QProcess>, 2> sheets;
         for (auto &sheet : sheets) {
             sheet = std::make_unique<QProcess>();
-            sheet->start(QStringLiteral(CLOCKLOG_STRESS_DRIVER),
-                         QStringList{QStringLiteral("fill"), location, QStringLiteral("2031"), QStringLiteral("2")} +
-                             codes);
+            sheet->start(
+                QStringLiteral(CLOCKLOG_STRESS_DRIVER),
+                QStringList{QStringLiteral("fill"), location, QStringLiteral("2031"), QStringLiteral("2")} +
+                    codes);
             QVERIFY(sheet->waitForStarted());
         }
         for (const QString &code : std::as_const(codes)) {
@@ -90,8 +92,8 @@ private slots:
         const FbResult totals =
             db.query(QStringLiteral("SELECT COUNT(*) AS N, COUNT(DISTINCT CARD_ID) AS IDS FROM T_CLOCKLOG"));
         QCOMPARE(totals.firstValue(QStringLiteral("IDS")), totals.firstValue(QStringLiteral("N")));
-        const FbResult perDay = db.query(
-            QStringLiteral("SELECT SYAIN_ID, CARD_DATE, COUNT(*) AS N FROM T_CLOCKLOG GROUP BY SYAIN_ID, CARD_DATE"));
+        const FbResult perDay = db.query(QStringLiteral(
+            "SELECT SYAIN_ID, CARD_DATE, COUNT(*) AS N FROM T_CLOCKLOG GROUP BY SYAIN_ID, CARD_DATE"));
         QCOMPARE(perDay.rows.size(), Rounds * 28);
         int doubled = 0;
         for (const QVector<QVariant> &day : perDay.rows) {

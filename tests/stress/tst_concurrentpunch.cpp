@@ -39,11 +39,13 @@ private slots:
         db.setDatabase(location);
         db.setAccount(FbTestServer::account());
         db.connect();
-        db.execute(QStringLiteral("UPDATE T_KAISYA SET CUT_TIME = :UNIT"), {{QStringLiteral("UNIT"), RoundingUnit}});
+        db.execute(QStringLiteral("UPDATE T_KAISYA SET CUT_TIME = :UNIT"),
+                   {{QStringLiteral("UNIT"), RoundingUnit}});
         const int employees = Processes * EmployeesEach;
         db.startTransaction();
         for (int e = 1; e <= employees; ++e) {
-            db.execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (:ID, :CD, :NAME)"),
+            db.execute(QStringLiteral(
+                           "INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (:ID, :CD, :NAME)"),
                        {{QStringLiteral("ID"), e},
                         {QStringLiteral("CD"), PunchSchedule::code(e)},
                         {QStringLiteral("NAME"), QStringLiteral("社員 %1").arg(e)}});
@@ -73,16 +75,19 @@ private slots:
         qInfo("%d processes stored %d punches in %lld ms", Processes, 2 * employees, timer.elapsed());
 
         // Exactly one card of that day per employee, holding that employee's own times.
-        const FbResult cards = db.query(QStringLiteral("SELECT SYAIN_ID, IN_TIME, OUT_TIME, KYUKEI_TIME FROM T_CLOCKLOG "
-                                                       "WHERE CARD_DATE = :D"),
-                                        {{QStringLiteral("D"), DateTimes::make(day)}});
+        const FbResult cards =
+            db.query(QStringLiteral("SELECT SYAIN_ID, IN_TIME, OUT_TIME, KYUKEI_TIME FROM T_CLOCKLOG "
+                                    "WHERE CARD_DATE = :D"),
+                     {{QStringLiteral("D"), DateTimes::make(day)}});
         QCOMPARE(cards.rows.size(), employees);
         QHash<int, int> seen;
         for (const QVector<QVariant> &card : cards.rows) {
             const int e = card.at(0).toInt();
             ++seen[e];
-            QCOMPARE(card.at(1).toDateTime(), CardRules::roundArrival(PunchSchedule::arrival(day, e), RoundingUnit));
-            QCOMPARE(card.at(2).toDateTime(), CardRules::roundLeaving(PunchSchedule::leaving(day, e), RoundingUnit));
+            QCOMPARE(card.at(1).toDateTime(),
+                     CardRules::roundArrival(PunchSchedule::arrival(day, e), RoundingUnit));
+            QCOMPARE(card.at(2).toDateTime(),
+                     CardRules::roundLeaving(PunchSchedule::leaving(day, e), RoundingUnit));
             QCOMPARE(card.at(3).toDouble(), 1.0);
         }
         QCOMPARE(seen.size(), employees);
@@ -94,12 +99,13 @@ private slots:
                      .firstValue(QStringLiteral("N"))
                      .toInt(),
                  employees);
-        QVERIFY(db.query(QStringLiteral("SELECT SYAIN_ID, CARD_DATE FROM T_CLOCKLOG GROUP BY SYAIN_ID, CARD_DATE "
-                                        "HAVING COUNT(*) > 1"))
-                    .rows.isEmpty());
-        const FbResult totals =
-            db.query(QStringLiteral("SELECT COUNT(*) AS N, COUNT(DISTINCT CARD_ID) AS IDS, MIN(CARD_DATE) AS FIRST_DAY, "
-                                    "MAX(CARD_DATE) AS LAST_DAY FROM T_CLOCKLOG"));
+        QVERIFY(
+            db.query(QStringLiteral("SELECT SYAIN_ID, CARD_DATE FROM T_CLOCKLOG GROUP BY SYAIN_ID, CARD_DATE "
+                                    "HAVING COUNT(*) > 1"))
+                .rows.isEmpty());
+        const FbResult totals = db.query(QStringLiteral(
+            "SELECT COUNT(*) AS N, COUNT(DISTINCT CARD_ID) AS IDS, MIN(CARD_DATE) AS FIRST_DAY, "
+            "MAX(CARD_DATE) AS LAST_DAY FROM T_CLOCKLOG"));
         QCOMPARE(totals.firstValue(QStringLiteral("N")).toInt(), employees * 30);
         QCOMPARE(totals.firstValue(QStringLiteral("IDS")).toInt(), employees * 30);
         QCOMPARE(totals.firstValue(QStringLiteral("FIRST_DAY")).toDateTime().date(), QDate(2030, 6, 1));

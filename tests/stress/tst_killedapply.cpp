@@ -24,9 +24,10 @@ class tst_KilledApply : public QObject
 
     int cards(const QString &mark = {})
     {
-        const QString sql = mark.isEmpty()
-                                ? QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG WHERE SYAIN_ID = :S")
-                                : QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG WHERE SYAIN_ID = :S AND BIKOU = :M");
+        const QString sql =
+            mark.isEmpty()
+                ? QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG WHERE SYAIN_ID = :S")
+                : QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG WHERE SYAIN_ID = :S AND BIKOU = :M");
         return m_db->query(sql, {{QStringLiteral("S"), Employee}, {QStringLiteral("M"), mark}})
             .firstValue(QStringLiteral("N"))
             .toInt();
@@ -46,8 +47,8 @@ class tst_KilledApply : public QObject
         const int before = cards();
         QProcess driver;
         driver.start(QStringLiteral(CLOCKLOG_STRESS_DRIVER),
-                     {QStringLiteral("apply"), m_location, QString::number(Employee), QString::number(firstId),
-                      QString::number(NewCards)});
+                     {QStringLiteral("apply"), m_location, QString::number(Employee),
+                      QString::number(firstId), QString::number(NewCards)});
         if (!driver.waitForStarted())
             return false;
         while (!driver.canReadLine()) {
@@ -78,8 +79,8 @@ class tst_KilledApply : public QObject
         const int marked = cards(mark);
         run.stored = marked > 0;
         if (run.stored && !(after == before + NewCards && marked == after)) {
-            qWarning("part of an apply was stored: %d cards before, %d after, %d of them changed", before, after,
-                     marked);
+            qWarning("part of an apply was stored: %d cards before, %d after, %d of them changed", before,
+                     after, marked);
             return false;
         }
         if (!run.stored && after != before) {
@@ -99,14 +100,16 @@ private slots:
         m_db->setDatabase(m_location);
         m_db->setAccount(FbTestServer::account());
         m_db->connect();
-        m_db->execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (:ID, '0001', :N)"),
-                      {{QStringLiteral("ID"), Employee}, {QStringLiteral("N"), QStringLiteral("山田 太郎")}});
+        m_db->execute(
+            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (:ID, '0001', :N)"),
+            {{QStringLiteral("ID"), Employee}, {QStringLiteral("N"), QStringLiteral("山田 太郎")}});
         m_db->startTransaction();
         for (int i = 1; i <= SeededCards; ++i) {
-            m_db->execute(QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES (:ID, :S, :D)"),
-                          {{QStringLiteral("ID"), i},
-                           {QStringLiteral("S"), Employee},
-                           {QStringLiteral("D"), DateTimes::make(QDate(1990, 1, 1).addDays(i))}});
+            m_db->execute(
+                QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES (:ID, :S, :D)"),
+                {{QStringLiteral("ID"), i},
+                 {QStringLiteral("S"), Employee},
+                 {QStringLiteral("D"), DateTimes::make(QDate(1990, 1, 1).addDays(i))}});
         }
         m_db->commit();
     }

@@ -28,8 +28,9 @@ class tst_ServerOutage : public QObject
     std::optional<FbTestServer> m_server;
 
     // A punch as the card sheet window makes it; the error text when the database fails.
-    static std::optional<ClockPunch::Outcome> punch(DataModules &data, const QString &code, const QString &name,
-                                                    bool arrival, const QDateTime &time, QString &error)
+    static std::optional<ClockPunch::Outcome> punch(DataModules &data, const QString &code,
+                                                    const QString &name, bool arrival, const QDateTime &time,
+                                                    QString &error)
     {
         try {
             CardSheet sheet(data.DM_db_m, data.DM_db_lookup);
@@ -41,7 +42,8 @@ class tst_ServerOutage : public QObject
             }
             AcceptingPrompter prompter;
             ClockPunch clockPunch(sheet, data.DM_db_m, data.DM_db_lookup, prompter);
-            const ClockPunch::Result result = arrival ? clockPunch.A_IN_TIME(time) : clockPunch.A_OUT_TIME(time);
+            const ClockPunch::Result result =
+                arrival ? clockPunch.A_IN_TIME(time) : clockPunch.A_OUT_TIME(time);
             error = result.message;
             return result.outcome;
         } catch (const ClockLogError &e) {
@@ -72,10 +74,12 @@ private slots:
         FbConnection &db = data.DM_db_m.SQLC_DB;
         db.setDatabase(location);
         db.connect();
-        db.execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N1)"),
-                   {{QStringLiteral("N1"), QStringLiteral("山田 太郎")}});
-        db.execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (2, '0002', :N2)"),
-                   {{QStringLiteral("N2"), QStringLiteral("佐藤 花子")}});
+        db.execute(
+            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N1)"),
+            {{QStringLiteral("N1"), QStringLiteral("山田 太郎")}});
+        db.execute(
+            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (2, '0002', :N2)"),
+            {{QStringLiteral("N2"), QStringLiteral("佐藤 花子")}});
         QVERIFY(data.DM_db_lookup.Master_Open());
         QSignalSpy connection(&db, &FbConnection::connectionChanged);
 
@@ -124,8 +128,9 @@ private slots:
         other.setDatabase(location);
         other.setAccount(FbTestServer::account());
         other.connect();
-        const FbResult cards = other.query(QStringLiteral("SELECT SYAIN_ID, IN_TIME, OUT_TIME FROM T_CLOCKLOG "
-                                                          "WHERE IN_TIME IS NOT NULL ORDER BY SYAIN_ID"));
+        const FbResult cards =
+            other.query(QStringLiteral("SELECT SYAIN_ID, IN_TIME, OUT_TIME FROM T_CLOCKLOG "
+                                       "WHERE IN_TIME IS NOT NULL ORDER BY SYAIN_ID"));
         QCOMPARE(cards.rows.size(), 2);
         QCOMPARE(cards.rows.at(0).at(1).toDateTime(), DateTimes::make(day, QTime(9, 0)));
         QCOMPARE(cards.rows.at(0).at(2).toDateTime(), DateTimes::make(day, QTime(18, 0)));
