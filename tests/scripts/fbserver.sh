@@ -1,8 +1,10 @@
 #!/bin/sh
 # Starts and stops a Firebird server of the tests' own on 127.0.0.1.
 #
-#   fbserver.sh start STATE   start a server (a new one, or the one STATE describes again)
+#   fbserver.sh start STATE   start a new server with empty folders (one a run left behind
+#                             is stopped first)
 #   fbserver.sh halt STATE    kill the server abruptly, keep its folder (a crash or outage)
+#   fbserver.sh resume STATE  start the halted server again, same port and databases
 #   fbserver.sh stop STATE    stop the server and remove its folder and STATE
 #
 # STATE is a small shell file that names the server's folder, port and process. The server
@@ -15,7 +17,7 @@ set -eu
 command=${1:-}
 state=${2:-}
 if [ -z "$command" ] || [ -z "$state" ]; then
-    echo "usage: $0 start|halt|stop STATE" >&2
+    echo "usage: $0 start|halt|resume|stop STATE" >&2
     exit 2
 fi
 
@@ -152,18 +154,34 @@ if [ -f "$state" ]; then
     . "$state"
 fi
 
+remove_folder() {
+    if [ -n "$FB_DIR" ]; then
+        case "$FB_DIR" in
+        */clocklog-fbserver.*) rm -rf "$FB_DIR" ;;
+        esac
+    fi
+    FB_DIR=""
+    rm -f "$state"
+}
+
 case "$command" in
 start)
-    if [ -n "$FB_DIR" ] && [ -d "$FB_DIR" ]; then
-        if running; then
-            exit 0
-        fi
-    else
-        mkdir -p "$(dirname "$state")"
-        make_folder
-    fi
+    # An interrupted test run can leave its server behind; it never serves a new run.
+    kill_server
+    remove_folder
+    mkdir -p "$(dirname "$state")"
+    make_folder
     start_server
     echo "Firebird server on 127.0.0.1/$FB_PORT, databases in $FB_DIR/db"
+    ;;
+resume)
+    if [ -z "$FB_DIR" ] || [ ! -d "$FB_DIR" ]; then
+        echo "no halted server in $state" >&2
+        exit 1
+    fi
+    if ! running; then
+        start_server
+    fi
     ;;
 halt)
     kill_server
@@ -172,15 +190,10 @@ halt)
     ;;
 stop)
     kill_server
-    if [ -n "$FB_DIR" ]; then
-        case "$FB_DIR" in
-        */clocklog-fbserver.*) rm -rf "$FB_DIR" ;;
-        esac
-    fi
-    rm -f "$state"
+    remove_folder
     ;;
 *)
-    echo "usage: $0 start|halt|stop STATE" >&2
+    echo "usage: $0 start|halt|resume|stop STATE" >&2
     exit 2
     ;;
 esac

@@ -37,6 +37,11 @@ bool FbTestServer::halt()
     return run(QStringLiteral("halt"));
 }
 
+bool FbTestServer::resume()
+{
+    return run(QStringLiteral("resume"));
+}
+
 bool FbTestServer::stop()
 {
     return run(QStringLiteral("stop"));

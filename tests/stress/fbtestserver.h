@@ -18,9 +18,11 @@ public:
     QString stateFile() const { return m_stateFile; }
     bool isConfigured() const { return !m_stateFile.isEmpty(); }
 
-    // Run the script; false with its output in lastOutput() when it fails.
+    // Run the script; false with its output in lastOutput() when it fails. start() makes a
+    // new server, resume() starts a halted one again with its port and databases.
     bool start();
     bool halt();
+    bool resume();
     bool stop();
     QString lastOutput() const { return m_lastOutput; }
 

@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(connection.size(), 1);
         QCOMPARE(connection.first().first().toBool(), false);
 
-        QVERIFY2(m_server->start(), qPrintable(m_server->lastOutput()));
+        QVERIFY2(m_server->resume(), qPrintable(m_server->lastOutput()));
         QElapsedTimer back;
         back.start();
         std::optional<ClockPunch::Outcome> outcome;
