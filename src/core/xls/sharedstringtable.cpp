@@ -102,7 +102,12 @@ void SharedStringTable::load(const BiffRecords &records)
     SegmentReader reader(records);
     m_totalReferences = reader.u32();
     const quint32 unique = reader.u32();
-    m_entries.reserve(unique);
+    // The count is the file's word: a damaged one must not reserve more entries than the
+    // records can hold, each string taking at least its three header bytes.
+    qsizetype bytes = 0;
+    for (const BiffRecord &record : records)
+        bytes += record.data.size();
+    m_entries.reserve(std::min<size_t>(unique, size_t(bytes / 3)));
     for (quint32 i = 0; i < unique; ++i) {
         Entry entry;
         const quint16 length = reader.u16();

@@ -1,0 +1,91 @@
+#include "fbtestserver.h"
+
+#include "fbconnection.h"
+#include "schema.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+FbTestServer::FbTestServer(const QString &stateFile) : m_stateFile(stateFile) {}
+
+FbTestServer FbTestServer::fixture()
+{
+    return FbTestServer(qEnvironmentVariable("CLOCKLOG_FBSERVER_STATE"));
+}
+
+bool FbTestServer::run(const QString &command)
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(
+        QStringLiteral("/bin/sh"),
+        {TestEnvironment::sourceDir() + QStringLiteral("/tests/scripts/fbserver.sh"), command, m_stateFile});
+    const bool finished = script.waitForFinished(60000);
+    m_lastOutput = QString::fromLocal8Bit(script.readAll());
+    return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+}
+
+bool FbTestServer::start()
+{
+    return run(QStringLiteral("start"));
+}
+
+bool FbTestServer::halt()
+{
+    return run(QStringLiteral("halt"));
+}
+
+bool FbTestServer::resume()
+{
+    return run(QStringLiteral("resume"));
+}
+
+bool FbTestServer::stop()
+{
+    return run(QStringLiteral("stop"));
+}
+
+QString FbTestServer::value(const QString &key) const
+{
+    QFile file(m_stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression line(QStringLiteral("^%1='?([^']*)'?$").arg(key));
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QRegularExpressionMatch match = line.match(QString::fromLocal8Bit(raw).trimmed());
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return {};
+}
+
+int FbTestServer::port() const
+{
+    return value(QStringLiteral("FB_PORT")).toInt();
+}
+
+QString FbTestServer::folder() const
+{
+    return value(QStringLiteral("FB_DIR"));
+}
+
+QString FbTestServer::location(const QString &fileName) const
+{
+    return QStringLiteral("127.0.0.1/%1:%2/db/%3").arg(port()).arg(folder(), fileName);
+}
+
+QString FbTestServer::createAttendanceDatabase(const QString &fileName) const
+{
+    const QString where = location(fileName);
+    FbConnection::createDatabase(where, account());
+    FbConnection connection(QStringLiteral("SCHEMA"));
+    connection.setDatabase(where);
+    connection.setAccount(account());
+    connection.connect();
+    for (const QString &statement : Schema::attendanceStatements())
+        connection.execute(statement);
+    connection.disconnect();
+    return where;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "databaseaccount.h"
+
+#include <QString>
+
+// A Firebird server on 127.0.0.1 run by tests/scripts/fbserver.sh. The ctest fixture starts
+// one for the whole stress label; a test that takes its server down starts one of its own so
+// that the other tests never see the outage.
+class FbTestServer final
+{
+public:
+    // The server named by the state file.
+    explicit FbTestServer(const QString &stateFile);
+    // The fixture's server (CLOCKLOG_FBSERVER_STATE); empty state file when not set.
+    static FbTestServer fixture();
+
+    QString stateFile() const { return m_stateFile; }
+    bool isConfigured() const { return !m_stateFile.isEmpty(); }
+
+    // Run the script; false with its output in lastOutput() when it fails. start() makes a
+    // new server, resume() starts a halted one again with its port and databases.
+    bool start();
+    bool halt();
+    bool resume();
+    bool stop();
+    QString lastOutput() const { return m_lastOutput; }
+
+    // Port and folder as the state file gives them; re-read on every call because the
+    // script rewrites it.
+    int port() const;
+    QString folder() const;
+    // "127.0.0.1/port:folder/db/fileName", the form the program's settings produce.
+    QString location(const QString &fileName) const;
+
+    // Makes an empty attendance database on the server with the program's data definition
+    // and returns its location. Throws FbError.
+    QString createAttendanceDatabase(const QString &fileName) const;
+
+    // The account of the server's SYSDBA; the default account the program writes.
+    static DatabaseAccount account() { return {QStringLiteral("SYSDBA"), QStringLiteral("masterkey")}; }
+
+private:
+    bool run(const QString &command);
+    QString value(const QString &key) const;
+
+    QString m_stateFile;
+    QString m_lastOutput;
+};

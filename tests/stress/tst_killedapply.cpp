@@ -1,0 +1,146 @@
+#include "datetimes.h"
+#include "fbconnection.h"
+#include "fbtestserver.h"
+#include "testdatabase.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+// A PC that dies while it writes: a process applies thousands of pending card changes in
+// one transaction and is killed with SIGKILL part way. The server must keep all of the
+// apply or none of it, and must not leave the dead process's locks behind.
+class tst_KilledApply : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int Employee = 1;
+    static constexpr int SeededCards = 200;
+    static constexpr int NewCards = 4000;
+
+    FbTestServer m_server = FbTestServer::fixture();
+    std::unique_ptr<FbConnection> m_db;
+    QString m_location;
+
+    int cards(const QString &mark = {})
+    {
+        const QString sql =
+            mark.isEmpty()
+                ? QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG WHERE SYAIN_ID = :S")
+                : QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG WHERE SYAIN_ID = :S AND BIKOU = :M");
+        return m_db->query(sql, {{QStringLiteral("S"), Employee}, {QStringLiteral("M"), mark}})
+            .firstValue(QStringLiteral("N"))
+            .toInt();
+    }
+
+    struct Run
+    {
+        bool killed = false;
+        bool stored = false;
+        qint64 applyMs = 0;
+    };
+
+    // Starts an apply, waits until its writing begins, kills it after killAfterMs (never when
+    // negative) and reports what the database holds afterwards, which must be all or nothing.
+    bool apply(int firstId, qint64 killAfterMs, Run &run)
+    {
+        const int before = cards();
+        QProcess driver;
+        driver.start(QStringLiteral(CLOCKLOG_STRESS_DRIVER),
+                     {QStringLiteral("apply"), m_location, QString::number(Employee),
+                      QString::number(firstId), QString::number(NewCards)});
+        if (!driver.waitForStarted())
+            return false;
+        while (!driver.canReadLine()) {
+            if (!driver.waitForReadyRead(120000)) {
+                qWarning("no apply started: %s", driver.readAllStandardError().constData());
+                return false;
+            }
+        }
+        if (!driver.readLine().startsWith("applying"))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        if (killAfterMs < 0) {
+            driver.waitForFinished(300000);
+        } else if (!driver.waitForFinished(int(killAfterMs))) {
+            driver.kill();
+            driver.waitForFinished(30000);
+            run.killed = true;
+        }
+        run.applyMs = timer.elapsed();
+        if (!run.killed && (driver.exitStatus() != QProcess::NormalExit || driver.exitCode() != 0)) {
+            qWarning("apply failed: %s", (driver.readAll() + driver.readAllStandardError()).constData());
+            return false;
+        }
+
+        const QString mark = QStringLiteral("batch %1").arg(firstId);
+        const int after = cards();
+        const int marked = cards(mark);
+        run.stored = marked > 0;
+        if (run.stored && !(after == before + NewCards && marked == after)) {
+            qWarning("part of an apply was stored: %d cards before, %d after, %d of them changed", before,
+                     after, marked);
+            return false;
+        }
+        if (!run.stored && after != before) {
+            qWarning("cards without the apply's changes appeared: %d before, %d after", before, after);
+            return false;
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestDatabase::initEnvironment();
+        QVERIFY2(m_server.isConfigured(), "run through ctest: the fbserver fixture starts the server");
+        m_location = m_server.createAttendanceDatabase(QStringLiteral("apply.fdb"));
+        m_db = std::make_unique<FbConnection>(QStringLiteral("CHECK"));
+        m_db->setDatabase(m_location);
+        m_db->setAccount(FbTestServer::account());
+        m_db->connect();
+        m_db->execute(
+            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (:ID, '0001', :N)"),
+            {{QStringLiteral("ID"), Employee}, {QStringLiteral("N"), QStringLiteral("山田 太郎")}});
+        m_db->startTransaction();
+        for (int i = 1; i <= SeededCards; ++i) {
+            m_db->execute(
+                QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES (:ID, :S, :D)"),
+                {{QStringLiteral("ID"), i},
+                 {QStringLiteral("S"), Employee},
+                 {QStringLiteral("D"), DateTimes::make(QDate(1990, 1, 1).addDays(i))}});
+        }
+        m_db->commit();
+    }
+
+    void killedApplyLeavesAllOrNothing()
+    {
+        // A whole apply first: it shows the apply works and how long it takes here.
+        Run whole;
+        QVERIFY(apply(100000, -1, whole));
+        QVERIFY(whole.stored);
+        qInfo("an apply of %d changes took %lld ms", SeededCards + NewCards, whole.applyMs);
+
+        int rolledBack = 0;
+        int firstId = 200000;
+        for (const double part : {0.2, 0.5, 0.8, 0.05}) {
+            Run run;
+            QVERIFY(apply(firstId, qMax<qint64>(1, qint64(double(whole.applyMs) * part)), run));
+            qInfo("killed after %lld ms (%.0f%%): %s", run.applyMs, part * 100,
+                  run.killed ? (run.stored ? "all stored" : "nothing stored") : "finished first");
+            rolledBack += run.killed && !run.stored ? 1 : 0;
+            firstId += 100000;
+        }
+        // At least one kill landed inside the transaction and took its whole work with it.
+        QVERIFY(rolledBack > 0);
+
+        // The dead processes' locks are gone: a new apply over the same cards goes through.
+        Run after;
+        QVERIFY(apply(firstId, -1, after));
+        QVERIFY(after.stored);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_KilledApply)
+#include "tst_killedapply.moc"
