@@ -138,6 +138,11 @@ TF_clocklog_sub::~TF_clocklog_sub()
 {
     if (F_clocklog_sub == this)
         F_clocklog_sub = nullptr;
+    // QDialog's destructor still hides the window after this one has run, and the focused
+    // date field's editingFinished would then call into an editor that no longer exists.
+    const QList<QObject *> children = findChildren<QObject *>();
+    for (QObject *child : children)
+        disconnect(child, nullptr, this, nullptr);
 }
 
 RecordSet &TF_clocklog_sub::cards() const
