@@ -8,9 +8,9 @@ build=${BUILD_DIR:-$top/build-asan}
 "$top/scripts/install-deps.sh" --tests
 BUILD_DIR=$build CMAKE_EXTRA_ARGS="-DCLOCKLOG_SANITIZE=ON ${CMAKE_EXTRA_ARGS:-}" "$top/scripts/build.sh"
 
-# Leak checking stays on, but the Firebird client and engine and the libraries Qt loads keep
-# caches and plugin registries for the life of the process and never free them at exit; those
-# are listed in the suppressions file, nothing of ClockLog's own code is.
+# Leak checking stays on, but the Firebird client keeps its login and converter memory for the
+# life of the process and never frees it at exit; that library is listed in the suppressions
+# file, nothing of ClockLog's own code is.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/tests/sanitizers/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
