@@ -6,7 +6,7 @@
 #include <QTime>
 
 // Date-times in this program are wall-clock values without a time zone, as Firebird's
-// TIMESTAMP stores them. They are held in QDateTime with the UTC time spec so that no
+// TIMESTAMP stores them. They are held in QDateTime as Qt::UTC values so that no
 // daylight-saving rule of the machine can shift or invalidate them; "UTC" here means
 // "no zone", never Coordinated Universal Time.
 namespace DateTimes {
