@@ -410,6 +410,9 @@ void TF_kankyo::fillFromCopies()
     CB_BACKUP->setChecked(SettingsCopies::isSet(c.AutoBackUp));
     VNE_MAX_SU->setText(QString::number(c.BackUpCountMax));
     E_BACKUP_PASS->setText(c.BACKUPPath);
+    // A path longer than the field shows its beginning, where the drive and the user's
+    // folder tell which place it is.
+    E_BACKUP_PASS->setCursorPosition(0);
     CB_AUTOBACKUPDISPLAY->setCurrentIndex(indexOrLast(CB_AUTOBACKUPDISPLAY, c.AutoBackUpDisplay));
 
     CB_CONNECT->setCurrentIndex(c.SV_CONNECT == kName ? 0 : 1);
@@ -461,8 +464,10 @@ void TF_kankyo::folderButtonClick()
     const QString folder = m_services.interaction().folderName(
         this, QStringLiteral("フォルダの選択"),
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         E_BACKUP_PASS->setText(folder);
+        E_BACKUP_PASS->setCursorPosition(0);
+    }
 }
 
 void TF_kankyo::showConnection()

@@ -445,6 +445,7 @@ void tst_Kankyo::showFillsFromCopies()
     QCOMPARE(d.VNE_IP3->text(), QStringLiteral("77"));
     QCOMPARE(d.VNE_MAX_SU->text(), QStringLiteral("12"));
     QCOMPARE(d.E_BACKUP_PASS->text(), copies().BACKUPPath);
+    QCOMPARE(d.E_BACKUP_PASS->cursorPosition(), 0);
     QCOMPARE(d.P_C_TITLE->bgr(), 0x123456);
     QCOMPARE(d.P_C_READONLY->bgr(), 0x654321);
     QCOMPARE(d.P_C_TITLE->colour(), QColor(0x56, 0x34, 0x12));
@@ -952,6 +953,7 @@ void tst_Kankyo::folderButton()
     d.E_BACKUP_PASS_Button->trigger();
     QCOMPARE(m_services->chooser.folderTitles, QStringList{QStringLiteral("フォルダの選択")});
     QCOMPARE(d.E_BACKUP_PASS->text(), chosen);
+    QCOMPARE(d.E_BACKUP_PASS->cursorPosition(), 0);
 
     // Cancelled: the field keeps its text.
     script().answerFolder(QString());
