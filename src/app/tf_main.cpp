@@ -16,6 +16,7 @@
 #include "windowlinks.h"
 
 #include "buildconfig.h"
+#include "waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -363,8 +364,7 @@ void TF_main::closeEvent(QCloseEvent *event)
 
 void TF_main::FormCloseQuery()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const WaitCursor wait;
     setEnabled(false);
     ErrorReport::run(m_interaction, this, [this] {
         if (SettingsCopies::isSet(m_copies.AutoBackUp) && A_BACKUP->isEnabled() &&

@@ -17,6 +17,7 @@
 #include "settingscopies.h"
 #include "tf_clocklog_sub.h"
 #include "toolicons.h"
+#include "waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,22 +48,9 @@ const QString kKeyColumn = QStringLiteral("CARD_DATE");
 constexpr qint64 kTypingPause = 1000;
 
 // The hourglass while the database works; restored however the work ends.
-auto waitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-}
-
 GridColumn column(const QString &field, const QString &title, int width, Qt::Alignment alignment)
 {
-    GridColumn c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.alignment = alignment;
-    c.font = JapaneseFont::gothic(15);
-    c.titleAlignment = Qt::AlignHCenter;
-    return c;
+    return GridColumn::designed(field, title, width, alignment, JapaneseFont::gothic(15));
 }
 
 QList<GridColumn> designedColumns()
@@ -522,7 +510,7 @@ void TF_clocklog::CB_SYAIN_NAMESelect()
 void TF_clocklog::A_DATA_OPENExecute()
 {
     report([this] {
-        const auto restore = waitCursor();
+        const WaitCursor wait;
         m_sheet.setEmployeeText(CB_SYAIN_NAME->currentText());
     });
 }
@@ -565,7 +553,7 @@ void TF_clocklog::A_CAPTION_WRITEExecute()
 void TF_clocklog::A_ZENGETSUExecute()
 {
     report([this] {
-        const auto restore = waitCursor();
+        const WaitCursor wait;
         m_sheet.A_ZENGETSU();
     });
     A_CAPTION_WRITEExecute();
@@ -574,7 +562,7 @@ void TF_clocklog::A_ZENGETSUExecute()
 void TF_clocklog::A_YOKUGETSUExecute()
 {
     report([this] {
-        const auto restore = waitCursor();
+        const WaitCursor wait;
         m_sheet.A_YOKUGETSU();
     });
     A_CAPTION_WRITEExecute();
@@ -587,6 +575,16 @@ bool TF_clocklog::sheetHasCards() const
 
 void TF_clocklog::A_IN_TIMEExecute()
 {
+    punch(&ClockPunch::A_IN_TIME);
+}
+
+void TF_clocklog::A_OUT_TIMEExecute()
+{
+    punch(&ClockPunch::A_OUT_TIME);
+}
+
+void TF_clocklog::punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &))
+{
     // A punch runs to its end before another can start, also when a key arrives while one of
     // its dialogs is open.
     if (m_punching || !sheetHasCards())
@@ -596,20 +594,7 @@ void TF_clocklog::A_IN_TIMEExecute()
     // One time for the whole punch, taken before anything is asked.
     const QDateTime punchTime = m_services.punchTime();
     ClockPunch::Result result;
-    report([&] { result = m_punch.A_IN_TIME(punchTime); });
-    if (result.outcome == ClockPunch::Outcome::Stored)
-        RxDBGrid1->setFocus();
-}
-
-void TF_clocklog::A_OUT_TIMEExecute()
-{
-    if (m_punching || !sheetHasCards())
-        return;
-    m_punching = true;
-    const auto done = qScopeGuard([this] { m_punching = false; });
-    const QDateTime punchTime = m_services.punchTime();
-    ClockPunch::Result result;
-    report([&] { result = m_punch.A_OUT_TIME(punchTime); });
+    report([&] { result = (m_punch.*kind)(punchTime); });
     if (result.outcome == ClockPunch::Outcome::Stored)
         RxDBGrid1->setFocus();
 }
@@ -638,7 +623,7 @@ void TF_clocklog::A_DELETEExecute()
     repaint();
     int failed = 0;
     const bool ran = report([&] {
-        const auto restore = waitCursor();
+        const WaitCursor wait;
         RecordSet &cards = m_sheet.cards();
         cards.deleteRecord();
         failed = cards.apply();

@@ -64,6 +64,8 @@ public:
     // The commands of the window's actions.
     void A_IN_TIMEExecute();
     void A_OUT_TIMEExecute();
+    // Runs one kind of punch once, never two at a time.
+    void punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &));
     void A_LOADExecute();
     void A_DELETEExecute();
     void A_ZENGETSUExecute();

@@ -15,6 +15,7 @@
 #include "settingskeys.h"
 #include "settingsstore.h"
 #include "toolicons.h"
+#include "waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -454,8 +455,7 @@ void TF_kankyo::Button4Click()
     if (!m_services.interaction().confirm(this, kGridResetQuestion))
         return;
     repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const WaitCursor wait;
     GridReset::deleteLayoutFiles(m_services.settings().GRIDPass);
 }
 

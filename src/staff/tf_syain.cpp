@@ -16,6 +16,7 @@
 #include "settingscopies.h"
 #include "tf_syain_sub.h"
 #include "toolicons.h"
+#include "waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,14 +45,7 @@ const QString kRetired = QStringLiteral("退職");
 
 GridColumn designedColumn(const QString &field, const QString &title, int width, Qt::Alignment alignment)
 {
-    GridColumn column;
-    column.fieldName = field;
-    column.title = title;
-    column.width = width;
-    column.alignment = alignment;
-    column.font = JapaneseFont::gothic(12);
-    column.titleAlignment = Qt::AlignHCenter;
-    return column;
+    return GridColumn::designed(field, title, width, alignment, JapaneseFont::gothic(12));
 }
 
 QList<GridColumn> designedColumns()
@@ -61,16 +55,6 @@ QList<GridColumn> designedColumns()
             designedColumn(kTaisyoku, QStringLiteral("退職"), 40, Qt::AlignHCenter),
             designedColumn(QStringLiteral("SYAIN_BIKOU"), QStringLiteral("備考"), 300, Qt::AlignLeft)};
 }
-
-// The hourglass while a command works; the ordinary cursor again however it ends.
-class WaitCursor final
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 

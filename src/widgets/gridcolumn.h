@@ -21,4 +21,17 @@ struct GridColumn
     // layout file does not carry it, so a loaded column takes the mode of its field's
     // designed column.
     ImeMode imeMode = ImeMode::DontCare;
+
+    // A column as a window designs it: its field, title, width, alignment and cell font.
+    static GridColumn designed(const QString &field, const QString &title, int width, Qt::Alignment alignment,
+                               const QFont &font)
+    {
+        GridColumn column;
+        column.fieldName = field;
+        column.title = title;
+        column.width = width;
+        column.alignment = alignment;
+        column.font = font;
+        return column;
+    }
 };
