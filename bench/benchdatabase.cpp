@@ -2,6 +2,7 @@
 
 #include "bareattachment.h"
 #include "barestatement.h"
+#include "benchserver.h"
 
 #include "fbconnection.h"
 #include "schema.h"
@@ -47,11 +48,32 @@ const char kPunchedCards[] =
 
 } // namespace
 
-BenchDatabase::BenchDatabase(const QString &folder) : m_folder(folder)
+BenchDatabase::BenchDatabase(const QString &folder)
+    : m_attendance(folder + QStringLiteral("/DATA.FDB")), m_postal(folder + QStringLiteral("/ZIP/ZIP.FDB")),
+      m_fillLocation(m_attendance)
 {
     QDir().mkpath(folder);
-    Schema::createAttendanceDatabase(attendancePath(), account());
-    Schema::createPostalDatabase(postalPath(), account());
+    Schema::createAttendanceDatabase(m_attendance, account());
+    Schema::createPostalDatabase(m_postal, account());
+}
+
+BenchDatabase::BenchDatabase(const BenchServer &server, const QString &name, int accessPort)
+    : m_attendance(server.location(name + QStringLiteral(".FDB"), accessPort)),
+      m_postal(server.location(name + QStringLiteral("_ZIP.FDB"), accessPort)),
+      m_fillLocation(server.location(name + QStringLiteral(".FDB"), server.port()))
+{
+    const auto create = [](const QString &location, const QStringList &statements) {
+        FbConnection::createDatabase(location, account());
+        FbConnection connection(QStringLiteral("BENCH"));
+        connection.setDatabase(location);
+        connection.setAccount(account());
+        connection.connect();
+        for (const QString &statement : statements)
+            connection.execute(statement);
+        connection.disconnect();
+    };
+    create(m_fillLocation, Schema::attendanceStatements());
+    create(server.location(name + QStringLiteral("_ZIP.FDB"), server.port()), Schema::postalStatements());
 }
 
 QString BenchDatabase::employeeCode(int id)
@@ -72,7 +94,7 @@ QString BenchDatabase::employeeText(int id)
 void BenchDatabase::addEmployees(int count) const
 {
     FbConnection db(QStringLiteral("BENCH"));
-    db.setDatabase(attendancePath());
+    db.setDatabase(m_fillLocation);
     db.setAccount(account());
     db.connect();
     db.startTransaction();
@@ -90,7 +112,7 @@ void BenchDatabase::addEmployees(int count) const
 
 void BenchDatabase::addPunchedCards(int employees, const QDate &first, const QDate &last) const
 {
-    const std::unique_ptr<BareAttachment> db = bare();
+    const std::unique_ptr<BareAttachment> db = bareForFilling();
     Firebird::ITransaction *transaction = db->begin();
     const auto block = db->prepare(transaction, kPunchedCards);
     block->setInt(0, employees);
@@ -106,7 +128,7 @@ void BenchDatabase::addBulkCards(qint64 count, int employees, const QDate &first
     // Forced writes off while filling (a synchronous write per page would make the fill the
     // slowest part of the run) and on again afterwards, as the program's databases have it.
     {
-        BareAttachment db(attendancePath().toStdString(), "SYSDBA", "masterkey", 0, 16384);
+        BareAttachment db(m_fillLocation.toStdString(), "SYSDBA", "masterkey", 0, 16384);
         constexpr qint64 chunk = 100000;
         for (qint64 done = 0; done < count; done += chunk) {
             Firebird::ITransaction *transaction = db.begin();
@@ -122,13 +144,13 @@ void BenchDatabase::addBulkCards(qint64 count, int employees, const QDate &first
                 progress(qMin(done + chunk, count));
         }
     }
-    BareAttachment restore(attendancePath().toStdString(), "SYSDBA", "masterkey", 1);
+    BareAttachment restore(m_fillLocation.toStdString(), "SYSDBA", "masterkey", 1);
 }
 
 qint64 BenchDatabase::cardCount() const
 {
     FbConnection db(QStringLiteral("BENCH"));
-    db.setDatabase(attendancePath());
+    db.setDatabase(m_fillLocation);
     db.setAccount(account());
     db.connect();
     return db.query(QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG"))
@@ -150,6 +172,13 @@ std::unique_ptr<DataModules> BenchDatabase::open() const
 std::unique_ptr<BareAttachment> BenchDatabase::bare() const
 {
     const DatabaseAccount a = account();
-    return std::make_unique<BareAttachment>(attendancePath().toStdString(), a.user.toStdString(),
+    return std::make_unique<BareAttachment>(m_attendance.toStdString(), a.user.toStdString(),
+                                            a.password.toStdString());
+}
+
+std::unique_ptr<BareAttachment> BenchDatabase::bareForFilling() const
+{
+    const DatabaseAccount a = account();
+    return std::make_unique<BareAttachment>(m_fillLocation.toStdString(), a.user.toStdString(),
                                             a.password.toStdString());
 }

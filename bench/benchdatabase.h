@@ -10,17 +10,22 @@
 #include <memory>
 
 class BareAttachment;
+class BenchServer;
 
-// An attendance and a postal-code database made with the program's own data definition in a
-// folder the caller owns, filled for the bench. Employees are 1..n with codes "00001"...
+// An attendance and a postal-code database made with the program's own data definition,
+// filled for the bench. Employees are 1..n with codes "00001"...
 class BenchDatabase final
 {
 public:
-    // Creates DATA.FDB and ZIP/ZIP.FDB below the folder.
+    // Creates DATA.FDB and ZIP/ZIP.FDB below a folder the caller owns, for the embedded engine.
     explicit BenchDatabase(const QString &folder);
+    // Creates name + ".FDB" and name + "_ZIP.FDB" on the server. The data is written straight
+    // to the server; the program and the floor reach it through accessPort (a relay's).
+    BenchDatabase(const BenchServer &server, const QString &name, int accessPort);
 
-    QString attendancePath() const { return m_folder + QStringLiteral("/DATA.FDB"); }
-    QString postalPath() const { return m_folder + QStringLiteral("/ZIP/ZIP.FDB"); }
+    // Where the program and the floor open the databases.
+    QString attendancePath() const { return m_attendance; }
+    QString postalPath() const { return m_postal; }
     static DatabaseAccount account() { return {QStringLiteral("SYSDBA"), QStringLiteral("masterkey")}; }
 
     static QString employeeCode(int id);
@@ -43,5 +48,10 @@ public:
     std::unique_ptr<BareAttachment> bare() const;
 
 private:
-    QString m_folder;
+    // Filling goes the short way, never through the relay.
+    std::unique_ptr<BareAttachment> bareForFilling() const;
+
+    QString m_attendance;
+    QString m_postal;
+    QString m_fillLocation;
 };

@@ -3,10 +3,12 @@
 #include "bareattachment.h"
 #include "barestatement.h"
 #include "benchdatabase.h"
+#include "benchserver.h"
 #include "benchservices.h"
 #include "cardwork.h"
 #include "memoryprobe.h"
 #include "samples.h"
+#include "tcprelay.h"
 
 #include "cardsheet.h"
 #include "cardsheetworkbook.h"
@@ -29,6 +31,8 @@ constexpr int kExportMonth = 1;
 // The large table's cards start here and stay years before every measured period.
 const QDate kBulkFirstDay(2001, 1, 1);
 constexpr int kWarmUps = 2;
+// Each direction of the relay: a round trip costs twice this, as on a branch office's line.
+constexpr std::chrono::milliseconds kOneWayDelay(5);
 
 QString ratioText(double ratio)
 {
@@ -77,6 +81,18 @@ void alternate(int repetitions, Samples &program, Samples &floor, Program &&runP
     }
 }
 
+// The same, counting at both sides what the counter counts (round trips over a network).
+template <typename Program, typename Floor>
+void alternate(const std::function<qint64()> &counter, int repetitions, Samples &program, Samples &floor,
+               Program &&runProgram, Floor &&runFloor)
+{
+    if (counter) {
+        program.countWith(counter);
+        floor.countWith(counter);
+    }
+    alternate(repetitions, program, floor, std::forward<Program>(runProgram), std::forward<Floor>(runFloor));
+}
+
 void require(bool condition, const QString &what)
 {
     if (!condition)
@@ -111,6 +127,24 @@ void BenchRun::note(const QString &text)
     m_log.flush();
 }
 
+BenchRun::Site BenchRun::embedded() const
+{
+    Site site;
+    site.database = [this](const QString &name) { return std::make_unique<BenchDatabase>(folder(name)); };
+    return site;
+}
+
+void BenchRun::addRatio(const Site &site, const QString &name, const QString &workload,
+                        const Samples &program, const Samples &floor, double target, const QString &floorName)
+{
+    QString detail = mediansText(program, floor, floorName);
+    if (site.network())
+        detail += QStringLiteral("; round trips: program %1, floor %2")
+                      .arg(program.medianCount())
+                      .arg(floor.medianCount());
+    m_table.add(ratioFigure(site.prefix + name, workload, program.ratioTo(floor), target, detail));
+}
+
 bool BenchRun::run()
 {
     bool ok = true;
@@ -118,23 +152,24 @@ bool BenchRun::run()
     {
         const char *key;
         const char *name;
-        void (BenchRun::*measure)();
+        std::function<void()> measure;
     };
     const Step steps[] = {
-        {"cards", "sheet open and punch", &BenchRun::cardFigures},
-        {"text", "text export", &BenchRun::textExportFigure},
-        {"xls", "spreadsheet", &BenchRun::spreadsheetFigure},
-        {"start", "start-up", &BenchRun::startUpFigure},
-        {"large", "large data", &BenchRun::largeDataFigures},
-        {"memory", "memory", &BenchRun::memoryFigure},
+        {"cards", "sheet open and punch", [this] { cardFigures(embedded()); }},
+        {"text", "text export", [this] { textExportFigure(embedded()); }},
+        {"xls", "spreadsheet", [this] { spreadsheetFigure(); }},
+        {"start", "start-up", [this] { startUpFigure(embedded()); }},
+        {"large", "large data", [this] { largeDataFigures(); }},
+        {"memory", "memory", [this] { memoryFigure(); }},
+        {"net", "the same over a slow network", [this] { networkFigures(); }},
     };
-    for (const auto &[key, name, step] : steps) {
+    for (const auto &[key, name, measure] : steps) {
         if (!m_options.only.isEmpty() && !m_options.only.contains(QLatin1String(key)))
             continue;
         m_log << "measuring " << name << "...\n";
         m_log.flush();
         try {
-            (this->*step)();
+            measure();
         } catch (const std::exception &e) {
             note(QStringLiteral("failed: ") + QString::fromLocal8Bit(e.what()));
             ok = false;
@@ -148,45 +183,54 @@ bool BenchRun::run()
     return ok;
 }
 
-void BenchRun::cardFigures()
+void BenchRun::cardFigures(const Site &site)
 {
-    BenchDatabase database(folder(QStringLiteral("cards")));
-    database.addEmployees(m_options.employees);
-    CardWork work(database, m_options.employees);
+    const std::unique_ptr<BenchDatabase> database = site.database(QStringLiteral("cards"));
+    database->addEmployees(m_options.employees);
+    CardWork work(*database, m_options.employees);
+    const QString bare = QStringLiteral("bare");
 
     Samples program, floor;
     alternate(
-        m_options.repetitions, program, floor, [&](Samples &s) { work.programSheetOpen(s); },
+        site.roundTrips, m_options.repetitions, program, floor, [&](Samples &s) { work.programSheetOpen(s); },
         [&](Samples &s) { work.bareSheetOpen(s); });
-    m_table.add(ratioFigure(
-        QStringLiteral("sheet open"), QStringLiteral("new 31-day period: 31 keys, 31 inserts, 1 commit"),
-        program.ratioTo(floor), 1.3, mediansText(program, floor, QStringLiteral("bare"))));
+    addRatio(site, site.network() ? QStringLiteral("new period") : QStringLiteral("sheet open"),
+             QStringLiteral("never-opened 31-day period: fill lock, 31 cards, read back"), program, floor,
+             1.3, bare);
+
+    if (site.network()) {
+        Samples filledProgram, filledFloor;
+        alternate(
+            site.roundTrips, m_options.repetitions, filledProgram, filledFloor,
+            [&](Samples &s) { work.programFilledOpen(s); }, [&](Samples &s) { work.bareFilledOpen(s); });
+        addRatio(site, QStringLiteral("filled period"), QStringLiteral("31-day period already filled: read"),
+                 filledProgram, filledFloor, 1.3, bare);
+    }
 
     Samples punchProgram, punchFloor;
     alternate(
-        m_options.repetitions, punchProgram, punchFloor, [&](Samples &s) { work.programPunch(s); },
-        [&](Samples &s) { work.barePunch(s); });
-    m_table.add(ratioFigure(QStringLiteral("punch"), QStringLiteral("clock-in: time query, edit, apply"),
-                            punchProgram.ratioTo(punchFloor), 1.3,
-                            mediansText(punchProgram, punchFloor, QStringLiteral("bare"))));
+        site.roundTrips, m_options.repetitions, punchProgram, punchFloor,
+        [&](Samples &s) { work.programPunch(s); }, [&](Samples &s) { work.barePunch(s); });
+    addRatio(site, QStringLiteral("punch"), QStringLiteral("clock-in: server time, locked read and write"),
+             punchProgram, punchFloor, 1.3, bare);
 }
 
-void BenchRun::textExportFigure()
+void BenchRun::textExportFigure(const Site &site)
 {
-    BenchDatabase database(folder(QStringLiteral("export")));
-    database.addEmployees(m_options.employees);
-    database.addPunchedCards(m_options.employees, QDate(kExportYear, kExportMonth, 1),
-                             QDate(kExportYear, kExportMonth, 31));
+    const std::unique_ptr<BenchDatabase> database = site.database(QStringLiteral("export"));
+    database->addEmployees(m_options.employees);
+    database->addPunchedCards(m_options.employees, QDate(kExportYear, kExportMonth, 1),
+                              QDate(kExportYear, kExportMonth, 31));
     const int expectedRows = m_options.employees * 31;
 
-    auto data = database.open();
+    auto data = database->open();
     const QString path = folder(QStringLiteral("cards.txt"));
     CardTextExport::Request request;
     request.scope = CardTextExport::Scope::AllEmployees;
     request.year = kExportYear;
     request.month = kExportMonth;
 
-    auto bare = database.bare();
+    auto bare = database->bare();
     Firebird::ITransaction *prepareIn = bare->begin();
     auto rows = bare->prepare(
         prepareIn, "SELECT T.CARD_ID, T.SYAIN_ID, S.SYAIN_CD, S.SYAIN_NAME, T.CARD_DATE, T.IN_TIME, "
@@ -198,7 +242,7 @@ void BenchRun::textExportFigure()
 
     Samples program, floor;
     alternate(
-        m_options.repetitions, program, floor,
+        site.roundTrips, m_options.repetitions, program, floor,
         [&](Samples &s) {
             CardTextExport::Outcome outcome = CardTextExport::Outcome::WriteFailed;
             s.time([&] { outcome = CardTextExport::write(*data, request, path); });
@@ -224,11 +268,9 @@ void BenchRun::textExportFigure()
     require(lines == expectedRows + 1, QStringLiteral("the card text has %1 lines").arg(lines));
     rows.reset();
 
-    m_table.add(
-        ratioFigure(QStringLiteral("text export"),
-                    QStringLiteral("%1 employees x 31 days to Windows-31J text").arg(m_options.employees),
-                    program.ratioTo(floor), 1.5,
-                    mediansText(program, floor, QStringLiteral("bare fetch of the same rows"))));
+    addRatio(site, QStringLiteral("text export"),
+             QStringLiteral("%1 employees x 31 days to Windows-31J text").arg(m_options.employees), program,
+             floor, site.network() ? 1.3 : 1.5, QStringLiteral("bare fetch of the same rows"));
 }
 
 void BenchRun::spreadsheetFigure()
@@ -261,27 +303,33 @@ void BenchRun::spreadsheetFigure()
                                            std::filesystem::copy_options::overwrite_existing);
             });
         });
-    m_table.add(ratioFigure(QStringLiteral("spreadsheet"),
-                            QStringLiteral("one 31-day .xls from the template"), program.ratioTo(floor), 10.0,
-                            mediansText(program, floor, QStringLiteral("template copy"))));
+    // Parsing and writing a workbook is other work than copying a file: the copy is shown
+    // beside it, without a target.
+    Figure f;
+    f.name = QStringLiteral("spreadsheet");
+    f.workload = QStringLiteral("one 31-day .xls from the template");
+    f.measured = QStringLiteral("%1 ms").arg(program.medianMs(), 0, 'f', 2);
+    f.target = QStringLiteral("-");
+    f.informational = true;
+    f.detail = mediansText(program, floor, QStringLiteral("template copy"));
+    m_table.add(f);
 }
 
-void BenchRun::startUpFigure()
+void BenchRun::startUpFigure(const Site &site)
 {
-    BenchDatabase database(folder(QStringLiteral("start")));
-    database.addEmployees(m_options.employees);
+    const std::unique_ptr<BenchDatabase> database = site.database(QStringLiteral("start"));
+    database->addEmployees(m_options.employees);
     const QString settings = folder(QStringLiteral("start.conf"));
     const DatabaseAccount account = BenchDatabase::account();
-    const std::string path = database.attendancePath().toStdString();
+    const QString location = database->attendancePath();
 
     Samples program, floor;
-    Samples discard;
     auto runProgram = [&](Samples &s) {
         auto modules = std::make_unique<DataModules>(account);
         BenchServices services(*modules, settings);
         bool upgraded = false, cached = false;
         s.time([&] {
-            modules->DM_db_m.SQLC_DB.setDatabase(database.attendancePath());
+            modules->DM_db_m.SQLC_DB.setDatabase(location);
             modules->DM_db_m.SQLC_DB.connect();
             upgraded = SchemaUpgrade(services).DB_UPDATE();
             cached = modules->DM_db_lookup.Master_Open();
@@ -294,8 +342,7 @@ void BenchRun::startUpFigure()
     auto runFloor = [&](Samples &s) {
         std::unique_ptr<BareAttachment> bare;
         s.time([&] {
-            bare = std::make_unique<BareAttachment>(path, account.user.toStdString(),
-                                                    account.password.toStdString());
+            bare = database->bare();
             Firebird::ITransaction *transaction = bare->begin(true);
             for (const char *sql :
                  {"SELECT HYOJI_MODE FROM T_KAISYA", "SELECT BIKOU FROM T_CLOCKLOG WHERE CARD_ID IS NULL",
@@ -304,11 +351,31 @@ void BenchRun::startUpFigure()
             bare->commit(transaction);
         });
     };
-    alternate(m_options.startRepetitions, program, floor, runProgram, runFloor);
-    m_table.add(ratioFigure(
-        QStringLiteral("start-up"),
-        QStringLiteral("connect, upgrade check, both caches (%1 employees)").arg(m_options.employees),
-        program.ratioTo(floor), 1.5, mediansText(program, floor, QStringLiteral("bare connect + selects"))));
+    alternate(site.roundTrips, m_options.startRepetitions, program, floor, runProgram, runFloor);
+    addRatio(site, QStringLiteral("start-up"),
+             QStringLiteral("connect, upgrade check, both caches (%1 employees)").arg(m_options.employees),
+             program, floor, 1.5, QStringLiteral("bare connect + selects"));
+}
+
+void BenchRun::networkFigures()
+{
+    BenchServer server(folder(QStringLiteral("fbserver.state")));
+    server.start();
+    TcpRelay relay(server.port(), kOneWayDelay);
+    note(QStringLiteral("Firebird server on 127.0.0.1/%1, reached through a relay on port %2 that holds each "
+                        "direction %3 ms")
+             .arg(server.port())
+             .arg(relay.port())
+             .arg(kOneWayDelay.count()));
+    Site site;
+    site.prefix = QStringLiteral("network: ");
+    site.database = [&](const QString &name) {
+        return std::make_unique<BenchDatabase>(server, QStringLiteral("NET_") + name.toUpper(), relay.port());
+    };
+    site.roundTrips = [&] { return relay.roundTrips(); };
+    cardFigures(site);
+    textExportFigure(site);
+    startUpFigure(site);
 }
 
 void BenchRun::largeDataFigures()

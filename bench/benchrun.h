@@ -6,7 +6,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
+
+class BenchDatabase;
 class QTextStream;
+class Samples;
 
 // The whole bench: the databases, each figure measured against its floor in the same run,
 // and the table.
@@ -34,15 +39,30 @@ public:
     QString heading() const;
 
 private:
-    void cardFigures();
-    void textExportFigure();
+    // Where the work is measured: the embedded engine, or a server behind a slow line.
+    struct Site
+    {
+        QString prefix; // put before each figure's name
+        std::function<std::unique_ptr<BenchDatabase>(const QString &name)> database;
+        // Round trips so far; empty where nothing goes over a network.
+        std::function<qint64()> roundTrips;
+        bool network() const { return bool(roundTrips); }
+    };
+
+    void cardFigures(const Site &site);
+    void textExportFigure(const Site &site);
     void spreadsheetFigure();
-    void startUpFigure();
+    void startUpFigure(const Site &site);
     void largeDataFigures();
     void memoryFigure();
+    void networkFigures();
 
+    Site embedded() const;
     QString folder(const QString &name) const;
     void note(const QString &text);
+    // A ratio figure of program against floor at the site, with round trips over a network.
+    void addRatio(const Site &site, const QString &name, const QString &workload, const Samples &program,
+                  const Samples &floor, double target, const QString &floorName);
 
     Options m_options;
     QTextStream &m_log;

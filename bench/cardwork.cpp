@@ -19,6 +19,35 @@ constexpr int kLongMonths[] = {1, 3, 5, 7, 8, 10, 12};
 // Far from the cards the bench writes elsewhere, so that no period was ever opened.
 constexpr int kFirstYear = 2040;
 
+// The whole opening of a new period in one statement: the employee's row is locked so that
+// two PCs never fill one period twice, the missing days get their cards with keys from the
+// sequence, and the period's cards come back as its rows.
+const char kFillPeriod[] =
+    "EXECUTE BLOCK (EMPLOYEE INTEGER = ?, FIRST_DAY TIMESTAMP = ?, LAST_DAY TIMESTAMP = ?) "
+    "RETURNS (CARD_ID INTEGER, SYAIN_ID INTEGER, CARD_DATE TIMESTAMP, IN_TIME TIMESTAMP, "
+    "         OUT_TIME TIMESTAMP, KINMU_TIME DOUBLE PRECISION, KYUKEI_TIME DOUBLE PRECISION, "
+    "         JITSUDO_TIME DOUBLE PRECISION, BIKOU VARCHAR(100)) "
+    "AS DECLARE DAY_START TIMESTAMP; DECLARE LOCKED INTEGER; "
+    "BEGIN "
+    "  SELECT SYAIN_ID FROM T_SYAIN WHERE SYAIN_ID = :EMPLOYEE WITH LOCK INTO :LOCKED; "
+    "  DAY_START = FIRST_DAY; "
+    "  WHILE (DAY_START <= LAST_DAY) DO BEGIN "
+    "    IF (NOT EXISTS (SELECT 1 FROM T_CLOCKLOG WHERE SYAIN_ID = :EMPLOYEE AND CARD_DATE = :DAY_START)) "
+    "THEN "
+    "      INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
+    "      VALUES (NEXT VALUE FOR SEQ_CARD_ID, :EMPLOYEE, :DAY_START); "
+    "    DAY_START = DATEADD(1 DAY TO DAY_START); "
+    "  END "
+    "  FOR SELECT CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, KYUKEI_TIME, JITSUDO_TIME, "
+    "BIKOU "
+    "      FROM T_CLOCKLOG WHERE SYAIN_ID = :EMPLOYEE AND CARD_DATE >= :FIRST_DAY AND CARD_DATE <= :LAST_DAY "
+    "      ORDER BY CARD_DATE "
+    "      INTO :CARD_ID, :SYAIN_ID, :CARD_DATE, :IN_TIME, :OUT_TIME, :KINMU_TIME, :KYUKEI_TIME, "
+    ":JITSUDO_TIME, "
+    "           :BIKOU "
+    "  DO SUSPEND; "
+    "END";
+
 void require(bool condition, const char *what)
 {
     if (!condition)
@@ -35,14 +64,12 @@ CardWork::CardWork(const BenchDatabase &database, int employees)
     m_bareCards =
         m_bare->prepare(transaction, "SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = ? AND CARD_DATE >= ? "
                                      "AND CARD_DATE <= ? ORDER BY CARD_DATE");
-    m_bareCardKey = m_bare->prepare(transaction, "EXECUTE PROCEDURE STR_GET_CARD_ID");
-    m_bareInsert = m_bare->prepare(transaction,
-                                   "INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES (?, ?, ?)");
+    m_bareFill = m_bare->prepare(transaction, kFillPeriod);
     m_bareTime = m_bare->prepare(transaction, "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE");
-    m_bareLock =
-        m_bare->prepare(transaction, "SELECT CARD_ID, IN_TIME FROM T_CLOCKLOG WHERE SYAIN_ID = ? AND "
-                                     "CARD_DATE = ? WITH LOCK");
-    m_bareUpdate = m_bare->prepare(transaction, "UPDATE T_CLOCKLOG SET IN_TIME = ? WHERE CARD_ID = ?");
+    // The locked read and the write in one: the row is updated only while still unpunched,
+    // and its key comes back to say it was.
+    m_barePunch = m_bare->prepare(transaction, "UPDATE T_CLOCKLOG SET IN_TIME = ? WHERE SYAIN_ID = ? AND "
+                                               "CARD_DATE = ? AND IN_TIME IS NULL RETURNING CARD_ID");
     m_bare->commit(transaction);
 }
 
@@ -50,19 +77,27 @@ CardWork::~CardWork()
 {
     // Statements go before their attachment.
     m_bareCards.reset();
-    m_bareCardKey.reset();
-    m_bareInsert.reset();
+    m_bareFill.reset();
     m_bareTime.reset();
-    m_bareLock.reset();
-    m_bareUpdate.reset();
+    m_barePunch.reset();
     m_sheet.reset();
+}
+
+CardWork::Period CardWork::periodOf(int slot) const
+{
+    const int period = slot / m_employees;
+    return {slot % m_employees + 1, kFirstYear + period / 7, kLongMonths[period % 7]};
 }
 
 CardWork::Period CardWork::nextPeriod()
 {
-    const int slot = m_periodsUsed++;
-    const int period = slot / m_employees;
-    return {slot % m_employees + 1, kFirstYear + period / 7, kLongMonths[period % 7]};
+    return periodOf(m_periodsUsed++);
+}
+
+CardWork::Period CardWork::nextFilledPeriod()
+{
+    require(m_periodsUsed > 0, "bench: no period was filled yet");
+    return periodOf(m_filledUsed++ % m_periodsUsed);
 }
 
 int CardWork::nextPunchEmployee()
@@ -94,21 +129,43 @@ void CardWork::programSheetOpen(Samples &samples)
 void CardWork::bareSheetOpen(Samples &samples)
 {
     const Period p = nextPeriod();
+    std::size_t cards = 0;
     samples.time([&] {
         Firebird::ITransaction *transaction = m_bare->begin();
+        m_bareFill->setInt(0, p.employee);
+        m_bareFill->setTimestamp(1, unsigned(p.year), unsigned(p.month), 1);
+        m_bareFill->setTimestamp(2, unsigned(p.year), unsigned(p.month), 31);
+        cards = m_bareFill->fetchAll(transaction);
+        m_bare->commit(transaction);
+    });
+    require(cards == 31, "bench: the bare opening returned no 31 cards");
+}
+
+void CardWork::programFilledOpen(Samples &samples)
+{
+    const Period p = nextFilledPeriod();
+    m_sheet = std::make_unique<CardSheet>(m_data->DM_db_m, m_data->DM_db_lookup);
+    m_sheet->setYearMonth(p.year, p.month);
+    const QString text = BenchDatabase::employeeText(p.employee);
+    CardSheet::OpenResult result = CardSheet::OpenResult::NothingChosen;
+    samples.time([&] { result = m_sheet->setEmployeeText(text); });
+    require(result == CardSheet::OpenResult::Opened, "bench: the filled card sheet did not open");
+    require(m_sheet->cards().recordCount() == 31, "bench: the filled period has not 31 cards");
+}
+
+void CardWork::bareFilledOpen(Samples &samples)
+{
+    const Period p = nextFilledPeriod();
+    std::size_t cards = 0;
+    samples.time([&] {
+        Firebird::ITransaction *transaction = m_bare->begin(true);
         m_bareCards->setInt(0, p.employee);
         m_bareCards->setTimestamp(1, unsigned(p.year), unsigned(p.month), 1);
         m_bareCards->setTimestamp(2, unsigned(p.year), unsigned(p.month), 31);
-        m_bareCards->fetchAll(transaction);
-        for (unsigned day = 1; day <= 31; ++day) {
-            m_bareCardKey->execute(transaction);
-            m_bareInsert->setInt(0, m_bareCardKey->outputInt(0));
-            m_bareInsert->setInt(1, p.employee);
-            m_bareInsert->setTimestamp(2, unsigned(p.year), unsigned(p.month), day);
-            m_bareInsert->execute(transaction);
-        }
+        cards = m_bareCards->fetchAll(transaction);
         m_bare->commit(transaction);
     });
+    require(cards == 31, "bench: the bare filled period has not 31 cards");
 }
 
 void CardWork::programPunch(Samples &samples)
@@ -136,14 +193,13 @@ void CardWork::barePunch(Samples &samples)
     samples.time([&] {
         Firebird::ITransaction *transaction = m_bare->begin();
         m_bareTime->fetchFirst(transaction);
-        m_bareLock->setInt(0, employee);
-        m_bareLock->setTimestamp(1, unsigned(today.year()), unsigned(today.month()), unsigned(today.day()));
-        require(m_bareLock->fetchFirst(transaction) && m_bareLock->outputNull(1), "bench: no unpunched card");
         const QTime now = QTime::currentTime();
-        m_bareUpdate->setTimestamp(0, unsigned(today.year()), unsigned(today.month()), unsigned(today.day()),
-                                   unsigned(now.hour()), unsigned(now.minute()));
-        m_bareUpdate->setInt(1, m_bareLock->outputInt(0));
-        m_bareUpdate->execute(transaction);
+        m_barePunch->setTimestamp(0, unsigned(today.year()), unsigned(today.month()), unsigned(today.day()),
+                                  unsigned(now.hour()), unsigned(now.minute()));
+        m_barePunch->setInt(1, employee);
+        m_barePunch->setTimestamp(2, unsigned(today.year()), unsigned(today.month()), unsigned(today.day()));
+        m_barePunch->execute(transaction);
+        require(!m_barePunch->outputNull(0), "bench: no unpunched card");
         m_bare->commit(transaction);
     });
 }

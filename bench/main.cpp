@@ -40,10 +40,11 @@ int main(int argc, char **argv)
                                       QStringLiteral("Do not start the program."));
     const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("The clocklog executable."),
                                      QStringLiteral("path"), QStringLiteral(CLOCKLOG_BENCH_PROGRAM));
-    const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Measure only these, comma separated: cards, text, xls, start, "
-                                                 "large, memory."),
-                                  QStringLiteral("list"));
+    const QCommandLineOption only(
+        QStringLiteral("only"),
+        QStringLiteral("Measure only these, comma separated: cards, text, xls, start, "
+                       "large, memory, net."),
+        QStringLiteral("list"));
     parser.addOptions({quick, repetitions, cards, noMemory, program, only});
     parser.process(application);
 

@@ -17,8 +17,16 @@ int ResultTable::metCount() const
 {
     int met = 0;
     for (const Figure &f : m_figures)
-        met += f.met ? 1 : 0;
+        met += f.met && !f.informational ? 1 : 0;
     return met;
+}
+
+int ResultTable::count() const
+{
+    int targets = 0;
+    for (const Figure &f : m_figures)
+        targets += f.informational ? 0 : 1;
+    return targets;
 }
 
 void ResultTable::print(QTextStream &out, const QString &heading) const
@@ -40,7 +48,10 @@ void ResultTable::print(QTextStream &out, const QString &heading) const
     for (const Figure &f : m_figures) {
         out << cell(f.name, nameWidth) << " | " << cell(f.workload, workWidth) << " | "
             << cell(f.measured, measuredWidth) << " | " << cell(f.target, targetWidth) << " | "
-            << (f.met ? "met" : "MISSED") << '\n';
+            << (f.informational ? "info"
+                : f.met         ? "met"
+                                : "MISSED")
+            << '\n';
     }
     out << rule << '\n';
     for (const Figure &f : m_figures) {

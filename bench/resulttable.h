@@ -14,7 +14,8 @@ public:
     void add(const Figure &figure) { m_figures << figure; }
     void print(QTextStream &out, const QString &heading) const;
     int metCount() const;
-    int count() const { return int(m_figures.size()); }
+    // Figures with a target; informational ones are not counted.
+    int count() const;
 
 private:
     QList<Figure> m_figures;

@@ -2,16 +2,23 @@
 
 #include <algorithm>
 
+qint64 Samples::medianOf(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    if (values.size() % 2 == 1)
+        return values[middle];
+    return (values[middle - 1] + values[middle]) / 2;
+}
+
 qint64 Samples::median() const
 {
-    if (m_nanoseconds.empty())
-        return 0;
-    std::vector<qint64> sorted = m_nanoseconds;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t middle = sorted.size() / 2;
-    if (sorted.size() % 2 == 1)
-        return sorted[middle];
-    return (sorted[middle - 1] + sorted[middle]) / 2;
+    return m_nanoseconds.empty() ? 0 : medianOf(m_nanoseconds);
+}
+
+qint64 Samples::medianCount() const
+{
+    return m_counts.empty() ? -1 : medianOf(m_counts);
 }
 
 double Samples::ratioTo(const Samples &floor) const
