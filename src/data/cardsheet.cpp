@@ -204,7 +204,9 @@ CardSheet::OpenResult CardSheet::fillPeriodLocked(const QDate &first, const QDat
 {
     RecordSet &set = m_dm.CDS_CLOCKLOG;
     FbConnection &db = m_dm.SQLC_DB;
-    // A transaction the caller already opened is used as it is and left to the caller.
+    // The lock, the keys and the new cards share one transaction: a transaction per key would
+    // cost a synchronous write each, 31 of them for a new month. A transaction the caller
+    // already opened is used as it is and left to the caller.
     std::optional<FbTransaction> transaction;
     if (!db.inTransaction())
         transaction.emplace(db);
@@ -217,7 +219,7 @@ CardSheet::OpenResult CardSheet::fillPeriodLocked(const QDate &first, const QDat
         db.query(QStringLiteral("SELECT SYAIN_ID FROM T_SYAIN WHERE SYAIN_ID = :SYAIN_ID WITH LOCK"),
                  {{QStringLiteral("SYAIN_ID"), m_syainId}});
     if (employee.rows.isEmpty()) {
-        // Deleted at another PC since this PC read its cache: no cards for nobody.
+        // Deleted at another PC since this PC read its cache: its cards would belong to nobody.
         set.close();
         return OpenResult::UnknownEmployee;
     }

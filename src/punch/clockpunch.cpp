@@ -145,12 +145,8 @@ void ClockPunch::showStored(int row, const FbResult &locked)
     cards.reloadRow(row, stored);
 }
 
-bool ClockPunch::acceptRemark(QString &remark, const QString &shownRemark, Result &result)
+bool ClockPunch::acceptRemark(QString &remark, Result &result)
 {
-    // A remark left as the sheet showed it is not this punch's to write: the card keeps
-    // whatever is stored when the punch is written, another PC's remark included.
-    if (remark == shownRemark)
-        return true;
     if (const auto bad = Cp932::firstUnencodable(remark)) {
         m_prompter.warning(Cp932::unencodableMessage(*bad));
         return false;
@@ -182,16 +178,19 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
 
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
+    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, remark))
+        return refuse(Outcome::Cancelled, {});
     Result result;
-    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, remark) ||
-        !acceptRemark(remark, shownRemark, result))
+    // A remark left as the sheet showed it is not this punch's to write: the card keeps
+    // whatever is stored when the punch is written, another PC's remark included.
+    const bool remarkEdited = remark != shownRemark;
+    if (remarkEdited && !acceptRemark(remark, result))
         return refuse(Outcome::Cancelled, {});
     if (punched && !m_prompter.confirmRepunch(kRepunchIn))
         return refuse(Outcome::Cancelled, {});
 
     result.stored = arrival;
     result.cardDate = punchTime.date();
-    const bool remarkEdited = remark != shownRemark;
     return write(
         row, punched, true,
         [&](RecordSet &card) {
@@ -253,10 +252,12 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
     int choice = 0;
-    Result result;
     if (!m_prompter.confirmLeaving(m_sheet.employeeText(), leaving, CardRules::breakCaption(length1, mode),
-                                   CardRules::breakCaption(length2, mode), choice, remark) ||
-        !acceptRemark(remark, shownRemark, result))
+                                   CardRules::breakCaption(length2, mode), choice, remark))
+        return refuse(Outcome::Cancelled, {});
+    Result result;
+    const bool remarkEdited = remark != shownRemark;
+    if (remarkEdited && !acceptRemark(remark, result))
         return refuse(Outcome::Cancelled, {});
     double breakHours = 0.0;
     if (choice == 1)
@@ -268,7 +269,6 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
 
     result.stored = leaving;
     result.cardDate = target;
-    const bool remarkEdited = remark != shownRemark;
     // The leaving time first, then the break: the actual time follows both.
     return write(
         row, punched, false,

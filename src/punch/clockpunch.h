@@ -50,8 +50,9 @@ private:
     void refreshSheet();
     Result refuse(Outcome outcome, const QString &message);
     QDate clockOutDate(const QDate &today);
-    // False (after telling why) for a remark the column cannot hold; cuts a long one.
-    bool acceptRemark(QString &remark, const QString &shownRemark, Result &result);
+    // False (after telling why) for a remark the column cannot hold; cuts a long one and
+    // notes that in the result.
+    bool acceptRemark(QString &remark, Result &result);
     // Writes the card in a transaction that locks it first and sets the fields on the card as
     // it is stored then; refuses when the card was punched since the sheet showed it
     // unpunched. When the write fails the sheet shows the card as the database holds it.

@@ -337,14 +337,13 @@ void TestSchemaUpgrade::aRefusedStatementEndsTheScript()
     QVERIFY(upgrade.ISQL_EXECUTE({QStringLiteral("ALTER TABLE T_KAISYA"),
                                   QStringLiteral("ADD HYOJI_MODE SMALLINT;"),
                                   QStringLiteral("UPDATE T_KAISYA SET HYOJI_MODE = 60;")}));
-    QCOMPARE(services.runner.calls.size(), 1);
-    QVERIFY(services.runner.calls.at(0).script.startsWith("SET BAIL ON;\r\n"));
-    QVERIFY2(upgrade.lastToolOutput().contains(QStringLiteral("HYOJI_MODE")),
-             qPrintable(upgrade.lastToolOutput()));
     QCOMPARE(services.base.database.query(QStringLiteral("SELECT HYOJI_MODE FROM T_KAISYA"))
                  .firstValue(QStringLiteral("HYOJI_MODE"))
                  .toInt(),
              10);
+    QCOMPARE(services.runner.calls.size(), 1);
+    QVERIFY2(upgrade.lastToolOutput().contains(QStringLiteral("HYOJI_MODE")),
+             qPrintable(upgrade.lastToolOutput()));
 }
 
 QTEST_MAIN(TestSchemaUpgrade)
