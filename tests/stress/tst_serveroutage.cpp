@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
 #include <optional>
 
 // The server goes away while the program runs (restarted, crashed, network gone) and comes
@@ -52,6 +53,25 @@ class tst_ServerOutage : public QObject
         }
     }
 
+    // The program's data modules on a new database of the test's server that holds the
+    // employees 0001 山田 太郎 and 0002 佐藤 花子, with the caches read.
+    std::unique_ptr<DataModules> connectNewDatabase(const QString &fileName, QString &location) const
+    {
+        location = m_server->createAttendanceDatabase(fileName);
+        auto data = std::make_unique<DataModules>(FbTestServer::account());
+        FbConnection &db = data->DM_db_m.SQLC_DB;
+        db.setDatabase(location);
+        db.connect();
+        db.execute(
+            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N1)"),
+            {{QStringLiteral("N1"), QStringLiteral("山田 太郎")}});
+        db.execute(
+            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (2, '0002', :N2)"),
+            {{QStringLiteral("N2"), QStringLiteral("佐藤 花子")}});
+        data->DM_db_lookup.Master_Open();
+        return data;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -69,18 +89,12 @@ private slots:
 
     void punchesWorkAgainAfterTheServerIsBack()
     {
-        const QString location = m_server->createAttendanceDatabase(QStringLiteral("outage.fdb"));
-        DataModules data(FbTestServer::account());
+        QString location;
+        const std::unique_ptr<DataModules> modules =
+            connectNewDatabase(QStringLiteral("outage.fdb"), location);
+        DataModules &data = *modules;
         FbConnection &db = data.DM_db_m.SQLC_DB;
-        db.setDatabase(location);
-        db.connect();
-        db.execute(
-            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N1)"),
-            {{QStringLiteral("N1"), QStringLiteral("山田 太郎")}});
-        db.execute(
-            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (2, '0002', :N2)"),
-            {{QStringLiteral("N2"), QStringLiteral("佐藤 花子")}});
-        QVERIFY(data.DM_db_lookup.Master_Open());
+        QVERIFY(data.DM_db_lookup.CDS_T_SYAIN.isOpen());
         QSignalSpy connection(&db, &FbConnection::connectionChanged);
 
         const QDate day(2030, 6, 12);
@@ -140,15 +154,11 @@ private slots:
 
     void aCommitLostWithTheServerLeavesTheSheetAsStored()
     {
-        const QString location = m_server->createAttendanceDatabase(QStringLiteral("commit.fdb"));
-        DataModules data(FbTestServer::account());
-        FbConnection &db = data.DM_db_m.SQLC_DB;
-        db.setDatabase(location);
-        db.connect();
-        db.execute(
-            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N1)"),
-            {{QStringLiteral("N1"), QStringLiteral("山田 太郎")}});
-        QVERIFY(data.DM_db_lookup.Master_Open());
+        QString location;
+        const std::unique_ptr<DataModules> modules =
+            connectNewDatabase(QStringLiteral("commit.fdb"), location);
+        DataModules &data = *modules;
+        QVERIFY(data.DM_db_lookup.CDS_T_SYAIN.isOpen());
         const QDate day(2030, 6, 12);
         CardSheet sheet(data.DM_db_m, data.DM_db_lookup);
         sheet.setToday(day);
