@@ -211,9 +211,13 @@ void TF_main::createMenus()
 void TF_main::FormCreate()
 {
     m_copies = m_store.readCopies();
+    const bool firstTime = SettingsCopies::isSet(m_store.readString(K::Kankyo, K::FirstTime, K::True));
+    // Asked before the defaults are written back: only a new installation, one whose settings
+    // name no location yet, gets new database files.
+    const bool dbNamed = !firstTime && !m_store.readString(K::Path, K::DBPath).isEmpty();
+    const bool zipNamed = !firstTime && !m_store.readString(K::Path, K::ZIPPath).isEmpty();
     const QString dbPath = m_store.dbPath();
     const QString zipPath = m_store.zipPath();
-    const bool firstTime = SettingsCopies::isSet(m_store.readString(K::Kankyo, K::FirstTime, K::True));
     m_colourChooser.customColours = m_store.customColours();
     // The installation's own backup folder: without it every exit of a new installation would
     // end in the automatic backup's error. A folder the user chose is left to the user.
@@ -227,7 +231,7 @@ void TF_main::FormCreate()
     m_dbLocation = composeDatabaseLocation(m_copies, dbPath);
     m_zipLocation = composeDatabaseLocation(m_copies, zipPath);
 
-    if (!connectDatabases()) {
+    if (!connectDatabases(dbNamed ? QString() : m_dbLocation, zipNamed ? QString() : m_zipLocation)) {
         m_startupFailed = true;
         return;
     }
@@ -274,14 +278,13 @@ void TF_main::placeWindow(bool firstTime)
     m_startMaximized = m_store.readString(K::Fmain, K::State) == QStringLiteral("wsMaximized");
 }
 
-bool TF_main::connectDatabases()
+bool TF_main::connectDatabases(const QString &newAttendance, const QString &newPostal)
 {
     FbConnection &db = m_data.DM_db_m.SQLC_DB;
     FbConnection &zip = m_data.DM_db_m.SQLC_ZIP;
     try {
-        // A fresh installation has no files yet; only files on this computer are made,
-        // never those a server holds.
-        Schema::ensureLocalDatabases(m_dbLocation, m_zipLocation, db.account());
+        // A fresh installation has no files yet; they are made at the default place only.
+        Schema::createNewInstallationDatabases(newAttendance, newPostal, db.account());
         db.setDatabase(m_dbLocation);
         db.connect();
         zip.setDatabase(m_zipLocation);

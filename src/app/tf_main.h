@@ -138,7 +138,9 @@ private:
 
     void FormCreate();
     void placeWindow(bool firstTime);
-    bool connectDatabases();
+    // Connects both databases; the locations given are created first when they are missing
+    // and are the defaults of a new installation.
+    bool connectDatabases(const QString &newAttendance, const QString &newPostal);
     void FormActivate();
     void FormCloseQuery();
     void saveWindowPlace();

@@ -5,6 +5,7 @@
 #include "clocklogerror.h"
 #include "cp932.h"
 #include "datamodules.h"
+#include "fberror.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "settingskeys.h"
@@ -69,7 +70,10 @@ bool SchemaUpgrade::DB_UPDATE()
 {
     Interaction &ui = m_services.interaction();
     for (const Step &step : kSteps) {
-        if (COLUMN_EXISTS_CHK(step.test))
+        const std::optional<bool> present = columnExists(step.test);
+        if (!present)
+            return false;
+        if (*present)
             continue;
         if (!ISQL_EXECUTE(step.script)) {
             ui.error(m_services.mainWidget(), step.error);
@@ -77,7 +81,10 @@ bool SchemaUpgrade::DB_UPDATE()
         }
         // isql ends normally even when the server refused the statement, so only the
         // database can say whether the column is there now.
-        if (!COLUMN_EXISTS_CHK(step.test)) {
+        const std::optional<bool> added = columnExists(step.test);
+        if (!added)
+            return false;
+        if (!*added) {
             QString text = step.error;
             if (!m_lastToolOutput.isEmpty())
                 text += QStringLiteral("\r\n\r\n") + m_lastToolOutput;
@@ -88,14 +95,30 @@ bool SchemaUpgrade::DB_UPDATE()
     return true;
 }
 
+std::optional<bool> SchemaUpgrade::columnExists(const QString &statement)
+{
+    try {
+        return COLUMN_EXISTS_CHK(statement);
+    } catch (const FbError &error) {
+        // The database could not be asked: it is not known to be old, so nothing may run.
+        m_services.interaction().error(m_services.mainWidget(), error.message());
+        return std::nullopt;
+    }
+}
+
 bool SchemaUpgrade::COLUMN_EXISTS_CHK(const QString &statement)
 {
     SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
     query.setSql(statement);
     try {
         query.open();
-    } catch (const ClockLogError &) {
-        return false;
+    } catch (const FbError &error) {
+        // Only the server's "column unknown" says that the database is older. A damaged file,
+        // a lock or a lost network says nothing about its columns, and a script run then
+        // could repeat a step that was done long ago (and reset the display mode with it).
+        if (error.isColumnUnknown())
+            return false;
+        throw;
     }
     return true;
 }
@@ -110,7 +133,9 @@ std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
         return std::nullopt;
     }
     QStringList script;
-    script << QStringLiteral("SET NAMES SJIS;")
+    // isql goes on after a failed statement unless told otherwise: a step whose ALTER was
+    // refused must not run its UPDATE, nor reach the COMMIT.
+    script << QStringLiteral("SET BAIL ON;") << QStringLiteral("SET NAMES SJIS;")
            << QStringLiteral("CONNECT \"%1\" USER \"%2\";").arg(location, user);
     script << lines;
     script << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");

@@ -19,9 +19,13 @@ public:
     Q_DISABLE_COPY_MOVE(SchemaUpgrade)
 
     // Runs the steps in version order; true when the schema is up to date. A step that could
-    // not add its column shows the step's error message and stops the upgrade.
+    // not add its column shows the step's error message and stops the upgrade. A database that
+    // cannot be asked about a column gets no script: the error is shown and false returned.
     bool DB_UPDATE();
-    // True when the statement can be opened on the attendance connection; shows nothing.
+    // True when the statement can be opened on the attendance connection, false when the
+    // server answers that a column it names is unknown; shows nothing. Any other failure is
+    // a database error and passes to the caller as FbError, so that no script runs on a
+    // database that could not be asked.
     bool COLUMN_EXISTS_CHK(const QString &statement);
     // Runs the lines as an isql script against the attendance database; true when the tool
     // was started and has ended. What the tool said is kept for lastToolOutput().
@@ -33,6 +37,8 @@ public:
     QString lastToolOutput() const { return m_lastToolOutput; }
 
 private:
+    // COLUMN_EXISTS_CHK; nothing, after showing the database's error, when it could not ask.
+    std::optional<bool> columnExists(const QString &statement);
     // The script's bytes, or nothing after telling the user why they cannot be made.
     std::optional<QByteArray> scriptBytes(const QStringList &lines);
 

@@ -1,5 +1,6 @@
 #include "tf_kaisya.h"
 
+#include "cachereloadreport.h"
 #include "captioncell.h"
 #include "cardrules.h"
 #include "colours.h"
@@ -529,6 +530,7 @@ bool TF_kaisya::A_COMMITExecute()
             m_services.interaction().error(this, kSaveFailed);
             return;
         }
+        CacheReloadReport::show(m_services, this);
         saved = true;
     });
     if (!saved)

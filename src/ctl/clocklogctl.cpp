@@ -264,6 +264,11 @@ int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextS
     const ClockPunch::Result result = arrival ? punch.A_IN_TIME(time) : punch.A_OUT_TIME(time);
     switch (result.outcome) {
     case ClockPunch::Outcome::Stored:
+        if (result.remarkCut)
+            services.console().print(
+                QStringLiteral("備考は%1バイトを超えた部分を切り捨てて登録しました。 / The "
+                               "remark was cut to %1 bytes.")
+                    .arg(ClockPunch::RemarkBytes));
         out << DateTimes::dateTimeWithWeekday(result.stored) << '\n';
         return Success;
     case ClockPunch::Outcome::AlreadyPunched:

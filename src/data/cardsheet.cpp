@@ -1,6 +1,7 @@
 #include "cardsheet.h"
 
 #include "datetimes.h"
+#include "fberror.h"
 #include "fbtransaction.h"
 #include "payperiod.h"
 #include "recordset.h"
@@ -155,48 +156,13 @@ CardSheet::OpenResult CardSheet::A_DATA_OPEN()
     set.disableControls();
     try {
         set.open();
-        // The keys and the new cards share one transaction, begun at the first missing day:
-        // a transaction per key would cost a synchronous write each, 31 of them for a new
-        // month. The sequence hands out keys outside transactions, so a rolled-back opening
-        // never reuses one.
-        std::optional<FbTransaction> transaction;
-        // Days without a card get a blank one, placed in date order so that the sheet
-        // reads day by day also when only some days were missing.
-        int row = 0;
-        for (QDate day = first; day <= last; day = day.addDays(1)) {
-            while (row < set.recordCount() &&
-                   set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() < day)
-                ++row;
-            if (row < set.recordCount() &&
-                set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() == day)
-                continue;
-            if (!transaction && !m_dm.SQLC_DB.inTransaction())
-                transaction.emplace(m_dm.SQLC_DB);
-            const int cardId = m_dm.STR_GET_CARD_ID();
-            if (row < set.recordCount()) {
-                set.moveTo(row);
-                set.insert();
-            } else {
-                set.append();
-            }
-            set.setValue(QStringLiteral("CARD_ID"), cardId);
-            set.setValue(QStringLiteral("SYAIN_ID"), m_syainId);
-            set.setValue(QStringLiteral("CARD_DATE"), DateTimes::make(day));
-            set.post();
-        }
-        if (set.hasPendingChanges() && set.apply() > 0) {
-            // The transaction rolls back as it goes out of scope; the cards stay pending.
-            set.enableControls();
-            emit applyFailed();
-            return OpenResult::ApplyFailed;
-        }
-        if (transaction) {
-            try {
-                transaction->commit();
-            } catch (...) {
-                // The cards the sheet holds were never stored: it must not show them.
-                set.close();
-                throw;
+        if (!hasEveryDay(first, last)) {
+            const OpenResult filled = fillPeriod(first, last);
+            if (filled != OpenResult::Opened) {
+                set.enableControls();
+                if (filled == OpenResult::ApplyFailed)
+                    emit applyFailed();
+                return filled;
             }
         }
         const int todayRow = findCard(today());
@@ -208,4 +174,97 @@ CardSheet::OpenResult CardSheet::A_DATA_OPEN()
     set.enableControls();
     emit opened();
     return OpenResult::Opened;
+}
+
+bool CardSheet::hasEveryDay(const QDate &first, const QDate &last) const
+{
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        if (findCard(day) < 0)
+            return false;
+    }
+    return true;
+}
+
+CardSheet::OpenResult CardSheet::fillPeriod(const QDate &first, const QDate &last)
+{
+    // Another PC that filled the same period at the same moment holds the employee's lock
+    // until it commits; a wait that still ends in a conflict is met by filling again, which
+    // then finds that PC's cards.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return fillPeriodLocked(first, last);
+        } catch (const FbError &error) {
+            if (!error.isLockConflict() || attempt >= kFillAttempts)
+                throw;
+        }
+    }
+}
+
+CardSheet::OpenResult CardSheet::fillPeriodLocked(const QDate &first, const QDate &last)
+{
+    RecordSet &set = m_dm.CDS_CLOCKLOG;
+    FbConnection &db = m_dm.SQLC_DB;
+    // The lock, the keys and the new cards share one transaction: a transaction per key would
+    // cost a synchronous write each, 31 of them for a new month. A transaction the caller
+    // already opened is used as it is and left to the caller.
+    std::optional<FbTransaction> transaction;
+    if (!db.inTransaction())
+        transaction.emplace(db);
+
+    // Filling is serialised per employee on the server: the employee's row stays locked
+    // until this transaction ends, so a second PC opening the same period waits here and
+    // then reads the cards the first one stored. No constraint on the card table is needed,
+    // which other installations share unchanged.
+    const FbResult employee =
+        db.query(QStringLiteral("SELECT SYAIN_ID FROM T_SYAIN WHERE SYAIN_ID = :SYAIN_ID WITH LOCK"),
+                 {{QStringLiteral("SYAIN_ID"), m_syainId}});
+    if (employee.rows.isEmpty()) {
+        // Deleted at another PC since this PC read its cache: its cards would belong to nobody.
+        set.close();
+        return OpenResult::UnknownEmployee;
+    }
+    // Read committed: this sees every card committed before the lock was granted.
+    set.open();
+    insertMissingDays(first, last);
+    if (set.hasPendingChanges() && set.apply() > 0) {
+        // The transaction rolls back as it goes out of scope; the cards stay pending.
+        return OpenResult::ApplyFailed;
+    }
+    if (transaction) {
+        try {
+            transaction->commit();
+        } catch (...) {
+            // The cards the sheet holds were never stored: it must not show them.
+            set.close();
+            throw;
+        }
+    }
+    return OpenResult::Opened;
+}
+
+void CardSheet::insertMissingDays(const QDate &first, const QDate &last)
+{
+    RecordSet &set = m_dm.CDS_CLOCKLOG;
+    // Days without a card get a blank one, placed in date order so that the sheet reads day
+    // by day also when only some days were missing. The keys come from the sequence outside
+    // any transaction, so a rolled-back filling never hands one out twice.
+    int row = 0;
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        while (row < set.recordCount() &&
+               set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() < day)
+            ++row;
+        if (row < set.recordCount() && set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() == day)
+            continue;
+        const int cardId = m_dm.STR_GET_CARD_ID();
+        if (row < set.recordCount()) {
+            set.moveTo(row);
+            set.insert();
+        } else {
+            set.append();
+        }
+        set.setValue(QStringLiteral("CARD_ID"), cardId);
+        set.setValue(QStringLiteral("SYAIN_ID"), m_syainId);
+        set.setValue(QStringLiteral("CARD_DATE"), DateTimes::make(day));
+        set.post();
+    }
 }

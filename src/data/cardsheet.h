@@ -87,6 +87,16 @@ signals:
     void applyFailed();
 
 private:
+    // Fillings tried when the employee's lock ends in a conflict instead of a wait.
+    static constexpr int kFillAttempts = 2;
+
+    bool hasEveryDay(const QDate &first, const QDate &last) const;
+    // Creates the missing days' cards under the employee's lock in one transaction; the
+    // sheet then holds what the database holds. Throws FbError.
+    OpenResult fillPeriod(const QDate &first, const QDate &last);
+    OpenResult fillPeriodLocked(const QDate &first, const QDate &last);
+    // The only place that writes new cards: a blank card for every day the sheet lacks.
+    void insertMissingDays(const QDate &first, const QDate &last);
     static int boundYear(int year);
     static int boundMonth(int month);
 

@@ -81,3 +81,8 @@ bool FbError::isLockConflict() const noexcept
     return m_codes.contains(isc_update_conflict) || m_codes.contains(isc_lock_conflict) ||
            m_codes.contains(isc_deadlock);
 }
+
+bool FbError::isColumnUnknown() const noexcept
+{
+    return m_codes.contains(isc_dsql_field_err);
+}

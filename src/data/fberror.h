@@ -20,6 +20,8 @@ public:
     bool isConnectionLost() const noexcept;
     // Another transaction holds or changed the row (update conflict, lock conflict, deadlock).
     bool isLockConflict() const noexcept;
+    // A statement named a column the table does not have (SQL error -206, "Column unknown").
+    bool isColumnUnknown() const noexcept;
 
 private:
     QList<qintptr> m_codes;

@@ -176,6 +176,29 @@ void RecordSet::refresh()
     }
 }
 
+void RecordSet::reloadRow(int row, const FbResult &stored)
+{
+    requireOpen();
+    if (row < 0 || row >= m_rows.size() || stored.rows.isEmpty())
+        return;
+    if (row == m_current && isEditing())
+        cancel();
+    Row &target = m_rows[row];
+    if (target.status == Status::Inserted)
+        throw ClockLogError(QStringLiteral("%1 の行はまだ登録されていません。").arg(m_name));
+    const int storedCount = storedFieldCount();
+    const QVector<QVariant> &values = stored.rows.first();
+    for (int i = 0; i < storedCount; ++i) {
+        const int column = stored.columnIndex(m_fields.at(i).name);
+        if (column >= 0)
+            target.values[i] = values.at(column);
+    }
+    calculate(target.values);
+    target.original = target.values.mid(0, storedCount);
+    target.status = Status::Unchanged;
+    notifyRowChanged(row);
+}
+
 void RecordSet::calculate(QVector<QVariant> &values)
 {
     if (!m_calc || m_calculatedFields.isEmpty())

@@ -60,6 +60,10 @@ public:
     bool isOpen() const { return m_state != State::Inactive; }
     // Reads the rows again with the same statement; the current row keeps its position.
     void refresh();
+    // Makes one row what the database holds: its stored fields take the values of the first
+    // row of a result read again (columns matched by name) and a pending change of the row is
+    // dropped. Not for a row that was never stored; throws ClockLogError for one.
+    void reloadRow(int row, const FbResult &stored);
 
     const QList<FieldDef> &fields() const { return m_fields; }
     int fieldIndex(const QString &name) const { return m_fieldIndex.value(name.toUpper(), -1); }

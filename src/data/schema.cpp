@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "fbconnection.h"
+#include "settingsdefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,11 +111,12 @@ bool isLocalPath(const QString &location)
     return colon == 1 && location.at(0).isLetter();
 }
 
-void ensureLocalDatabases(const QString &attendance, const QString &postal, const DatabaseAccount &account)
+void createNewInstallationDatabases(const QString &attendance, const QString &postal,
+                                    const DatabaseAccount &account)
 {
-    if (isLocalPath(attendance) && !QFileInfo::exists(attendance))
+    if (attendance == SettingsDefaults::dbPath() && !QFileInfo::exists(attendance))
         createAttendanceDatabase(attendance, account);
-    if (isLocalPath(postal) && !QFileInfo::exists(postal))
+    if (postal == SettingsDefaults::zipPath() && !QFileInfo::exists(postal))
         createPostalDatabase(postal, account);
 }
 

@@ -7,7 +7,8 @@
 
 // Data definition of new, empty databases. An installation normally receives its database
 // files ready made; on this platform the program makes them itself the first time it runs on
-// a computer (only for a local path: over the network the server's files are never created).
+// a computer, at the default location only (never over the network, never where the settings
+// point elsewhere).
 namespace Schema {
 
 // Statements that build an empty attendance database, in order.
@@ -19,9 +20,13 @@ QStringList postalStatements();
 void createAttendanceDatabase(const QString &path, const DatabaseAccount &account);
 void createPostalDatabase(const QString &path, const DatabaseAccount &account);
 
-// Creates whichever of the two files is missing. A location of the form "host:path" is never
-// created. Throws FbError when a file cannot be made.
-void ensureLocalDatabases(const QString &attendance, const QString &postal, const DatabaseAccount &account);
+// Makes the files of a new installation: each location that is missing is created only when
+// it is the default one in the user's data folder (an empty text is never created). A missing
+// file anywhere else stays missing, so that the connection fails: it is a drive that did not
+// mount, a typo or a moved file, and an empty database made in its place would take the
+// punches and hide them when the real one came back. Throws FbError when a file cannot be made.
+void createNewInstallationDatabases(const QString &attendance, const QString &postal,
+                                    const DatabaseAccount &account);
 
 // True when the location names a file on this computer (no "host:" or "\\host\" prefix).
 bool isLocalPath(const QString &location);

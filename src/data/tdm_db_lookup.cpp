@@ -16,17 +16,27 @@ TDM_db_lookup::TDM_db_lookup(TDM_db_m &dm, QObject *parent)
     CDS_T_SYAIN.setCommandText(QStringLiteral("SELECT * FROM T_SYAIN ORDER BY SYAIN_ID"));
     // This PC's own saves refresh the caches at once.
     connect(&m_dm.CDS_KAISYA, &RecordSet::applied, this, [this] {
-        try {
-            reloadCompany();
-        } catch (const ClockLogError &) {
-        }
+        rereadAfterSave(&TDM_db_lookup::reloadCompany,
+                        QStringLiteral("自社情報は登録されましたが、読み直しに失敗しました。\r\n"
+                                       "プログラムを再起動するまで、登録前の自社情報（締め日、切捨て分数、"
+                                       "管理パスワードなど）が使われます。"));
     });
     connect(&m_dm, &TDM_db_m::employeesChanged, this, [this] {
-        try {
-            reloadEmployees();
-        } catch (const ClockLogError &) {
-        }
+        rereadAfterSave(&TDM_db_lookup::reloadEmployees,
+                        QStringLiteral("社員の変更は保存されましたが、社員一覧の読み直しに失敗しました。\r\n"
+                                       "プログラムを再起動するまで、変更前の社員一覧が使われます。"));
     });
+}
+
+void TDM_db_lookup::rereadAfterSave(void (TDM_db_lookup::*reread)(), const QString &failure)
+{
+    m_reloadFailure.clear();
+    try {
+        (this->*reread)();
+    } catch (const ClockLogError &error) {
+        m_reloadFailure = failure + QStringLiteral("\r\n\r\n") + error.message();
+        emit reloadFailed(m_reloadFailure);
+    }
 }
 
 bool TDM_db_lookup::Master_Open()
@@ -46,17 +56,28 @@ bool TDM_db_lookup::Master_Open()
     return true;
 }
 
+namespace {
+
+// Reads a cache again in place: a failed read leaves the rows it had.
+void reread(RecordSet &cache)
+{
+    if (cache.isOpen())
+        cache.refresh();
+    else
+        cache.open();
+}
+
+} // namespace
+
 void TDM_db_lookup::reloadCompany()
 {
-    CDS_T_KAISYA.close();
-    CDS_T_KAISYA.open();
+    reread(CDS_T_KAISYA);
     emit companyChanged();
 }
 
 void TDM_db_lookup::reloadEmployees()
 {
-    CDS_T_SYAIN.close();
-    CDS_T_SYAIN.open();
+    reread(CDS_T_SYAIN);
     emit employeesChanged();
 }
 

@@ -24,9 +24,13 @@ public:
 
     // (Re)opens both caches; false when either cannot be read.
     bool Master_Open();
-    // Re-reads one cache; throw FbError.
+    // Re-reads one cache. When the database cannot be read the cache keeps the rows it held,
+    // so that the program goes on with the settings and password it knew; throws FbError.
     void reloadCompany();
     void reloadEmployees();
+    // Why the re-read that followed this PC's last save of the company record or an employee
+    // failed, worded for the user; empty when it succeeded.
+    QString reloadFailure() const { return m_reloadFailure; }
 
     // The company record's values (first row); defaults when the cache is closed or empty.
     QString shimebi() const;
@@ -44,9 +48,13 @@ public:
 signals:
     void companyChanged();
     void employeesChanged();
+    // A re-read after a save failed; the message is reloadFailure().
+    void reloadFailed(const QString &message);
 
 private:
     QVariant company(const QString &field) const;
+    void rereadAfterSave(void (TDM_db_lookup::*reread)(), const QString &failure);
 
     TDM_db_m &m_dm;
+    QString m_reloadFailure;
 };

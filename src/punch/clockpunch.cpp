@@ -11,6 +11,8 @@
 #include "tdm_db_lookup.h"
 #include "tdm_db_m.h"
 
+#include <optional>
+
 namespace {
 
 const QString kNoCard = QStringLiteral("打刻する月のクロックログを表示してください。");
@@ -65,53 +67,85 @@ ClockPunch::Result ClockPunch::write(int row, bool seenPunched, bool arrival,
     RecordSet &cards = m_sheet.cards();
     FbConnection &db = m_dm.SQLC_DB;
     const QVariant cardId = cards.value(row, QStringLiteral("CARD_ID"));
+    // The card as the database held it under this punch's lock: what the sheet must show
+    // again when the write does not get through.
+    std::optional<FbResult> locked;
     try {
         FbTransaction transaction(db);
-        // The card is locked and looked at again: a punch stored since the sheet was read (at
-        // another PC, or by a key pressed twice) wins, and this one is refused.
-        const FbResult now = db.query(QStringLiteral("SELECT IN_TIME, OUT_TIME FROM T_CLOCKLOG "
-                                                     "WHERE CARD_ID = :CARD_ID WITH LOCK"),
-                                      {{QStringLiteral("CARD_ID"), cardId}});
+        // The card is locked and read whole: the punch is computed from what is stored now,
+        // not from the sheet's copy, which may be older than another PC's punch or remark.
+        const FbResult now =
+            db.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE CARD_ID = :CARD_ID WITH LOCK"),
+                     {{QStringLiteral("CARD_ID"), cardId}});
         if (now.rows.isEmpty()) {
+            // Deleted at another PC meanwhile.
             transaction.rollback();
-            result.outcome = Outcome::Conflict;
-            result.message = conflictMessage();
-            m_prompter.error(result.message);
-            return result;
+            refreshSheet();
+            return fail(result, conflictMessage());
         }
+        locked = now;
         const QString field = arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
+        // A punch stored since the sheet was read (at another PC, or by a key pressed twice)
+        // wins, and this one is refused.
         if (!seenPunched && !RecordSet::isNullValue(now.firstValue(field))) {
             transaction.rollback();
+            cards.reloadRow(row, now);
             refreshSheet();
             return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
         }
+        // The columns this punch does not set keep what is stored; the derived times follow
+        // from the stored other time.
+        cards.reloadRow(row, now);
         cards.moveTo(row);
         cards.edit();
         setFields(cards);
         cards.post();
         if (cards.apply() > 0) {
             transaction.rollback();
-            result.outcome = Outcome::Conflict;
-            result.message = conflictMessage();
-            m_prompter.error(result.message);
-            return result;
+            showStored(row, now);
+            return fail(result, conflictMessage());
         }
         transaction.commit();
     } catch (const FbError &error) {
+        if (locked)
+            showStored(row, *locked);
         if (error.isLockConflict()) {
             refreshSheet();
             return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
         }
-        result.outcome = Outcome::Conflict;
-        result.message = error.message();
-        m_prompter.error(result.message);
-        return result;
+        return fail(result, error.message());
     }
     result.outcome = Outcome::Stored;
     return result;
 }
 
-bool ClockPunch::acceptRemark(QString &remark)
+ClockPunch::Result ClockPunch::fail(Result result, const QString &message)
+{
+    result.outcome = Outcome::Conflict;
+    result.message = message;
+    m_prompter.error(message);
+    return result;
+}
+
+void ClockPunch::showStored(int row, const FbResult &locked)
+{
+    RecordSet &cards = m_sheet.cards();
+    // The write was rolled back, so the database holds the card as it stood under the lock,
+    // unless another PC changed it since: ask again when the database answers.
+    FbResult stored = locked;
+    try {
+        const FbResult again =
+            m_dm.SQLC_DB.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE CARD_ID = :CARD_ID"),
+                               {{QStringLiteral("CARD_ID"), locked.firstValue(QStringLiteral("CARD_ID"))}});
+        if (!again.rows.isEmpty())
+            stored = again;
+    } catch (const ClockLogError &) {
+        // Unreachable now; what stood under the lock is what the rollback left.
+    }
+    cards.reloadRow(row, stored);
+}
+
+bool ClockPunch::acceptRemark(QString &remark, Result &result)
 {
     if (const auto bad = Cp932::firstUnencodable(remark)) {
         m_prompter.warning(Cp932::unencodableMessage(*bad));
@@ -119,7 +153,9 @@ bool ClockPunch::acceptRemark(QString &remark)
     }
     // The column holds 200 bytes; a longer remark keeps its first 200 bytes, never half a
     // character.
-    remark = Cp932::truncateToBytes(remark, RemarkBytes);
+    const QString cut = Cp932::truncateToBytes(remark, RemarkBytes);
+    result.remarkCut = cut != remark;
+    remark = cut;
     return true;
 }
 
@@ -140,20 +176,27 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
     if (punched && !m_lookup.overwriteAllowed())
         return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
 
-    QString remark = cards.value(QStringLiteral("BIKOU")).toString();
-    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, remark) || !acceptRemark(remark))
+    const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
+    QString remark = shownRemark;
+    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, remark))
+        return refuse(Outcome::Cancelled, {});
+    Result result;
+    // A remark left as the sheet showed it is not this punch's to write: the card keeps
+    // whatever is stored when the punch is written, another PC's remark included.
+    const bool remarkEdited = remark != shownRemark;
+    if (remarkEdited && !acceptRemark(remark, result))
         return refuse(Outcome::Cancelled, {});
     if (punched && !m_prompter.confirmRepunch(kRepunchIn))
         return refuse(Outcome::Cancelled, {});
 
-    Result result;
     result.stored = arrival;
     result.cardDate = punchTime.date();
     return write(
         row, punched, true,
         [&](RecordSet &card) {
             card.setValue(QStringLiteral("IN_TIME"), arrival);
-            card.setValue(QStringLiteral("BIKOU"), remark);
+            if (remarkEdited)
+                card.setValue(QStringLiteral("BIKOU"), remark);
         },
         result);
 }
@@ -206,11 +249,15 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
     const int mode = m_lookup.hyojiMode();
     const std::optional<double> length1 = m_lookup.kyukeiTime1();
     const std::optional<double> length2 = m_lookup.kyukeiTime2();
-    QString remark = cards.value(QStringLiteral("BIKOU")).toString();
+    const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
+    QString remark = shownRemark;
     int choice = 0;
     if (!m_prompter.confirmLeaving(m_sheet.employeeText(), leaving, CardRules::breakCaption(length1, mode),
-                                   CardRules::breakCaption(length2, mode), choice, remark) ||
-        !acceptRemark(remark))
+                                   CardRules::breakCaption(length2, mode), choice, remark))
+        return refuse(Outcome::Cancelled, {});
+    Result result;
+    const bool remarkEdited = remark != shownRemark;
+    if (remarkEdited && !acceptRemark(remark, result))
         return refuse(Outcome::Cancelled, {});
     double breakHours = 0.0;
     if (choice == 1)
@@ -220,7 +267,6 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
     if (punched && !m_prompter.confirmRepunch(kRepunchOut))
         return refuse(Outcome::Cancelled, {});
 
-    Result result;
     result.stored = leaving;
     result.cardDate = target;
     // The leaving time first, then the break: the actual time follows both.
@@ -229,7 +275,8 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
         [&](RecordSet &card) {
             card.setValue(QStringLiteral("OUT_TIME"), leaving);
             card.setValue(QStringLiteral("KYUKEI_TIME"), breakHours);
-            card.setValue(QStringLiteral("BIKOU"), remark);
+            if (remarkEdited)
+                card.setValue(QStringLiteral("BIKOU"), remark);
         },
         result);
 }

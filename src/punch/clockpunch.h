@@ -5,6 +5,7 @@
 
 #include <functional>
 
+struct FbResult;
 class CardSheet;
 class PunchPrompter;
 class RecordSet;
@@ -33,6 +34,7 @@ public:
         QDateTime stored; // the time written
         QDate cardDate;   // the card it went to
         QString message;  // the message shown, if any
+        bool remarkCut = false; // the remark typed was longer than the column and was cut
     };
 
     ClockPunch(CardSheet &sheet, TDM_db_m &dm, TDM_db_lookup &lookup, PunchPrompter &prompter);
@@ -48,11 +50,16 @@ private:
     void refreshSheet();
     Result refuse(Outcome outcome, const QString &message);
     QDate clockOutDate(const QDate &today);
-    bool acceptRemark(QString &remark);
-    // Writes the card in a transaction that locks it first; refuses when the card was
-    // punched since the sheet showed it unpunched.
+    // False (after telling why) for a remark the column cannot hold; cuts a long one and
+    // notes that in the result.
+    bool acceptRemark(QString &remark, Result &result);
+    // Writes the card in a transaction that locks it first and sets the fields on the card as
+    // it is stored then; refuses when the card was punched since the sheet showed it
+    // unpunched. When the write fails the sheet shows the card as the database holds it.
     Result write(int row, bool seenPunched, bool arrival, const std::function<void(RecordSet &)> &setFields,
                  Result result);
+    Result fail(Result result, const QString &message);
+    void showStored(int row, const FbResult &locked);
 
     CardSheet &m_sheet;
     TDM_db_m &m_dm;

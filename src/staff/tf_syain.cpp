@@ -1,5 +1,6 @@
 #include "tf_syain.h"
 
+#include "cachereloadreport.h"
 #include "csvexport.h"
 #include "datagrid.h"
 #include "datamodules.h"
@@ -490,6 +491,7 @@ void TF_syain::A_DELETEExecute()
     const WaitCursor wait;
     // The employee cache re-reads itself when the delete succeeds.
     if (m_services.data().DM_db_m.SYAIN_DELETE(syainId)) {
+        CacheReloadReport::show(m_services, this);
         list.refresh();
         showCount();
         updateActions();

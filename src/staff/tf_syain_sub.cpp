@@ -1,5 +1,6 @@
 #include "tf_syain_sub.h"
 
+#include "cachereloadreport.h"
 #include "captioncell.h"
 #include "clocklogerror.h"
 #include "cp932.h"
@@ -405,6 +406,7 @@ bool TF_syain_sub::registerEmployee()
         m_services.interaction().error(this, StaffMessages::conflict());
         return false;
     }
+    CacheReloadReport::show(m_services, this);
     m_saved = true;
     m_askOnClose = false;
     accept();

@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -25,6 +26,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace K = SettingsKeys;
@@ -339,6 +341,79 @@ private slots:
         // Values that only the environment settings write stay absent.
         QVERIFY(!app.store->contains(K::Kankyo, K::ShowHint));
         QVERIFY(!app.store->contains(K::Fmain, K::Top));
+    }
+
+    void newInstallationGetsItsDatabases_data()
+    {
+        QTest::addColumn<bool>("firstTime");
+        QTest::newRow("first start") << true;
+        QTest::newRow("no location stored") << false;
+    }
+
+    void newInstallationGetsItsDatabases()
+    {
+        QFETCH(bool, firstTime);
+        QVERIFY(!QFileInfo::exists(SettingsDefaults::dbPath()) || QFile::remove(SettingsDefaults::dbPath()));
+        QVERIFY(!QFileInfo::exists(SettingsDefaults::zipPath()) ||
+                QFile::remove(SettingsDefaults::zipPath()));
+        AppFixture app;
+        if (!firstTime)
+            app.store->writeString(K::Kankyo, K::FirstTime, K::False);
+        TF_main &w = app.start();
+        QVERIFY2(!w.startupFailed(), qPrintable(app.script.messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo::exists(SettingsDefaults::dbPath()));
+        QVERIFY(QFileInfo::exists(SettingsDefaults::zipPath()));
+        QCOMPARE(app.store->readString(K::Path, K::DBPath), SettingsDefaults::dbPath());
+    }
+
+    void missingDatabaseIsNeverReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder that does not exist") << QStringLiteral("folder");
+        QTest::newRow("file missing in an existing folder") << QStringLiteral("file");
+        QTest::newRow("postal file missing") << QStringLiteral("postal");
+        QTest::newRow("default location on a later start") << QStringLiteral("default");
+    }
+
+    void missingDatabaseIsNeverReplaced()
+    {
+        QFETCH(QString, kind);
+        const QString absentFolder = QStringLiteral("/nonexistent");
+        if (kind == QStringLiteral("folder") && QFileInfo::exists(absentFolder))
+            QSKIP("/nonexistent exists on this machine");
+        QTemporaryDir existing;
+        AppFixture app;
+        app.useDatabase(*m_db);
+        QString missing;
+        if (kind == QStringLiteral("folder")) {
+            missing = absentFolder + QStringLiteral("/DATA.FDB");
+            app.store->writeString(K::Path, K::DBPath, missing);
+        } else if (kind == QStringLiteral("file")) {
+            missing = existing.filePath(QStringLiteral("DATA.FDB"));
+            app.store->writeString(K::Path, K::DBPath, missing);
+        } else if (kind == QStringLiteral("postal")) {
+            missing = existing.filePath(QStringLiteral("ZIP.FDB"));
+            app.store->writeString(K::Path, K::ZIPPath, missing);
+        } else {
+            // Stored by the first start; the file went away since (a home folder restored
+            // from an old copy, a mistaken clean-up): the loss must show, not be papered over.
+            missing = SettingsDefaults::dbPath();
+            QVERIFY(!QFileInfo::exists(missing) || QFile::remove(missing));
+            app.store->writeString(K::Path, K::DBPath, missing);
+        }
+        // Should a faulty program make the folder, it goes again with the test.
+        const auto cleanUp = qScopeGuard([&] {
+            if (kind == QStringLiteral("folder") && QFileInfo::exists(absentFolder))
+                QDir(absentFolder).removeRecursively();
+        });
+        TF_main &w = app.start();
+        QVERIFY(w.startupFailed());
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(!QFileInfo::exists(absentFolder));
+        QCOMPARE(app.script.messageTexts(), QStringList{kConnectionMessage});
+        QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
+        QVERIFY(!app.modules->DM_db_m.SQLC_ZIP.isConnected());
+        QVERIFY(!app.modules->DM_db_lookup.CDS_T_KAISYA.isOpen());
     }
 
     void placeFromStore_data()

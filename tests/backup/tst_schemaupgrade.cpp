@@ -59,7 +59,9 @@ private slots:
     void connectLineThatCannotBeWritten();
     void scriptFolderThatCannotBeMade();
     void toolThatCannotStart();
-
+    void otherErrorsAtTheColumnCheckRunNoScript_data();
+    void otherErrorsAtTheColumnCheckRunNoScript();
+    void aRefusedStatementEndsTheScript();
 };
 
 void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
@@ -98,10 +100,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QCOMPARE(services.runner.calls.size(), 2);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
-    const QByteArray first = "SET NAMES SJIS;\r\n" + connect +
+    const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
                              "UPDATE T_KAISYA SET HYOJI_MODE = 60;\r\nCOMMIT;\r\nEXIT;\r\n";
-    const QByteArray second = "SET NAMES SJIS;\r\n" + connect +
+    const QByteArray second = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                               "ALTER TABLE T_CLOCKLOG\r\nADD BIKOU VARCHAR(100);\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(0).script, first);
     QCOMPARE(services.runner.calls.at(1).script, second);
@@ -281,6 +283,67 @@ void TestSchemaUpgrade::toolThatCannotStart()
     QCOMPARE(texts.at(1), kStep1Error);
     QVERIFY(!QFileInfo::exists(upgrade.scriptPath()));
     QCOMPARE(services.base.progressDepth, 0);
+}
+
+void TestSchemaUpgrade::otherErrorsAtTheColumnCheckRunNoScript_data()
+{
+    QTest::addColumn<QString>("fault");
+    // The program's user may change the company row but not read it: the check fails
+    // although the column is there, and a script run by that user could reset the column.
+    QTest::newRow("no permission to read") << QStringLiteral("permission");
+    QTest::newRow("table missing") << QStringLiteral("table");
+}
+
+void TestSchemaUpgrade::otherErrorsAtTheColumnCheckRunNoScript()
+{
+    QFETCH(QString, fault);
+    RunnerServices services;
+    const TestDatabase &database = services.base.database;
+    database.exec(QStringLiteral("UPDATE T_KAISYA SET HYOJI_MODE = 10"));
+    // The program's statements on the table end with its attachment, so that it can be dropped.
+    services.db().disconnect();
+    if (fault == QStringLiteral("permission")) {
+        database.exec(QStringLiteral("GRANT UPDATE ON T_KAISYA TO USER CLERK"));
+        services.db().setAccount({QStringLiteral("CLERK"), QStringLiteral("clerk")});
+    } else {
+        database.exec(QStringLiteral("DROP TABLE T_KAISYA"));
+    }
+    services.db().connect();
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(!upgrade.DB_UPDATE());
+    // The database's own error is shown; no script was written or run.
+    QVERIFY(services.runner.calls.isEmpty());
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).contains(QStringLiteral("T_KAISYA")), qPrintable(texts.at(0)));
+    QVERIFY(texts.at(0) != kStep1Error);
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
+    QVERIFY(!QFileInfo::exists(upgrade.scriptPath()));
+    if (fault == QStringLiteral("permission"))
+        QCOMPARE(database.query(QStringLiteral("SELECT HYOJI_MODE FROM T_KAISYA"))
+                     .firstValue(QStringLiteral("HYOJI_MODE"))
+                     .toInt(),
+                 10);
+}
+
+void TestSchemaUpgrade::aRefusedStatementEndsTheScript()
+{
+    // The first step's script on a database that has the column already: isql refuses the
+    // ALTER, and the UPDATE after it must not reset the display mode the user chose.
+    RunnerServices services;
+    services.base.database.exec(QStringLiteral("UPDATE T_KAISYA SET HYOJI_MODE = 10"));
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.ISQL_EXECUTE({QStringLiteral("ALTER TABLE T_KAISYA"),
+                                  QStringLiteral("ADD HYOJI_MODE SMALLINT;"),
+                                  QStringLiteral("UPDATE T_KAISYA SET HYOJI_MODE = 60;")}));
+    QCOMPARE(services.base.database.query(QStringLiteral("SELECT HYOJI_MODE FROM T_KAISYA"))
+                 .firstValue(QStringLiteral("HYOJI_MODE"))
+                 .toInt(),
+             10);
+    QCOMPARE(services.runner.calls.size(), 1);
+    QVERIFY2(upgrade.lastToolOutput().contains(QStringLiteral("HYOJI_MODE")),
+             qPrintable(upgrade.lastToolOutput()));
 }
 
 QTEST_MAIN(TestSchemaUpgrade)

@@ -439,6 +439,33 @@ private slots:
         QVERIFY(!f.company().isOpen());
     }
 
+    void aFailedReReadIsReportedAndTheOldSettingsStay()
+    {
+        Fixture f;
+        f.store(QStringLiteral("KANRI_PASSWORD = 'kanri', CUT_TIME = 15"));
+        // The fault: once saved with the name "boom" the record cannot be read again.
+        f.services.database.exec(QStringLiteral(
+            "ALTER TABLE T_KAISYA ADD UNREADABLE COMPUTED BY (1 / IIF(KAISYA_NAME = 'boom', 0, 1))"));
+        FbConnection &db = f.services.modules->DM_db_m.SQLC_DB;
+        db.disconnect();
+        db.connect();
+        QVERIFY(f.lookup().Master_Open());
+        TF_kaisya &d = f.open();
+        typeInto(d.DBE_NAME, QStringLiteral("boom"));
+        choose(d.DBCB_CUT_TIME, QStringLiteral("30"));
+        d.A_COMMIT->trigger();
+
+        // Saved, and the user hears that the program goes on with the settings of before.
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.stored(QStringLiteral("CUT_TIME")).toInt(), 30);
+        QCOMPARE(f.services.script.messages().size(), 1);
+        QCOMPARE(f.services.script.messages().first().icon, Interaction::Icon::Error);
+        QVERIFY2(f.services.script.lastMessage().startsWith(QStringLiteral("自社情報は登録されましたが")),
+                 qPrintable(f.services.script.lastMessage()));
+        QCOMPARE(f.lookup().kanriPassword(), QStringLiteral("kanri"));
+        QCOMPARE(f.lookup().cutTime(), 15);
+    }
+
     void twoConnectionsSaving()
     {
         Fixture f;

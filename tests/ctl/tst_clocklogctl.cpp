@@ -10,6 +10,7 @@
 #include "testenvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,6 +129,39 @@ private slots:
         QCOMPARE(run.code, int(ClockLogCtl::DatabaseError));
         QVERIFY(run.err.startsWith(QStringLiteral("データベースと接続できません。")));
         QCOMPARE(run.err.count(QLatin1Char('\n')) >= 1, true);
+        // A location that does not exist is never made.
+        QVERIFY(!QFileInfo::exists(m_db->folder() + QStringLiteral("/none")));
+    }
+
+    void longRemarkIsCutAndSaid_data()
+    {
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("cut");
+        const QString kanji(100, QChar(0x5c71)); // 200 bytes
+        QTest::newRow("fits") << kanji << kanji << false;
+        QTest::newRow("one byte too long") << kanji + QStringLiteral("a") << kanji << true;
+    }
+
+    void longRemarkIsCutAndSaid()
+    {
+        QFETCH(QString, remark);
+        QFETCH(QString, stored);
+        QFETCH(bool, cut);
+        const Run run = ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                               QStringLiteral("0001"), QStringLiteral("--remark"), remark});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(m_db->query(QStringLiteral(
+                                 "SELECT BIKOU FROM T_CLOCKLOG WHERE SYAIN_ID = 1 AND IN_TIME IS NOT NULL"))
+                     .firstValue(QStringLiteral("BIKOU"))
+                     .toString(),
+                 stored);
+        if (cut) {
+            QVERIFY2(run.err.contains(QStringLiteral("200")), qPrintable(run.err));
+            QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        } else {
+            QCOMPARE(run.err, QString());
+        }
     }
 
     void employees()

@@ -1,11 +1,15 @@
 #include "cardsheet.h"
+#include "clocklogerror.h"
 #include "datetimes.h"
 #include "recordset.h"
 #include "testdatabase.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
+#include <memory>
 #include <set>
 
 namespace {
@@ -233,6 +237,66 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG")), 31);
         QCOMPARE(second.cards().value(0, QStringLiteral("CARD_ID")),
                  first.cards().value(0, QStringLiteral("CARD_ID")));
+    }
+
+    void aFillingUnderWayElsewhereIsWaitedFor()
+    {
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        auto modules = db.open();
+        CardSheet sheet(modules->DM_db_m, modules->DM_db_lookup);
+        sheet.setYearMonth(2021, 3);
+
+        // Another PC is filling the same period: it holds the employee and has written the
+        // 10th, uncommitted, when this PC opens the sheet; it commits a little later.
+        QSemaphore filling;
+        QString otherError;
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            try {
+                auto c = db.connection();
+                c->startTransaction();
+                c->query(QStringLiteral("SELECT SYAIN_ID FROM T_SYAIN WHERE SYAIN_ID = 1 WITH LOCK"));
+                const int id = c->query(QStringLiteral("EXECUTE PROCEDURE STR_GET_CARD_ID"))
+                                   .firstValue(QStringLiteral("NEW_ID"))
+                                   .toInt();
+                c->execute(QStringLiteral(
+                               "INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES (:ID, 1, :D)"),
+                           {{QStringLiteral("ID"), id}, {QStringLiteral("D"), QDate(2021, 3, 10)}});
+                filling.release();
+                QThread::msleep(1500);
+                c->commit();
+            } catch (const ClockLogError &error) {
+                otherError = error.message();
+                filling.release();
+            }
+        }));
+        other->start();
+        filling.acquire();
+        QCOMPARE(sheet.setEmployeeText(QStringLiteral("0001. 山田")), CardSheet::OpenResult::Opened);
+        QVERIFY(other->wait(30000));
+        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+
+        // One card per day in the database, and the sheet shows the other PC's card.
+        verifyOneCardPerDay(sheet.cards(), QDate(2021, 3, 1), QDate(2021, 3, 31));
+        QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG")), 31);
+        QCOMPARE(sheet.cards().value(sheet.findCard(QDate(2021, 3, 10)), QStringLiteral("CARD_ID")),
+                 db.query(QStringLiteral("SELECT CARD_ID FROM T_CLOCKLOG WHERE CARD_DATE = :D"),
+                          {{QStringLiteral("D"), QDate(2021, 3, 10)}})
+                     .firstValue(QStringLiteral("CARD_ID")));
+    }
+
+    void employeeDeletedElsewhereGetsNoCards()
+    {
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        auto modules = db.open();
+        // Deleted at another PC after this PC read its cache.
+        db.exec(QStringLiteral("DELETE FROM T_SYAIN WHERE SYAIN_ID = 1"));
+        CardSheet sheet(modules->DM_db_m, modules->DM_db_lookup);
+        sheet.setYearMonth(2021, 3);
+        QCOMPARE(sheet.setEmployeeText(QStringLiteral("0001. 山田")), CardSheet::OpenResult::UnknownEmployee);
+        QVERIFY(!sheet.isOpen());
+        QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG")), 0);
     }
 };
 

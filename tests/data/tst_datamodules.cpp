@@ -144,6 +144,74 @@ private slots:
         QCOMPARE(company.apply(), 0);
         QCOMPARE(lookup.shimebi(), QStringLiteral("20"));
     }
+
+    void aFailedReReadKeepsTheCache_data()
+    {
+        QTest::addColumn<bool>("company");
+        QTest::newRow("company record saved") << true;
+        QTest::newRow("employee saved") << false;
+    }
+
+    void aFailedReReadKeepsTheCache()
+    {
+        QFETCH(bool, company);
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        db.exec(QStringLiteral("UPDATE T_KAISYA SET KANRI_PASSWORD = 'kanri', CUT_TIME = 15"));
+        // The fault: a row saved with the name "boom" can no longer be read, so the re-read
+        // that follows the save fails while the save itself went through.
+        db.exec(QStringLiteral(
+            "ALTER TABLE T_KAISYA ADD UNREADABLE COMPUTED BY (1 / IIF(KAISYA_NAME = 'boom', 0, 1))"));
+        db.exec(QStringLiteral(
+            "ALTER TABLE T_SYAIN ADD UNREADABLE COMPUTED BY (1 / IIF(SYAIN_NAME = 'boom', 0, 1))"));
+        auto modules = db.open();
+        TDM_db_lookup &lookup = modules->DM_db_lookup;
+        QSignalSpy failures(&lookup, &TDM_db_lookup::reloadFailed);
+
+        RecordSet &saved = company ? modules->DM_db_m.CDS_KAISYA : modules->DM_db_m.CDS_SYAIN;
+        if (!company)
+            saved.setParam(QStringLiteral("SYAIN_ID"), 1);
+        saved.open();
+        saved.edit();
+        saved.setValue(company ? QStringLiteral("KAISYA_NAME") : QStringLiteral("SYAIN_NAME"),
+                       QStringLiteral("boom"));
+        if (company)
+            saved.setValue(QStringLiteral("CUT_TIME"), 30);
+        saved.post();
+        QVERIFY2(saved.apply() == 0, qPrintable(saved.lastApplyError()));
+
+        // The save is stored, the failure said, and the cache still answers as before.
+        QCOMPARE(failures.count(), 1);
+        const QString failure = lookup.reloadFailure();
+        QCOMPARE(failures.first().first().toString(), failure);
+        QVERIFY2(failure.startsWith(company ? QStringLiteral("自社情報は登録されましたが")
+                                            : QStringLiteral("社員の変更は保存されましたが")),
+                 qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("divide by zero"), Qt::CaseInsensitive),
+                 qPrintable(failure));
+        QVERIFY(lookup.CDS_T_KAISYA.isOpen());
+        QVERIFY(lookup.CDS_T_SYAIN.isOpen());
+        QCOMPARE(lookup.kanriPassword(), QStringLiteral("kanri"));
+        QCOMPARE(lookup.cutTime(), 15);
+        QCOMPARE(lookup.syainIdByCode(QStringLiteral("0001")), std::optional<int>(1));
+        QCOMPARE(db.query(company ? QStringLiteral("SELECT CUT_TIME AS V FROM T_KAISYA")
+                                  : QStringLiteral("SELECT SYAIN_NAME AS V FROM T_SYAIN"))
+                     .firstValue(QStringLiteral("V")),
+                 company ? QVariant(30) : QVariant(QStringLiteral("boom")));
+
+        // Once the row reads again, the next save's re-read succeeds and clears the failure.
+        db.exec(company ? QStringLiteral("UPDATE T_KAISYA SET KAISYA_NAME = 'ok'")
+                        : QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = 'ok'"));
+        saved.open();
+        saved.edit();
+        saved.setValue(company ? QStringLiteral("CUT_TIME") : QStringLiteral("SYAIN_BIKOU"),
+                       company ? QVariant(45) : QVariant(QStringLiteral("x")));
+        saved.post();
+        QCOMPARE(saved.apply(), 0);
+        QCOMPARE(failures.count(), 1);
+        QVERIFY(lookup.reloadFailure().isEmpty());
+        QCOMPARE(lookup.cutTime(), company ? 45 : 15);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_DataModules)

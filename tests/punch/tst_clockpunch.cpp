@@ -387,6 +387,127 @@ private slots:
         QVERIFY(!sheetB.cards().value(sheetB.findCard(QDate(2021, 3, 5)), field).isNull());
     }
 
+    void aPunchIsComputedFromTheStoredCard_data()
+    {
+        QTest::addColumn<bool>("arrival");
+        QTest::addColumn<bool>("keepRemark");
+        QTest::addColumn<QString>("remark");
+        QTest::newRow("clock-out, remark left as shown") << false << true << QStringLiteral("直行（B）");
+        QTest::newRow("clock-out, remark typed") << false << false << QStringLiteral("早退");
+        QTest::newRow("clock-in, remark left as shown") << true << true << QStringLiteral("直行（B）");
+        QTest::newRow("clock-in, remark typed") << true << false << QStringLiteral("早退");
+    }
+
+    void aPunchIsComputedFromTheStoredCard()
+    {
+        QFETCH(bool, arrival);
+        QFETCH(bool, keepRemark);
+        QFETCH(QString, remark);
+        Fixture f(QStringLiteral("KYUKEI_TIME1 = 1"));
+        f.show(2021, 3);
+        f.prompter.breakChoice = 1;
+        f.prompter.keepRemark = keepRemark;
+        f.prompter.typedRemark = QStringLiteral("早退");
+        // While this PC's dialog is open, another PC stores the other time of the card and a
+        // remark: the sheet's copy no longer holds what the card holds.
+        const QDate day(2021, 3, 5);
+        f.prompter.whileOpen = [&] {
+            f.db.exec(QStringLiteral("UPDATE T_CLOCKLOG SET %1 = :T, KYUKEI_TIME = 0.5, BIKOU = :R "
+                                     "WHERE SYAIN_ID = 1 AND CARD_DATE = :D")
+                          .arg(arrival ? QStringLiteral("OUT_TIME") : QStringLiteral("IN_TIME")),
+                      {{QStringLiteral("T"), arrival ? at(2021, 3, 5, 17, 30) : at(2021, 3, 5, 8, 30)},
+                       {QStringLiteral("R"), QStringLiteral("直行（B）")},
+                       {QStringLiteral("D"), day}});
+        };
+        const auto result =
+            arrival ? f.punch->A_IN_TIME(at(2021, 3, 5, 8, 30)) : f.punch->A_OUT_TIME(at(2021, 3, 5, 17, 30));
+        QCOMPARE(result.outcome, ClockPunch::Outcome::Stored);
+
+        // Both times, the work and actual time from both, the break of whoever set it last and
+        // the other PC's remark unless this PC's user typed one.
+        const double breakHours = arrival ? 0.5 : 1.0;
+        const FbResult card = f.card(day);
+        QCOMPARE(card.firstValue(QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 30));
+        QCOMPARE(card.firstValue(QStringLiteral("OUT_TIME")).toDateTime(), at(2021, 3, 5, 17, 30));
+        QCOMPARE(card.firstValue(QStringLiteral("KINMU_TIME")).toDouble(), 9.0);
+        QCOMPARE(card.firstValue(QStringLiteral("KYUKEI_TIME")).toDouble(), breakHours);
+        QCOMPARE(card.firstValue(QStringLiteral("JITSUDO_TIME")).toDouble(), 9.0 - breakHours);
+        QCOMPARE(card.firstValue(QStringLiteral("BIKOU")).toString(), remark);
+        // The sheet shows the card as stored.
+        const RecordSet &cards = f.sheet->cards();
+        const int row = f.sheet->findCard(day);
+        QVERIFY(!cards.hasPendingChanges());
+        for (const char *field :
+             {"IN_TIME", "OUT_TIME", "KINMU_TIME", "KYUKEI_TIME", "JITSUDO_TIME", "BIKOU"})
+            QCOMPARE(cards.value(row, QString::fromLatin1(field)),
+                     card.firstValue(QString::fromLatin1(field)));
+    }
+
+    void aFailedWriteLeavesTheSheetAsStored_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString conflict = ClockPunch::conflictMessage();
+        QTest::newRow("the update is refused") << QStringLiteral("update fails") << conflict;
+        QTest::newRow("the commit is refused")
+            << QStringLiteral("commit fails") << QStringLiteral("injected failure");
+    }
+
+    void aFailedWriteLeavesTheSheetAsStored()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Fixture f;
+        // The faults: the card's update, or the commit of the transaction that made it,
+        // fails when the punch writes the remark that asks for it.
+        f.db.exec(QStringLiteral("CREATE EXCEPTION E_INJECTED 'injected failure'"));
+        f.db.exec(QStringLiteral("CREATE TRIGGER T_UPDATE_FAILS FOR T_CLOCKLOG BEFORE UPDATE AS BEGIN "
+                                 "IF (NEW.BIKOU = 'update fails') THEN EXCEPTION E_INJECTED; END"));
+        f.db.exec(QStringLiteral("CREATE TRIGGER T_MARK_COMMIT FOR T_CLOCKLOG AFTER UPDATE AS "
+                                 "DECLARE VARIABLE X INTEGER; BEGIN IF (NEW.BIKOU = 'commit fails') THEN "
+                                 "X = RDB$SET_CONTEXT('USER_TRANSACTION', 'FAIL_COMMIT', '1'); END"));
+        f.db.exec(QStringLiteral("CREATE TRIGGER T_COMMIT_FAILS ON TRANSACTION COMMIT AS BEGIN "
+                                 "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'FAIL_COMMIT') = '1') THEN "
+                                 "EXCEPTION E_INJECTED; END"));
+        // Database triggers are read when a connection attaches.
+        FbConnection &connection = f.modules->DM_db_m.SQLC_DB;
+        connection.disconnect();
+        connection.connect();
+        f.show(2021, 3);
+        const QDate day(2021, 3, 5);
+        f.prompter.keepRemark = false;
+        f.prompter.typedRemark = typed;
+        // Another PC's remark arrives while the dialog is open: the sheet must end showing it.
+        f.prompter.whileOpen = [&] {
+            f.db.exec(
+                QStringLiteral("UPDATE T_CLOCKLOG SET BIKOU = :R WHERE SYAIN_ID = 1 AND CARD_DATE = :D"),
+                {{QStringLiteral("R"), QStringLiteral("Bの備考")}, {QStringLiteral("D"), day}});
+        };
+        const auto result = f.punch->A_IN_TIME(at(2021, 3, 5, 8, 0));
+        QCOMPARE(result.outcome, ClockPunch::Outcome::Conflict);
+        QCOMPARE(f.prompter.errors.size(), 1);
+        QVERIFY2(f.prompter.errors.first().contains(message), qPrintable(f.prompter.errors.first()));
+
+        // Nothing was stored, and the sheet shows what is stored, with nothing pending.
+        const FbResult card = f.card(day);
+        QVERIFY(card.firstValue(QStringLiteral("IN_TIME")).isNull());
+        QCOMPARE(card.firstValue(QStringLiteral("BIKOU")).toString(), QStringLiteral("Bの備考"));
+        const RecordSet &cards = f.sheet->cards();
+        const int row = f.sheet->findCard(day);
+        QVERIFY(!cards.hasPendingChanges());
+        QVERIFY(!cards.isEditing());
+        QVERIFY(cards.value(row, QStringLiteral("IN_TIME")).isNull());
+        QVERIFY(cards.value(row, QStringLiteral("KINMU_TIME")).isNull());
+        QCOMPARE(cards.value(row, QStringLiteral("BIKOU")).toString(), QStringLiteral("Bの備考"));
+
+        // The next punch of the day is not refused by a time that was never stored.
+        f.prompter.errors.clear();
+        f.prompter.whileOpen = {};
+        f.prompter.typedRemark = QStringLiteral("遅刻");
+        QCOMPARE(f.punch->A_IN_TIME(at(2021, 3, 5, 8, 10)).outcome, ClockPunch::Outcome::Stored);
+        QCOMPARE(f.card(day).firstValue(QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 10));
+    }
+
     void databaseGoneWhilePunching()
     {
         Fixture f;

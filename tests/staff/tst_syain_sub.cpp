@@ -540,6 +540,32 @@ private slots:
 
     // PC A registers its new employee between PC B's reading of the largest key and PC B's
     // apply: the procedure stands in for PC A, once.
+    void aFailedReReadIsReported()
+    {
+        db().addEmployee(1, QStringLiteral("01"), QStringLiteral("山田"));
+        // The fault: once saved with the name "boom" the employee cannot be read again.
+        db().exec(QStringLiteral(
+            "ALTER TABLE T_SYAIN ADD UNREADABLE COMPUTED BY (1 / IIF(SYAIN_NAME = 'boom', 0, 1))"));
+        FbConnection &connection = m_services->modules->DM_db_m.SQLC_DB;
+        connection.disconnect();
+        connection.connect();
+        TDM_db_lookup &lookup = m_services->modules->DM_db_lookup;
+        QVERIFY(lookup.Master_Open());
+
+        TF_syain_sub &editor = open(1);
+        retype(editor.DBE_NAME, QStringLiteral("boom"));
+        editor.A_COMMIT->trigger();
+        QVERIFY(closedSaved());
+        QCOMPARE(stored(QStringLiteral("SYAIN_NAME"), QStringLiteral("SYAIN_ID = 1")).toString(),
+                 QStringLiteral("boom"));
+        QCOMPARE(script().messages().size(), 1);
+        QCOMPARE(script().messages().first().icon, Interaction::Icon::Error);
+        QVERIFY2(script().lastMessage().startsWith(QStringLiteral("社員の変更は保存されましたが")),
+                 qPrintable(script().lastMessage()));
+        // The employee cache of before stays in force.
+        QCOMPARE(lookup.syainIdByCode(QStringLiteral("01")), std::optional<int>(1));
+    }
+
     void twoPcsAddAtOnce()
     {
         db().addEmployee(1, QStringLiteral("01"), QStringLiteral("山田"));

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
 #include <optional>
 
 // The server goes away while the program runs (restarted, crashed, network gone) and comes
@@ -52,6 +53,25 @@ class tst_ServerOutage : public QObject
         }
     }
 
+    // The program's data modules on a new database of the test's server that holds the
+    // employees 0001 山田 太郎 and 0002 佐藤 花子, with the caches read.
+    std::unique_ptr<DataModules> connectNewDatabase(const QString &fileName, QString &location) const
+    {
+        location = m_server->createAttendanceDatabase(fileName);
+        auto data = std::make_unique<DataModules>(FbTestServer::account());
+        FbConnection &db = data->DM_db_m.SQLC_DB;
+        db.setDatabase(location);
+        db.connect();
+        db.execute(
+            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N1)"),
+            {{QStringLiteral("N1"), QStringLiteral("山田 太郎")}});
+        db.execute(
+            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (2, '0002', :N2)"),
+            {{QStringLiteral("N2"), QStringLiteral("佐藤 花子")}});
+        data->DM_db_lookup.Master_Open();
+        return data;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -69,18 +89,12 @@ private slots:
 
     void punchesWorkAgainAfterTheServerIsBack()
     {
-        const QString location = m_server->createAttendanceDatabase(QStringLiteral("outage.fdb"));
-        DataModules data(FbTestServer::account());
+        QString location;
+        const std::unique_ptr<DataModules> modules =
+            connectNewDatabase(QStringLiteral("outage.fdb"), location);
+        DataModules &data = *modules;
         FbConnection &db = data.DM_db_m.SQLC_DB;
-        db.setDatabase(location);
-        db.connect();
-        db.execute(
-            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N1)"),
-            {{QStringLiteral("N1"), QStringLiteral("山田 太郎")}});
-        db.execute(
-            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (2, '0002', :N2)"),
-            {{QStringLiteral("N2"), QStringLiteral("佐藤 花子")}});
-        QVERIFY(data.DM_db_lookup.Master_Open());
+        QVERIFY(data.DM_db_lookup.CDS_T_SYAIN.isOpen());
         QSignalSpy connection(&db, &FbConnection::connectionChanged);
 
         const QDate day(2030, 6, 12);
@@ -136,6 +150,62 @@ private slots:
         QCOMPARE(cards.rows.at(0).at(2).toDateTime(), DateTimes::make(day, QTime(18, 0)));
         QCOMPARE(cards.rows.at(1).at(1).toDateTime(), DateTimes::make(day, QTime(9, 5)));
         QVERIFY(cards.rows.at(1).at(2).isNull());
+    }
+
+    void aCommitLostWithTheServerLeavesTheSheetAsStored()
+    {
+        QString location;
+        const std::unique_ptr<DataModules> modules =
+            connectNewDatabase(QStringLiteral("commit.fdb"), location);
+        DataModules &data = *modules;
+        QVERIFY(data.DM_db_lookup.CDS_T_SYAIN.isOpen());
+        const QDate day(2030, 6, 12);
+        CardSheet sheet(data.DM_db_m, data.DM_db_lookup);
+        sheet.setToday(day);
+        sheet.setYearMonth(day.year(), day.month());
+        QCOMPARE(
+            sheet.setEmployeeText(CardSheet::listText(QStringLiteral("0001"), QStringLiteral("山田 太郎"))),
+            CardSheet::OpenResult::Opened);
+
+        // The server dies after the card was written and before the write was committed.
+        bool halted = false;
+        const QMetaObject::Connection fault =
+            connect(&sheet.cards(), &RecordSet::applied, this, [&] { halted = m_server->halt(); });
+        AcceptingPrompter prompter;
+        ClockPunch punch(sheet, data.DM_db_m, data.DM_db_lookup, prompter);
+        const ClockPunch::Result result = punch.A_IN_TIME(DateTimes::make(day, QTime(9, 0)));
+        disconnect(fault);
+        QVERIFY2(halted, qPrintable(m_server->lastOutput()));
+        QVERIFY(result.outcome != ClockPunch::Outcome::Stored);
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY(!prompter.messages.first().isEmpty());
+        qInfo("commit lost: %s", qPrintable(prompter.messages.first().simplified()));
+
+        // The sheet shows the card without the arrival that never reached the disk.
+        const int row = sheet.findCard(day);
+        QVERIFY(!sheet.cards().hasPendingChanges());
+        QVERIFY(sheet.cards().value(row, QStringLiteral("IN_TIME")).isNull());
+
+        QVERIFY2(m_server->resume(), qPrintable(m_server->lastOutput()));
+        FbConnection other(QStringLiteral("OTHER"));
+        other.setDatabase(location);
+        other.setAccount(FbTestServer::account());
+        QElapsedTimer back;
+        back.start();
+        while (true) {
+            try {
+                other.connect();
+                break;
+            } catch (const ClockLogError &) {
+                QVERIFY(back.elapsed() < 30000);
+                QThread::msleep(250);
+            }
+        }
+        const FbResult stored = other.query(
+            QStringLiteral("SELECT IN_TIME FROM T_CLOCKLOG WHERE SYAIN_ID = 1 AND CARD_DATE = :D"),
+            {{QStringLiteral("D"), DateTimes::make(day)}});
+        QCOMPARE(stored.rows.size(), 1);
+        QVERIFY(stored.firstValue(QStringLiteral("IN_TIME")).isNull());
     }
 };
 
