@@ -35,11 +35,16 @@ shell_quote() {
 }
 
 # Re-runs the calling script as the desktop user when root runs it on someone's behalf (sudo);
-# returns when there is nobody to switch to. runuser sets the user's groups afresh, the
+# returns when there is nobody to switch to. The caller sets $top, the checkout. runuser sets the user's groups afresh, the
 # firebird group included once install-deps.sh added it.
 become_desktop_user() {
     user=$(desktop_user)
     [ "$(id -u)" = 0 ] && [ "$user" != root ] || return 0
+    # A checkout that root made (in a "sudo -i" shell, say) can only be built by root.
+    if ! runuser -u "$user" -- test -w "${top:?}"; then
+        echo "$top is not writable for $user: carrying on as root."
+        return 0
+    fi
     uid=$(id -u "$user")
     runtime="/run/user/$uid"
     [ -d "$runtime" ] || runtime=""
