@@ -35,8 +35,8 @@ shell_quote() {
 }
 
 # Re-runs the calling script as the desktop user when root runs it on someone's behalf (sudo);
-# returns when there is nobody to switch to. The caller sets $top, the checkout. runuser sets the user's groups afresh, the
-# firebird group included once install-deps.sh added it.
+# returns when there is nobody to switch to. The caller sets $top, the checkout. runuser sets
+# the user's groups afresh, the firebird group included once install-deps.sh added it.
 become_desktop_user() {
     user=$(desktop_user)
     [ "$(id -u)" = 0 ] && [ "$user" != root ] || return 0
