@@ -4,6 +4,7 @@
 #include "clocklogctl.h"
 #include "commandhelp.h"
 #include "commandreference.h"
+#include "ctlrun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,24 +15,6 @@
 using namespace CommandReference;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run ctl(const QStringList &arguments)
-{
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.code = ClockLogCtl::run(arguments, out, err);
-    out.flush();
-    err.flush();
-    return run;
-}
 
 QString sampleValue(const Option &option)
 {

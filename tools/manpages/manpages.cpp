@@ -82,9 +82,25 @@ void examples(QTextStream &out, const QList<Example> &list)
     }
 }
 
-void seeAlso(QTextStream &out, const QString &page)
+// What both pages have after their commands, each from its own lists.
+struct Closing
 {
-    out << QStringLiteral(".SH \"SEE ALSO\"\n.BR ") << page << QStringLiteral(" (1)\n");
+    const QList<Option> &options;
+    Entry::Programs program;
+    const QList<ExitStatus> &exitStatuses;
+    const QList<Example> &examples;
+    QString seeAlso;
+};
+
+void closingSections(QTextStream &out, const Closing &closing)
+{
+    out << QStringLiteral(".SH OPTIONS\n");
+    optionList(out, closing.options);
+    entries(out, QStringLiteral("ENVIRONMENT"), environment(), closing.program);
+    entries(out, QStringLiteral("FILES"), files(), closing.program);
+    exitStatus(out, closing.exitStatuses);
+    examples(out, closing.examples);
+    out << QStringLiteral(".SH \"SEE ALSO\"\n.BR ") << closing.seeAlso << QStringLiteral(" (1)\n");
 }
 
 } // namespace
@@ -110,13 +126,8 @@ QString clocklogctl(const Release &release)
         }
     }
 
-    out << QStringLiteral(".SH OPTIONS\n");
-    optionList(out, globalOptions());
-    entries(out, QStringLiteral("ENVIRONMENT"), environment(), Entry::Ctl);
-    entries(out, QStringLiteral("FILES"), files(), Entry::Ctl);
-    exitStatus(out, exitStatuses());
-    examples(out, ctlExamples());
-    seeAlso(out, QStringLiteral("clocklog"));
+    closingSections(out,
+                    {globalOptions(), Entry::Ctl, exitStatuses(), ctlExamples(), QStringLiteral("clocklog")});
     out.flush();
     return page;
 }
@@ -137,13 +148,8 @@ QString clocklog(const Release &release)
         out << QStringLiteral(".TP\n.B ") << Roff::escaped(c.name) << '\n'
             << Roff::escaped(c.description.en) << '\n';
 
-    out << QStringLiteral(".SH OPTIONS\n");
-    optionList(out, guiOptions());
-    entries(out, QStringLiteral("ENVIRONMENT"), environment(), Entry::Gui);
-    entries(out, QStringLiteral("FILES"), files(), Entry::Gui);
-    exitStatus(out, guiExitStatuses());
-    examples(out, guiExamples());
-    seeAlso(out, QStringLiteral("clocklogctl"));
+    closingSections(
+        out, {guiOptions(), Entry::Gui, guiExitStatuses(), guiExamples(), QStringLiteral("clocklogctl")});
     out.flush();
     return page;
 }
