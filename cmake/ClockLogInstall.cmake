@@ -19,6 +19,11 @@ else()
     install(FILES "${CLOCKLOG_MANUAL_PDF}" DESTINATION "${CLOCKLOG_DATA_DESTINATION}" OPTIONAL)
 endif()
 
+# The manual pages and the bash completion, made from the command reference
+# (tools/manpages). bash-completion loads a file of the command's name on first use.
+install(FILES ${CLOCKLOG_MAN_PAGES} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${CLOCKLOG_BASH_COMPLETION}" DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
+
 # Desktop integration: the menu entry, its icon and the software-centre description, all
 # under the application's reverse-domain name so that the running program
 # (QGuiApplication::desktopFileName) is matched to them.

@@ -1,7 +1,13 @@
 #!/bin/sh
 # Installs what ClockLog needs on Debian 12. With --tests, also the tools the tests use
 # (a virtual display, .xls readers, the Firebird server for the network tests).
+#
+# Only what is missing is installed, as root: directly when root runs this, else through sudo
+# (or su). A desktop user who will use the embedded engine is added to the firebird group when
+# Firebird's lock folder belongs to it.
 set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/session.sh"
 
 # qt6-svg-dev brings libqt6svg6, whose plugins draw the program's SVG icons; dpkg-dev and
 # file are what `cpack -G DEB` uses to work out the package's library dependencies.
@@ -9,8 +15,9 @@ build_packages="cmake g++ make ninja-build pkg-config clang-format
   qt6-base-dev qt6-svg-dev qt6-translations-l10n
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   libgsf-1-dev fonts-ipafont-gothic xvfb xauth dpkg-dev file"
+# groff-base checks the manual pages.
 test_packages="imagemagick poppler-utils python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2
-  desktop-file-utils appstream"
+  desktop-file-utils appstream groff-base"
 
 packages=$build_packages
 if [ "${1:-}" = "--tests" ]; then
@@ -25,8 +32,22 @@ for p in $packages; do
 done
 
 if [ -n "$missing" ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update
+    echo "Installing the Debian packages ClockLog needs:$missing"
     # shellcheck disable=SC2086
-    apt-get install -y --no-install-recommends $missing
+    as_root env DEBIAN_FRONTEND=noninteractive sh -c \
+        "apt-get update && apt-get install -y --no-install-recommends $missing"
+fi
+
+# With the Firebird server installed, the lock folder that every process using a database
+# shares is the firebird group's (mode 0770): a user of the embedded engine must be a member.
+lock_group=""
+if [ -d "$FIREBIRD_LOCK_FOLDER" ]; then
+    lock_group=$(stat -c %G "$FIREBIRD_LOCK_FOLDER")
+elif grep -qs "^d $FIREBIRD_LOCK_FOLDER .* firebird" /usr/lib/tmpfiles.d/firebird*.conf; then
+    lock_group=firebird
+fi
+user=$(desktop_user)
+if [ "$lock_group" = firebird ] && [ "$user" != root ] && ! id -nG "$user" | tr ' ' '\n' | grep -qx firebird; then
+    echo "Firebird's lock folder $FIREBIRD_LOCK_FOLDER belongs to the firebird group: adding $user to it."
+    as_root usermod -a -G firebird "$user"
 fi

@@ -4,8 +4,11 @@
 # example "-L fuzz" or "-R tst_cp932".
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build-asan}
+. "$top/scripts/session.sh"
 "$top/scripts/install-deps.sh" --tests
+become_desktop_user "$0" "$@"
+build=${BUILD_DIR:-$top/build-asan}
+check_build_folder "$build"
 BUILD_DIR=$build CMAKE_EXTRA_ARGS="-DCLOCKLOG_SANITIZE=ON ${CMAKE_EXTRA_ARGS:-}" "$top/scripts/build.sh"
 
 # Leak checking stays on, but the Firebird client keeps its login and converter memory for the
@@ -16,4 +19,4 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/tests/sanitizers/lsan.sup
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
 # Instrumented code runs several times slower: the longer timeout keeps the stress tests in.
-ctest --output-on-failure --timeout 1800 "$@"
+with_firebird_group ctest --output-on-failure --timeout 1800 "$@"

@@ -2,8 +2,11 @@
 
 #include <QProcess>
 
+#include <unistd.h>
+
 ProcessRunner::Result QProcessRunner::run(const QString &program, const QStringList &arguments,
-                                          const QProcessEnvironment &environment, const std::function<void()> &poll)
+                                          const QProcessEnvironment &environment,
+                                          const std::function<void()> &poll)
 {
     Result result;
     QProcess process;
@@ -11,6 +14,10 @@ ProcessRunner::Result QProcessRunner::run(const QString &program, const QStringL
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
+    // A session of its own leaves the tool without a controlling terminal. gbak asks for the
+    // next volume of a broken backup on /dev/tty, not on its input: started from a terminal it
+    // would wait there, unseen, while the program waits for it.
+    process.setChildProcessModifier([] { ::setsid(); });
     process.start();
     if (!process.waitForStarted(30000)) {
         result.errorString = process.errorString();

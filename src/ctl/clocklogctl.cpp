@@ -1,5 +1,7 @@
 #include "clocklogctl.h"
 
+#include "commandhelp.h"
+#include "commandreference.h"
 #include "consoleprompter.h"
 #include "consoleservices.h"
 
@@ -26,104 +28,6 @@ namespace ClockLogCtl {
 
 namespace {
 
-const QString kHelp = QStringLiteral(
-    "使い方 / Usage: clocklogctl [--db 場所] <コマンド> [オプション]\n"
-    "\n"
-    "コマンド / Commands:\n"
-    "  punch-in    --code コード [--remark 備考] [--overwrite]\n"
-    "              出勤時刻を打刻します。 / Punches the arrival.\n"
-    "  punch-out   --code コード [--break none|1|2] [--remark 備考] [--overwrite]\n"
-    "              退勤時刻と休憩を打刻します。 / Punches the leaving time and the break.\n"
-    "  export-cards --month YYYY-MM (--all | --code コード) --out ファイル\n"
-    "              クロックログをテキストファイルに書き出します。 / Writes the cards as text.\n"
-    "  export-xls  --month YYYY-MM --code コード --out ファイル\n"
-    "              クロックログをExcelファイルに書き出します。 / Writes the card sheet as .xls.\n"
-    "  backup      --out ファイル\n"
-    "              データのバックアップを行います。 / Backs the database up.\n"
-    "  restore     --from ファイル\n"
-    "              データを復元します。 / Restores the database from a backup.\n"
-    "  employees   在籍している社員を「コード<TAB>氏名」で表示します。 / Lists active employees.\n"
-    "\n"
-    "  --db 場所   この実行だけデータベースの場所を指定します。 / Database location for this run.\n"
-    "  --help      このヘルプを表示します。 / Shows this help; \"<command> --help\" for one command.\n"
-    "\n"
-    "export-cards, export-xls, backup, restore は管理パスワードを確認します: 環境変数\n"
-    "CLOCKLOG_ADMIN_PASSWORD、なければ端末から入力します。\n"
-    "Commands that take data out or change it check the administrator password from\n"
-    "CLOCKLOG_ADMIN_PASSWORD, or ask for it on the terminal.\n"
-    "\n"
-    "終了コード / Exit codes: 0 成功 success, 1 使い方の誤り usage, 2 拒否 refused,\n"
-    "3 データベース database, 4 社員が見つからない employee not found, 5 ファイル file,\n"
-    "6 gbak tool.\n");
-
-struct CommandHelp
-{
-    QString usage;
-    QStringList valueOptions;
-    QStringList flagOptions;
-    QStringList required;
-};
-
-const QHash<QString, CommandHelp> &commands()
-{
-    static const QHash<QString, CommandHelp> table = {
-        {QStringLiteral("punch-in"),
-         {QStringLiteral("clocklogctl punch-in --code コード [--remark 備考] [--overwrite]\n"
-                         "出勤時刻を打刻します。打刻済みのときは、会社が再打刻を許可し --overwrite "
-                         "を付けたときだけ更新します。\n"
-                         "Punches the arrival; a punched card is updated only with --overwrite when the "
-                         "company allows it.\n"),
-          {QStringLiteral("code"), QStringLiteral("remark")},
-          {QStringLiteral("overwrite")},
-          {QStringLiteral("code")}}},
-        {QStringLiteral("punch-out"),
-         {QStringLiteral(
-              "clocklogctl punch-out --code コード [--break none|1|2] [--remark 備考] [--overwrite]\n"
-              "退勤時刻と休憩時間（なし、休憩時間1、休憩時間2）を打刻します。\n"
-              "Punches the leaving time and the break taken (none, the company's first or second length).\n"),
-          {QStringLiteral("code"), QStringLiteral("break"), QStringLiteral("remark")},
-          {QStringLiteral("overwrite")},
-          {QStringLiteral("code")}}},
-        {QStringLiteral("export-cards"),
-         {QStringLiteral(
-              "clocklogctl export-cards --month YYYY-MM (--all | --code コード) --out ファイル\n"
-              "その月の給与期間のクロックログをテキストファイル（Shift-JIS, CR LF）に書き出します。\n"
-              "Writes the cards of the month's pay period as the card sheet's text export does.\n"),
-          {QStringLiteral("month"), QStringLiteral("code"), QStringLiteral("out")},
-          {QStringLiteral("all")},
-          {QStringLiteral("month"), QStringLiteral("out")}}},
-        {QStringLiteral("export-xls"),
-         {QStringLiteral(
-              "clocklogctl export-xls --month YYYY-MM --code コード --out ファイル\n"
-              "社員のその月のクロックログをExcelファイルに書き出します。\n"
-              "Writes the employee's card sheet of the month as the card sheet's .xls output does.\n"),
-          {QStringLiteral("month"), QStringLiteral("code"), QStringLiteral("out")},
-          {},
-          {QStringLiteral("month"), QStringLiteral("code"), QStringLiteral("out")}}},
-        {QStringLiteral("backup"),
-         {QStringLiteral("clocklogctl backup --out ファイル\n"
-                         "データベースをgbakでバックアップします。 / Backs the database up with gbak.\n"),
-          {QStringLiteral("out")},
-          {},
-          {QStringLiteral("out")}}},
-        {QStringLiteral("restore"),
-         {QStringLiteral("clocklogctl restore --from ファイル\n"
-                         "バックアップからデータベースを復元します。他の接続者がいるときは復元しません。\n"
-                         "Restores the database from a backup; refused while other clients are attached.\n"),
-          {QStringLiteral("from")},
-          {},
-          {QStringLiteral("from")}}},
-        {QStringLiteral("employees"),
-         {QStringLiteral("clocklogctl employees\n"
-                         "在籍している社員を「コード<TAB>氏名」の行で表示します。\n"
-                         "Lists the active employees as \"code<TAB>name\" lines.\n"),
-          {},
-          {},
-          {}}},
-    };
-    return table;
-}
-
 struct Arguments
 {
     QString command;
@@ -149,7 +53,7 @@ std::optional<Arguments> parse(const QStringList &arguments, QTextStream &err)
                 return std::nullopt;
             }
             parsed.command = argument;
-            if (!commands().contains(argument)) {
+            if (!CommandReference::command(argument)) {
                 err << QStringLiteral("不明なコマンドです / unknown command: ") << argument << '\n';
                 return std::nullopt;
             }
@@ -162,10 +66,11 @@ std::optional<Arguments> parse(const QStringList &arguments, QTextStream &err)
             name = name.left(eq);
         }
         const bool global = name == QLatin1String("db");
-        const auto found = commands().constFind(parsed.command);
-        const CommandHelp *help = found == commands().constEnd() ? nullptr : &found.value();
-        const bool takesValue = global || (help && help->valueOptions.contains(name));
-        const bool isFlag = help && help->flagOptions.contains(name);
+        const CommandReference::Command *command = CommandReference::command(parsed.command);
+        const CommandReference::Option *option =
+            command ? command->option(QStringLiteral("--") + name) : nullptr;
+        const bool takesValue = global || (option && !option->isFlag());
+        const bool isFlag = option && option->isFlag();
         if (!takesValue && !isFlag) {
             err << QStringLiteral("不明なオプションです / unknown option: --") << name << '\n';
             return std::nullopt;
@@ -438,15 +343,15 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         err << QStringLiteral("clocklogctl --help で使い方を表示します。 / See clocklogctl --help.") << '\n';
         return UsageError;
     }
-    if (parsed->help || parsed->command.isEmpty()) {
-        out << (parsed->command.isEmpty() ? kHelp : commands().value(parsed->command).usage);
+    const CommandReference::Command *command = CommandReference::command(parsed->command);
+    if (parsed->help || !command) {
+        out << (command ? CommandHelp::forCommand(*command) : CommandHelp::overview());
         return parsed->help ? Success : UsageError;
     }
-    const CommandHelp help = commands().value(parsed->command);
-    for (const QString &name : help.required) {
-        if (!parsed->values.contains(name)) {
-            err << QStringLiteral("--%1 を指定してください / --%1 is required").arg(name) << '\n'
-                << help.usage;
+    for (const CommandReference::Option &option : command->options) {
+        if (option.required && !parsed->values.contains(option.name.mid(2))) {
+            err << QStringLiteral("%1 を指定してください / %1 is required").arg(option.name) << '\n'
+                << CommandHelp::usageLine(*command);
             return UsageError;
         }
     }

@@ -1,6 +1,7 @@
 #include "backuptesthelpers.h"
 
 #include "fbtransaction.h"
+#include "qprocessrunner.h"
 #include "testdatabase.h"
 
 #include <QDateTime>
@@ -127,18 +128,14 @@ void createFirstVersionDatabase(const QString &path, bool kaisyaAsView)
 
 bool runTool(const QString &program, const QStringList &arguments, QString *output)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ISC_USER"), TestDatabase::account().user);
     environment.insert(QStringLiteral("ISC_PASSWORD"), TestDatabase::account().password);
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(120000);
+    // The program's own runner: the tool gets no terminal to wait on when the tests run in one.
+    const ProcessRunner::Result result = QProcessRunner().run(program, arguments, environment, {});
     if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        *output = QString::fromLocal8Bit(result.standardOutput + result.standardError);
+    return result.started && !result.crashed && result.exitCode == 0;
 }
 
 bool waitForToolOutput(const QString &file, int timeoutMs)

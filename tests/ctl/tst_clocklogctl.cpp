@@ -3,6 +3,7 @@
 #include "cardtextexport.h"
 #include "clocklogctl.h"
 #include "clockpunch.h"
+#include "ctlrun.h"
 #include "datetimes.h"
 #include "punchprompter.h"
 #include "recordset.h"
@@ -16,28 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run ctl(const QStringList &arguments)
-{
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    Run run;
-    run.code = ClockLogCtl::run(arguments, outStream, errStream);
-    outStream.flush();
-    errStream.flush();
-    run.out = out;
-    run.err = err;
-    return run;
-}
 
 QByteArray contents(const QString &path)
 {

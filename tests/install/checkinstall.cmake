@@ -20,7 +20,10 @@ foreach(file IN ITEMS
         share/metainfo/${APP_ID}.metainfo.xml
         share/icons/hicolor/scalable/apps/clocklog.svg
         share/icons/hicolor/48x48/apps/clocklog.png
-        share/icons/hicolor/256x256/apps/clocklog.png)
+        share/icons/hicolor/256x256/apps/clocklog.png
+        share/man/man1/clocklogctl.1.gz
+        share/man/man1/clocklog.1.gz
+        share/bash-completion/completions/clocklogctl)
     if(NOT EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()

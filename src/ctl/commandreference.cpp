@@ -1,0 +1,507 @@
+#include "commandreference.h"
+
+#include "clocklogctl.h"
+
+namespace CommandReference {
+
+namespace {
+
+Option code(bool required, const QString &oneOf = {})
+{
+    Option o;
+    o.name = QStringLiteral("--code");
+    o.value = {QStringLiteral("コード"), QStringLiteral("CODE")};
+    o.description = {QStringLiteral("社員コード。"),
+                     QStringLiteral("The employee's code, as the employee list shows it.")};
+    o.required = required;
+    o.oneOf = oneOf;
+    o.completion = Completion::EmployeeCode;
+    return o;
+}
+
+Option remark()
+{
+    Option o;
+    o.name = QStringLiteral("--remark");
+    o.value = {QStringLiteral("備考"), QStringLiteral("REMARK")};
+    o.description = {QStringLiteral("カードに記録する備考。指定しないときはカードの備考のままです。"),
+                     QStringLiteral("The remark stored on the card; without it the card keeps its remark.")};
+    return o;
+}
+
+Option overwrite()
+{
+    Option o;
+    o.name = QStringLiteral("--overwrite");
+    o.description = {
+        QStringLiteral("打刻済みの時刻を更新します（会社が再打刻を許可しているときだけ）。"),
+        QStringLiteral("Replaces a time already punched; only when the company allows re-punching.")};
+    return o;
+}
+
+Option month()
+{
+    Option o;
+    o.name = QStringLiteral("--month");
+    o.value = {QStringLiteral("YYYY-MM"), QStringLiteral("YYYY-MM")};
+    o.description = {QStringLiteral("給与期間の年月（2000-01 から 2100-12 まで）。"),
+                     QStringLiteral("The year and month whose pay period is written, 2000-01 to 2100-12.")};
+    o.required = true;
+    return o;
+}
+
+Option file(const QString &name, const Text &description)
+{
+    Option o;
+    o.name = name;
+    o.value = {QStringLiteral("ファイル"), QStringLiteral("FILE")};
+    o.description = description;
+    o.required = true;
+    o.completion = Completion::File;
+    return o;
+}
+
+} // namespace
+
+QString Option::placeholder(Language language) const
+{
+    return language == Language::Japanese ? value.ja : value.en;
+}
+
+const Option *Command::option(const QString &spelling) const
+{
+    for (const Option &o : options) {
+        if (o.name == spelling)
+            return &o;
+    }
+    return nullptr;
+}
+
+QString Command::synopsis(Language language) const
+{
+    QStringList words{name};
+    QStringList groupsDone;
+    auto spelled = [language](const Option &o) {
+        return o.isFlag() ? o.name : o.name + QLatin1Char(' ') + o.placeholder(language);
+    };
+    for (const Option &o : options) {
+        if (!o.oneOf.isEmpty()) {
+            if (groupsDone.contains(o.oneOf))
+                continue;
+            groupsDone << o.oneOf;
+            QStringList alternatives;
+            for (const Option &other : options) {
+                if (other.oneOf == o.oneOf)
+                    alternatives << spelled(other);
+            }
+            words << QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(" | ")));
+        } else if (o.required) {
+            words << spelled(o);
+        } else {
+            words << QStringLiteral("[%1]").arg(spelled(o));
+        }
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+Text passwordNote()
+{
+    return {QStringLiteral(
+                "管理パスワードを確認します（環境変数 CLOCKLOG_ADMIN_PASSWORD、なければ端末から入力）。"),
+            QStringLiteral("Asks for the administrator password: the value of CLOCKLOG_ADMIN_PASSWORD, else "
+                           "typed on the terminal.")};
+}
+
+const QList<Command> &commands()
+{
+    static const QList<Command> table = [] {
+        QList<Command> list;
+
+        Command punchIn;
+        punchIn.name = QStringLiteral("punch-in");
+        punchIn.summary = {QStringLiteral("出勤時刻を打刻します。"), QStringLiteral("Punches the arrival.")};
+        punchIn.description = {
+            QStringLiteral(
+                "社員の今日のカードに出勤時刻を打刻し、記録した時刻を表示します。時刻は会社の丸め単位に"
+                "切り上げます。打刻済みのときは、会社が再打刻を許可し --overwrite を付けたときだけ"
+                "更新します。"),
+            QStringLiteral(
+                "Punches the arrival on the employee's card of today, rounded up to the company's "
+                "rounding unit, and prints the time stored. The time comes from the NTP server or the "
+                "database server, as the settings say. A card already punched is updated only with "
+                "--overwrite and only when the company allows re-punching.")};
+        punchIn.options = {code(true), remark(), overwrite()};
+        list << punchIn;
+
+        Command punchOut;
+        punchOut.name = QStringLiteral("punch-out");
+        punchOut.summary = {QStringLiteral("退勤時刻と休憩を打刻します。"),
+                            QStringLiteral("Punches the leaving time and the break.")};
+        punchOut.description = {
+            QStringLiteral(
+                "退勤時刻と休憩時間（なし、休憩時間1、休憩時間2）を打刻し、記録した時刻を表示します。時刻は"
+                "会社の丸め単位に切り捨てます。前日のカードに出勤だけがあるときは（夜勤）、前日のカード"
+                "に記録します。"),
+            QStringLiteral(
+                "Punches the leaving time, rounded down to the company's rounding unit, and the break "
+                "taken, and prints the time stored. When yesterday's card has an arrival but no "
+                "leaving time (a night shift), the punch closes yesterday's card.")};
+        Option breakTaken;
+        breakTaken.name = QStringLiteral("--break");
+        breakTaken.value = {QStringLiteral("none|1|2"), QStringLiteral("none|1|2")};
+        breakTaken.description = {
+            QStringLiteral("休憩なし（既定）、会社の休憩時間1、休憩時間2。"),
+            QStringLiteral(
+                "The break taken: none (the default), or the company's first or second break length.")};
+        breakTaken.completion = Completion::Choices;
+        breakTaken.choices = {QStringLiteral("none"), QStringLiteral("1"), QStringLiteral("2")};
+        punchOut.options = {code(true), breakTaken, remark(), overwrite()};
+        list << punchOut;
+
+        Command exportCards;
+        exportCards.name = QStringLiteral("export-cards");
+        exportCards.summary = {QStringLiteral("クロックログをテキストファイルに書き出します。"),
+                               QStringLiteral("Writes the cards as text.")};
+        exportCards.description = {
+            QStringLiteral("その月の給与期間のクロックログを、クロックログ画面のテキストファイル出力と同じ形"
+                           "（Shift-JIS, CR LF, 1行に1枚のカード）で書き出します。"),
+            QStringLiteral("Writes the cards of the month's pay period as the card sheet's text export does: "
+                           "Windows-31J (Shift-JIS) text with CR LF line ends, one line of quoted fields per "
+                           "card.")};
+        Option all;
+        all.name = QStringLiteral("--all");
+        all.description = {QStringLiteral("退職していない全社員。"),
+                           QStringLiteral("Every employee who has not retired.")};
+        all.oneOf = QStringLiteral("scope");
+        Option one = code(false, QStringLiteral("scope"));
+        one.description = {QStringLiteral("この社員だけ。"),
+                           QStringLiteral("Only the employee with this code.")};
+        exportCards.options = {month(), all, one,
+                               file(QStringLiteral("--out"), {QStringLiteral("書き出すファイル。"),
+                                                              QStringLiteral("The text file to write.")})};
+        exportCards.asksPassword = true;
+        list << exportCards;
+
+        Command exportXls;
+        exportXls.name = QStringLiteral("export-xls");
+        exportXls.summary = {QStringLiteral("クロックログをExcelファイルに書き出します。"),
+                             QStringLiteral("Writes the card sheet as .xls.")};
+        exportXls.description = {
+            QStringLiteral("社員のその月のクロックログを、クロックログ画面のExcel出力と同じくテンプレートから"
+                           "書き出します。"),
+            QStringLiteral(
+                "Writes the employee's card sheet of the month from the spreadsheet template, as the "
+                "card sheet's Excel output does.")};
+        exportXls.options = {month(), code(true),
+                             file(QStringLiteral("--out"), {QStringLiteral("書き出す .xls ファイル。"),
+                                                            QStringLiteral("The .xls file to write.")})};
+        exportXls.asksPassword = true;
+        list << exportXls;
+
+        Command backup;
+        backup.name = QStringLiteral("backup");
+        backup.summary = {QStringLiteral("データのバックアップを行います。"),
+                          QStringLiteral("Backs the database up.")};
+        backup.description = {
+            QStringLiteral("勤怠データベースをgbakでファイルにバックアップします。"),
+            QStringLiteral("Backs the attendance database up into a file with Firebird's gbak.")};
+        backup.options = {file(QStringLiteral("--out"), {QStringLiteral("バックアップファイル。"),
+                                                         QStringLiteral("The backup file to write.")})};
+        backup.asksPassword = true;
+        list << backup;
+
+        Command restore;
+        restore.name = QStringLiteral("restore");
+        restore.summary = {QStringLiteral("データを復元します。"),
+                           QStringLiteral("Restores the database from a backup.")};
+        restore.description = {
+            QStringLiteral(
+                "勤怠データベースをgbakのバックアップで置き換え、最新の形に更新します。他の接続者がいる"
+                "ときは復元しません。"),
+            QStringLiteral(
+                "Replaces the attendance database with a backup made by gbak and brings it up to date. "
+                "Refused while other clients are attached to the database.")};
+        restore.options = {file(QStringLiteral("--from"), {QStringLiteral("復元するバックアップファイル。"),
+                                                           QStringLiteral("The backup file to restore.")})};
+        restore.asksPassword = true;
+        list << restore;
+
+        Command employees;
+        employees.name = QStringLiteral("employees");
+        employees.summary = {QStringLiteral("在籍している社員を表示します。"),
+                             QStringLiteral("Lists the active employees.")};
+        employees.description = {
+            QStringLiteral("退職していない社員を「コード<TAB>氏名」の行でコード順に表示します。"),
+            QStringLiteral("Lists the employees who have not retired as \"code<TAB>name\" lines, by code.")};
+        list << employees;
+
+        return list;
+    }();
+    return table;
+}
+
+const Command *command(const QString &name)
+{
+    for (const Command &c : commands()) {
+        if (c.name == name)
+            return &c;
+    }
+    return nullptr;
+}
+
+const QList<Option> &globalOptions()
+{
+    static const QList<Option> table = [] {
+        Option db;
+        db.name = QStringLiteral("--db");
+        db.value = {QStringLiteral("場所"), QStringLiteral("LOCATION")};
+        db.description = {
+            QStringLiteral("この実行だけデータベースの場所を指定します（このコンピュータのファイル、または"
+                           "サーバの host:path）。"),
+            QStringLiteral(
+                "The attendance database for this run: a file on this computer (Firebird's embedded "
+                "engine) or host:path on a Firebird server. Without it, the location of the settings.")};
+        db.completion = Completion::File;
+        Option help;
+        help.name = QStringLiteral("--help");
+        help.description = {
+            QStringLiteral("このヘルプを表示します。コマンドの後ではそのコマンドのヘルプです。"),
+            QStringLiteral("Shows this help; after a command, the command's help.")};
+        return QList<Option>{db, help};
+    }();
+    return table;
+}
+
+const QList<ExitStatus> &exitStatuses()
+{
+    using namespace ClockLogCtl;
+    static const QList<ExitStatus> table = {
+        {Success, {QStringLiteral("成功"), QStringLiteral("Success.")}},
+        {UsageError,
+         {QStringLiteral("使い方の誤り"),
+          QStringLiteral("Usage: an unknown command or option, a missing or malformed value.")}},
+        {Refused,
+         {QStringLiteral("拒否（打刻済み、パスワード違い、他の接続者）"),
+          QStringLiteral("Refused: the time is already punched, the password is wrong, or other clients are "
+                         "attached during a restore.")}},
+        {DatabaseError,
+         {QStringLiteral("データベース"),
+          QStringLiteral("Database: it cannot be reached or brought up to date, or a write conflicted.")}},
+        {NotFound,
+         {QStringLiteral("社員が見つからない、または退職"),
+          QStringLiteral("The employee does not exist or has retired.")}},
+        {FileError,
+         {QStringLiteral("ファイル"),
+          QStringLiteral("File: the output cannot be written or the template is missing.")}},
+        {ToolError, {QStringLiteral("gbak"), QStringLiteral("gbak is missing or failed.")}},
+    };
+    return table;
+}
+
+const QList<Example> &ctlExamples()
+{
+    static const QList<Example> table = {
+        {QStringLiteral("clocklogctl employees"), QStringLiteral("List the active employees.")},
+        {QStringLiteral("clocklogctl punch-in --code 0001 --remark \"site visit\""),
+         QStringLiteral("Punch employee 0001 in with a remark.")},
+        {QStringLiteral("clocklogctl punch-out --code 0001 --break 1"),
+         QStringLiteral("Punch the same employee out after the company's first break length.")},
+        {QStringLiteral("clocklogctl export-cards --month 2026-12 --all --out cards.txt"),
+         QStringLiteral("Write every employee's cards of the pay period of December 2026.")},
+        {QStringLiteral("clocklogctl export-xls --month 2026-12 --code 0001 --out 0001.xls"),
+         QStringLiteral("Write one employee's card sheet as a spreadsheet.")},
+        {QStringLiteral("clocklogctl backup --out /srv/backup/clocklog.gbk"),
+         QStringLiteral("Back the database up, for example from cron with CLOCKLOG_ADMIN_PASSWORD set.")},
+        {QStringLiteral("clocklogctl restore --from /srv/backup/clocklog.gbk"),
+         QStringLiteral("Put the backup back while no other client is attached.")},
+        {QStringLiteral("clocklogctl --db 192.168.1.10:/srv/firebird/DATA.FDB employees"),
+         QStringLiteral("Ask the database of a Firebird server instead of the configured one.")},
+    };
+    return table;
+}
+
+const QStringList &ctlDescription()
+{
+    static const QStringList table = {
+        QStringLiteral(
+            "clocklogctl punches employees in and out, writes card sheets, and backs up and restores "
+            "ClockLog's attendance database without a display. It runs the very code of the "
+            "windows: the company's rounding and breaks, the pay period by the closing day, the card "
+            "of the day and the administrator password all work as they do in clocklog(1)."),
+        QStringLiteral("It uses the database location of the user's settings, or the one given with --db. "
+                       "Messages go to standard error in the program's own (Japanese) words; results, such "
+                       "as a stored time or the employee list, go to standard output."),
+    };
+    return table;
+}
+
+QString ctlTitle()
+{
+    return QStringLiteral("punch, export and back up ClockLog's attendance data from the command line");
+}
+
+QStringList ctlSynopsis(Language language)
+{
+    const bool ja = language == Language::Japanese;
+    const QString command = ja ? QStringLiteral("<コマンド>") : QStringLiteral("COMMAND");
+    return {QStringLiteral("clocklogctl [--db %1] %2 [%3]")
+                .arg(ja ? QStringLiteral("場所") : QStringLiteral("LOCATION"), command,
+                     ja ? QStringLiteral("オプション") : QStringLiteral("OPTIONS")),
+            QStringLiteral("clocklogctl [%1] --help").arg(command)};
+}
+
+QString guiTitle()
+{
+    return QStringLiteral("attendance recorder for a small company (ClockLog)");
+}
+
+const QStringList &guiDescription()
+{
+    static const QStringList table = {
+        QStringLiteral("clocklog is an attendance recorder for a small company. Employees punch in and out "
+                       "at a shared PC; the punch time comes from the database server's clock or an NTP "
+                       "server, is rounded to the company's unit and stored on the employee's card of the "
+                       "day. Staff browse one employee's cards per pay period, correct them, keep the "
+                       "employee list and the company record, export card sheets as Shift-JIS text or as "
+                       ".xls from a template, and back up and restore the database with Firebird's gbak."),
+        QStringLiteral("On one PC it uses Firebird's embedded engine and creates its databases on first "
+                       "start; several PCs share a Firebird server instead (environment settings, server "
+                       "page), which takes effect at the next start. Only one copy runs per user and "
+                       "desktop: a second start brings the running window forward."),
+        QStringLiteral("The windows are in Japanese; the commands below give the menu captions."),
+    };
+    return table;
+}
+
+const QList<Command> &guiCommands()
+{
+    auto entry = [](const QString &caption, const QString &english) {
+        Command c;
+        c.name = caption;
+        c.description = {QString(), english};
+        return c;
+    };
+    static const QList<Command> table = {
+        entry(QStringLiteral("出勤 (F1), 退勤 (F2)"),
+              QStringLiteral("On the card sheet: punch the chosen employee in or out.")),
+        entry(QStringLiteral("前月, 翌月"),
+              QStringLiteral("On the card sheet: show the previous or next pay period.")),
+        entry(QStringLiteral("修正, 行の削除"),
+              QStringLiteral(
+                  "On the card sheet: correct or delete the selected card (administrator password).")),
+        entry(QStringLiteral("Excel出力 (F9), テキストファイル出力"),
+              QStringLiteral(
+                  "On the card sheet: write the card sheet as .xls or the pay period's cards as text "
+                  "(administrator password).")),
+        entry(QStringLiteral("処理 > 社員"),
+              QStringLiteral("The employee list and editor (administrator password).")),
+        entry(
+            QStringLiteral("処理 > 自社情報"),
+            QStringLiteral("The company record: closing day, rounding unit, breaks, display mode, password, "
+                           "re-punching (administrator password).")),
+        entry(QStringLiteral("処理 > 環境設定"),
+              QStringLiteral("Per-user settings: colours, automatic backup, database server, time source.")),
+        entry(QStringLiteral("処理 > データのバックアップ, データの復元"),
+              QStringLiteral("Back the database up with gbak, or restore it from a backup.")),
+    };
+    return table;
+}
+
+const QList<Option> &guiOptions()
+{
+    static const QList<Option> table = [] {
+        Option platform;
+        platform.name = QStringLiteral("-platform");
+        platform.value = {{}, QStringLiteral("NAME")};
+        platform.description = {QString(),
+                                QStringLiteral("Qt's platform plugin, for example xcb, wayland or "
+                                               "offscreen. clocklog has no options of its own; it takes "
+                                               "the standard options of every Qt program.")};
+        Option display;
+        display.name = QStringLiteral("-display");
+        display.value = {{}, QStringLiteral("DISPLAY")};
+        display.description = {QString(), QStringLiteral("The X display to use (xcb platform).")};
+        return QList<Option>{platform, display};
+    }();
+    return table;
+}
+
+const QList<ExitStatus> &guiExitStatuses()
+{
+    static const QList<ExitStatus> table = {
+        {0, {{}, QStringLiteral("The program was closed, or a running copy was brought forward instead.")}},
+        {1, {{}, QStringLiteral("It could not start, for example without a display.")}},
+    };
+    return table;
+}
+
+const QList<Example> &guiExamples()
+{
+    static const QList<Example> table = {
+        {QStringLiteral("clocklog"), QStringLiteral("Start ClockLog, or bring the running copy forward.")},
+        {QStringLiteral("sudo adduser alice firebird"),
+         QStringLiteral("Let user alice use the embedded engine on a PC where firebird3.0-server is "
+                        "installed too; it takes effect at her next login.")},
+    };
+    return table;
+}
+
+const QList<Entry> &environment()
+{
+    static const QList<Entry> table = {
+        {QStringLiteral("CLOCKLOG_ADMIN_PASSWORD"),
+         {QStringLiteral(
+              "データを書き出す・変更するコマンドが確認する管理パスワード。ないときは端末から入力します。"),
+          QStringLiteral("The administrator password for the commands that take data out or change it; "
+                         "without it they ask on the terminal, without echo.")},
+         Entry::Ctl},
+        {QStringLiteral("FIREBIRD"),
+         {QStringLiteral("Firebird のルートフォルダ。ないときは専用のルートを用意します。"),
+          QStringLiteral("Firebird's root folder. When it is unset the program prepares a private root "
+                         "(ServerMode = SuperClassic) under the data folder, so that gbak and isql can work "
+                         "beside an open database.")},
+         Entry::Both},
+        {QStringLiteral("XDG_CONFIG_HOME"),
+         {QStringLiteral("設定ファイルのフォルダ（既定 ~/.config）。"),
+          QStringLiteral("Where the settings and the database account lie (default ~/.config).")},
+         Entry::Both},
+        {QStringLiteral("XDG_DATA_HOME"),
+         {QStringLiteral("データベースのフォルダ（既定 ~/.local/share）。"),
+          QStringLiteral("Where the embedded databases and the private Firebird root lie (default "
+                         "~/.local/share).")},
+         Entry::Both},
+    };
+    return table;
+}
+
+const QList<Entry> &files()
+{
+    static const QList<Entry> table = {
+        {QStringLiteral("~/.config/QUILLMARK/CLOCKLOG.conf"),
+         {{}, QStringLiteral("The user's settings: database location, time source, folders, colours.")},
+         Entry::Both},
+        {QStringLiteral("~/.config/QUILLMARK/CLOCKLOG-account.conf"),
+         {{}, QStringLiteral("The database user name and password, readable by its owner only.")},
+         Entry::Both},
+        {QStringLiteral("~/.local/share/QUILLMARK/CLOCKLOG/data/DATA.FDB"),
+         {{}, QStringLiteral("The attendance database of the embedded engine.")},
+         Entry::Both},
+        {QStringLiteral("~/.local/share/QUILLMARK/CLOCKLOG/data/ZIP/ZIP.FDB"),
+         {{}, QStringLiteral("The postal-code database.")},
+         Entry::Gui},
+        {QStringLiteral("~/.local/share/QUILLMARK/CLOCKLOG/firebird/"),
+         {{}, QStringLiteral("The private Firebird root.")},
+         Entry::Both},
+        {QStringLiteral("PREFIX/share/clocklog/print/clocklog.xls"),
+         {{}, QStringLiteral("The spreadsheet template of the card sheet's .xls output.")},
+         Entry::Both},
+        {QStringLiteral("/tmp/firebird/"),
+         {{},
+          QStringLiteral("Firebird's lock folder. Once firebird3.0-server is installed it belongs to the "
+                         "firebird group, which a user of the embedded engine must then be a member of.")},
+         Entry::Both},
+    };
+    return table;
+}
+
+} // namespace CommandReference
