@@ -353,6 +353,13 @@ void TF_main::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    // The exit sequence lets events through while the automatic backup runs: the window
+    // system's close (the close box clicked again) must not run the exit a second time inside
+    // the first, disconnecting the database under the running backup.
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
     // gbak or isql is working on the database under a progress window; ending the program
     // now would kill it half way.
     if (m_progressDepth > 0) {
@@ -369,7 +376,9 @@ void TF_main::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    m_closing = true;
     FormCloseQuery();
+    m_closing = false;
     m_closed = true;
     event->accept();
 }

@@ -192,6 +192,7 @@ private:
     bool m_showHint = true;
     bool m_startMaximized = false;
     bool m_closed = false;
+    bool m_closing = false;
     // Progress windows open: while above 0 a tool runs and the commands are held.
     int m_progressDepth = 0;
     QList<QPointer<QAction>> m_heldCommands;

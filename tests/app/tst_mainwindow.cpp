@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -883,14 +884,23 @@ private slots:
     {
         AppFixture app;
         TF_main &w = startWithWorkingTools(app);
-        // The exit lets events through while gbak runs: another close, or the automatic backup
-        // asked for again, must not start a second backup inside the first.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The exit lets events through while gbak runs: the close box clicked again, or the
+        // automatic backup asked for again, must not run the exit or a backup inside the first.
+        QList<bool> connectedWhileRunning;
+        QList<bool> visibleWhileRunning;
         app.runner.whileRunning = [&] {
-            w.close();
+            QCloseEvent closeBox;
+            QCoreApplication::sendEvent(w.windowHandle(), &closeBox);
             w.A_AUTO_BACKUP->trigger();
+            connectedWhileRunning << app.modules->DM_db_m.SQLC_DB.isConnected();
+            visibleWhileRunning << w.isVisible();
         };
         QVERIFY(w.close());
         QCOMPARE(app.runner.runs.size(), 1);
+        QCOMPARE(connectedWhileRunning, QList<bool>(app.runner.polls, true));
+        QCOMPARE(visibleWhileRunning, QList<bool>(app.runner.polls, true));
         QVERIFY(app.script.messages().isEmpty());
         QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
     }
