@@ -3,6 +3,7 @@
 #include "databaselocation.h"
 #include "datamodules.h"
 #include "errorreport.h"
+#include "filetargets.h"
 #include "mdichild.h"
 #include "programfiles.h"
 #include "schema.h"
@@ -39,9 +40,8 @@ namespace K = SettingsKeys;
 
 namespace {
 
-// Pauses of the first activation and of the exit sequence.
+// Pause of the first activation.
 constexpr unsigned long kActivationPauseMs = 200;
-constexpr unsigned long kDisconnectPauseMs = 500;
 
 MdiChild *mdiChildOf(QMdiSubWindow *window)
 {
@@ -222,7 +222,7 @@ void TF_main::FormCreate()
     // The installation's own backup folder: without it every exit of a new installation would
     // end in the automatic backup's error. A folder the user chose is left to the user.
     if (m_copies.BACKUPPath == SettingsDefaults::backupPath())
-        QDir().mkpath(m_copies.BACKUPPath);
+        FileTargets::makePrivatePath(m_copies.BACKUPPath);
 
     placeWindow(firstTime);
     m_store.writeString(K::Kankyo, K::FirstTime, K::False);
@@ -230,6 +230,8 @@ void TF_main::FormCreate()
 
     m_dbLocation = composeDatabaseLocation(m_copies, dbPath);
     m_zipLocation = composeDatabaseLocation(m_copies, zipPath);
+    // What a restore that was killed left beside the database, before anything opens it.
+    WindowLinks::removeAbandonedRestores(m_dbLocation);
 
     if (!connectDatabases(dbNamed ? QString() : m_dbLocation, zipNamed ? QString() : m_zipLocation)) {
         m_startupFailed = true;
@@ -333,6 +335,8 @@ void TF_main::changeEvent(QEvent *event)
 void TF_main::FormActivate()
 {
     repaint();
+    // Automatic backups that failed while the program ended on a logout.
+    WindowLinks::showBackupFailuresOfLastExit(*this);
     if (m_startupFailed) {
         // Connection settings can still be corrected; they take effect at the next start.
         A_KANKYO->setEnabled(true);
@@ -352,6 +356,21 @@ void TF_main::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    // The exit sequence lets events through while the automatic backup runs: the window
+    // system's close (the close box clicked again) must not run the exit a second time inside
+    // the first, disconnecting the database under the running backup.
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
+    // gbak or isql is working on the database under a progress window; ending the program
+    // now would kill it half way.
+    if (m_progressDepth > 0) {
+        event->ignore();
+        m_interaction.information(this, QStringLiteral("データベースの処理中は終了できません。\r\n"
+                                                       "処理が終わってから、もう一度終了してください。"));
+        return;
+    }
     // Children close from the last to the first; one that refuses keeps the program open.
     const QList<QMdiSubWindow *> children = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
@@ -360,7 +379,9 @@ void TF_main::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    m_closing = true;
     FormCloseQuery();
+    m_closing = false;
     m_closed = true;
     event->accept();
 }
@@ -374,12 +395,8 @@ void TF_main::FormCloseQuery()
             m_data.DM_db_m.SQLC_DB.isConnected() && !m_startupFailed)
             A_AUTO_BACKUP->trigger();
         saveWindowPlace();
-        if (m_data.DM_db_m.SQLC_DB.isConnected()) {
-            // Gives the backup tool started just before time to attach before this
-            // program's own attachment goes.
-            QThread::msleep(kDisconnectPauseMs);
+        if (m_data.DM_db_m.SQLC_DB.isConnected())
             m_data.DM_db_m.SQLC_DB.disconnect();
-        }
         if (m_data.DM_db_m.SQLC_ZIP.isConnected())
             m_data.DM_db_m.SQLC_ZIP.disconnect();
     });
@@ -428,7 +445,8 @@ QDateTime TF_main::GetSNTPTime(const QString &host)
 
 void TF_main::beginProgress(const QString &caption)
 {
-    ++m_progressDepth;
+    if (m_progressDepth++ == 0)
+        holdCommands(true);
     if (F_close == nullptr)
         new TF_close(this);
     F_close->showProgress(caption);
@@ -442,6 +460,33 @@ void TF_main::endProgress()
         F_close->hide();
         delete F_close;
     }
+    if (m_progressDepth == 0)
+        holdCommands(false);
+}
+
+void TF_main::holdCommands(bool hold)
+{
+    // The wait for a tool lets events through to keep the windows painted: no menu, shortcut
+    // or child window may start another command inside it (a second backup, a restore).
+    if (hold) {
+        m_heldCommands.clear();
+        for (QAction *action : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
+            if (action->isEnabled()) {
+                m_heldCommands << action;
+                action->setEnabled(false);
+            }
+        }
+        menuBar()->setEnabled(false);
+        m_mdiArea->setEnabled(false);
+        return;
+    }
+    for (const QPointer<QAction> &action : std::as_const(m_heldCommands)) {
+        if (action)
+            action->setEnabled(true);
+    }
+    m_heldCommands.clear();
+    menuBar()->setEnabled(true);
+    m_mdiArea->setEnabled(true);
 }
 
 QString TF_main::GetProductVersion() const

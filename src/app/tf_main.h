@@ -144,6 +144,8 @@ private:
     void FormActivate();
     void FormCloseQuery();
     void saveWindowPlace();
+    // Disables every enabled command, the menus and the child windows, or gives them back.
+    void holdCommands(bool hold);
 
     void A_CLOCKLOGExecute();
     void A_M_SYAINExecute();
@@ -192,7 +194,10 @@ private:
     bool m_showHint = true;
     bool m_startMaximized = false;
     bool m_closed = false;
+    bool m_closing = false;
+    // Progress windows open: while above 0 a tool runs and the commands are held.
     int m_progressDepth = 0;
+    QList<QPointer<QAction>> m_heldCommands;
 
     QMdiArea *m_mdiArea = nullptr;
     QPointer<QMdiSubWindow> m_clocklogWindow;

@@ -1,5 +1,6 @@
 #include "windowlinks.h"
 
+#include "databasebackup.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "schemaupgrade.h"
@@ -61,6 +62,16 @@ bool upgradeSchema(MainServices &services)
 void autoBackup(MainServices &services)
 {
     TF_backup::runAutoBackup(services);
+}
+
+void removeAbandonedRestores(const QString &database)
+{
+    DatabaseBackup::removeAbandonedRestores(database);
+}
+
+void showBackupFailuresOfLastExit(MainServices &services)
+{
+    TF_backup::showFailuresOfLastExit(services);
 }
 
 } // namespace WindowLinks

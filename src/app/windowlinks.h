@@ -1,6 +1,7 @@
 #pragma once
 
 class MainServices;
+class QString;
 class QWidget;
 
 // Where the main window reaches the windows and operations of the other subsystems. Each
@@ -22,7 +23,11 @@ void showRestore(MainServices &services);
 
 // The schema upgrade of start-up; false when it failed (it has told the user why).
 bool upgradeSchema(MainServices &services);
-// The automatic backup of the exit sequence; the tool goes on after the program has ended.
+// The automatic backup of the exit sequence; waits for the tool and reports a failure.
 void autoBackup(MainServices &services);
+// Removes the files a killed restore left beside a database on this computer.
+void removeAbandonedRestores(const QString &database);
+// Shows, once, the automatic backups that failed while the program ended on a logout.
+void showBackupFailuresOfLastExit(MainServices &services);
 
 } // namespace WindowLinks

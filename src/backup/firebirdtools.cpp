@@ -2,6 +2,7 @@
 
 #include "databaseaccount.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,11 +55,17 @@ QProcessEnvironment FirebirdTools::environment(const DatabaseAccount &account)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ISC_USER"), account.user);
     environment.insert(QStringLiteral("ISC_PASSWORD"), account.password);
+    // C.UTF-8 is built into the C library: it exists on every system, unlike ja_JP.UTF-8.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return environment;
 }
 
 QString FirebirdTools::messageOf(const ProcessRunner::Result &result)
 {
+    if (result.timedOut)
+        return QStringLiteral("処理が制限時間内に終わらなかったため中止しました。");
+    if (result.cancelled)
+        return QStringLiteral("処理を中断しました。");
     QString text = QString::fromLocal8Bit(result.standardError).trimmed();
     if (text.isEmpty())
         text = QString::fromLocal8Bit(result.standardOutput).trimmed();
@@ -76,9 +83,15 @@ QString FirebirdTools::messageOf(const ProcessRunner::Result &result)
     return text;
 }
 
+bool FirebirdTools::keepWindowsPainted()
+{
+    QCoreApplication::processEvents();
+    return true;
+}
+
 bool FirebirdTools::succeeded(const ProcessRunner::Result &result)
 {
-    return result.started && !result.crashed && result.exitCode == 0;
+    return result.started && !result.crashed && !result.timedOut && !result.cancelled && result.exitCode == 0;
 }
 
 int FirebirdTools::startErrorNumber(const QString &program, const QString &errorString)

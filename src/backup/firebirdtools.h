@@ -5,6 +5,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <chrono>
+
 struct DatabaseAccount;
 
 // Where Firebird's command-line tools are and how they are started. A gbak the user picked
@@ -22,12 +24,26 @@ public:
     // isql-fb or isql beside the picked gbak, else on PATH; empty when there is none.
     QString isql() const;
 
-    // The tools' environment: the program's own plus the account. The password is placed only
-    // here, so it never appears on a command line and never enters this process's environment.
+    // How long a tool may run before it is ended and its run counts as failed. Generous:
+    // gbak copies a whole database (many years of cards take minutes on a slow server), isql
+    // adds a column; a tool that takes longer waits for something that will not come (a
+    // lock held by a stranded client, a server that stopped answering).
+    static constexpr std::chrono::minutes GbakTimeLimit{30};
+    static constexpr std::chrono::minutes IsqlTimeLimit{5};
+
+    // The tools' environment: the program's own plus the account and a UTF-8 locale. The
+    // password is placed only here, so it never appears on a command line and never enters
+    // this process's environment. The tools read file and database names in the locale's
+    // encoding; the names reach them in UTF-8 whatever the user's locale is (the backup
+    // folder "…/クロックログ/backup" fails under C or an uninstalled Japanese locale).
     static QProcessEnvironment environment(const DatabaseAccount &account);
     // What the tool said about its failure: its error output, else its normal output, from
-    // the first line that reports an error on, with the line breaks of the program's messages.
+    // the first line that reports an error on, with the line breaks of the program's messages;
+    // that it ran past its time limit or was stopped, when it was.
     static QString messageOf(const ProcessRunner::Result &result);
+    // The poll of a tool run from a window: keeps the windows painted while the tool works
+    // and never ends it (the windows disable their commands meanwhile).
+    static bool keepWindowsPainted();
     // A run that ended normally with exit status 0.
     static bool succeeded(const ProcessRunner::Result &result);
     // The system's error number of a failed start of the program, 0 when it cannot be told.

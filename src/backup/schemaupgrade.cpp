@@ -187,7 +187,7 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         result = m_services.processRunner().run(
             tool, {QStringLiteral("-i"), path},
             FirebirdTools::environment(m_services.data().DM_db_m.SQLC_DB.account()),
-            [] { QCoreApplication::processEvents(); });
+            FirebirdTools::IsqlTimeLimit, &FirebirdTools::keepWindowsPainted);
     }
     QFile::remove(path);
 

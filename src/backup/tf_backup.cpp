@@ -1,6 +1,7 @@
 #include "tf_backup.h"
 
 #include "backupdialoglayout.h"
+#include "backupfailurelog.h"
 #include "databasebackup.h"
 #include "firebirdtools.h"
 #include "gbaklocator.h"
@@ -28,6 +29,10 @@ const QString kDone = QStringLiteral("データベースのバックアップが
 const QString kNoFolder = QStringLiteral("バックアップに失敗しました。\r\n\r\n"
                                          "※バックアップファイルの保存先フォルダが存在しません。\r\n"
                                          "　環境設定を確認してください。");
+const QString kNoTool =
+    QStringLiteral("バックアップできません。\r\n\r\n"
+                   "※データベースをバックアップするためのユーティリティ「gbak」が見つかりません。");
+const QString kLastExitFailed = QStringLiteral("前回の終了時の自動バックアップに失敗していました。\r\n\r\n");
 
 } // namespace
 
@@ -93,9 +98,8 @@ void TF_backup::MANUAL_BACKUP_EXE()
     {
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
-        result = DatabaseBackup(m_services.processRunner(), m_toolPath, db).backup(chosen, [] {
-            QCoreApplication::processEvents();
-        });
+        result = DatabaseBackup(m_services.processRunner(), m_toolPath, db)
+                     .backup(chosen, &FirebirdTools::keepWindowsPainted);
     }
     setEnabled(true);
     if (!result.ok) {
@@ -107,33 +111,63 @@ void TF_backup::MANUAL_BACKUP_EXE()
     accept();
 }
 
-void TF_backup::AUTO_BACKUP_EXE()
+bool TF_backup::AUTO_BACKUP_EXE()
 {
-    if (!m_ready)
-        return;
+    if (!m_ready) {
+        // The user was told when nobody was asked for the tool; a logout asks nothing.
+        if (m_services.interaction().unattended())
+            reportAutomaticFailure(kNoTool);
+        return false;
+    }
     const SettingsCopies &settings = m_services.settings();
     if (!QFileInfo(settings.BACKUPPath).isDir()) {
-        m_services.interaction().error(messageParent(), kNoFolder);
-        return;
+        reportAutomaticFailure(kNoFolder);
+        return false;
     }
     const int slot = BackupNames::nextSlot(m_lastSlot, settings.BackUpCountMax);
     const QString file = QFileInfo(BackupNames::autoBackupFile(settings.BACKUPPath, slot)).absoluteFilePath();
 
-    // Not waited for: the backup goes on while the program closes. A start that fails is not
-    // reported while the program closes; the ring moves on all the same.
-    DatabaseBackup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB)
-        .startBackup(file);
+    // Waited for, so that a failure is known: the ring moves on only over a written backup.
+    DatabaseBackup::Result result;
+    {
+        ProgressGuard progress(m_services, kProgress);
+        QCoreApplication::processEvents();
+        result = DatabaseBackup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB)
+                     .backup(file, &FirebirdTools::keepWindowsPainted);
+    }
+    if (!result.ok) {
+        reportAutomaticFailure(result.failure + QStringLiteral("\r\n\r\n※自動バックアップのファイル：") +
+                               file);
+        return false;
+    }
 
     SettingsStore &store = m_services.store();
     store.writeInt(SettingsKeys::Kankyo, SettingsKeys::BackUpCount, slot);
     store.sync();
     m_lastSlot = slot;
+    return true;
 }
 
-void TF_backup::runAutoBackup(MainServices &services)
+void TF_backup::reportAutomaticFailure(const QString &text)
+{
+    if (m_services.interaction().unattended())
+        BackupFailureLog::record(text);
+    else
+        m_services.interaction().error(messageParent(), text);
+}
+
+bool TF_backup::runAutoBackup(MainServices &services)
 {
     if (!services.data().DM_db_m.SQLC_DB.isConnected())
-        return;
+        return false;
     TF_backup dialog(services, services.mainWidget());
-    dialog.AUTO_BACKUP_EXE();
+    return dialog.AUTO_BACKUP_EXE();
+}
+
+void TF_backup::showFailuresOfLastExit(MainServices &services)
+{
+    const QString recorded = BackupFailureLog::take();
+    if (recorded.isEmpty())
+        return;
+    services.interaction().error(services.mainWidget(), kLastExitFailed + recorded);
 }

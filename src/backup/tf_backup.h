@@ -8,9 +8,10 @@ class QAction;
 class QPushButton;
 
 // The backup dialog ("データのバックアップ"). Creating it locates gbak, asking the user to
-// pick it when it is missing. MANUAL_BACKUP_EXE backs up into a file the user names and
-// waits for gbak; AUTO_BACKUP_EXE starts gbak on the next file of the ring auto<N>.gbk in
-// the backup folder and returns at once, so the tool finishes after the program has closed.
+// pick it when it is missing. MANUAL_BACKUP_EXE backs up into a file the user names;
+// AUTO_BACKUP_EXE into the next file of the ring auto<N>.gbk in the backup folder. Both wait
+// for gbak under the progress window and report a failure; the ring moves on only over a
+// backup that was written.
 class TF_backup final : public QDialog
 {
     Q_OBJECT
@@ -21,11 +22,15 @@ public:
     Q_DISABLE_COPY_MOVE(TF_backup)
 
     void MANUAL_BACKUP_EXE();
-    void AUTO_BACKUP_EXE();
+    // True when the backup was written. A failure is shown, or, while the interaction is
+    // unattended (a logout), recorded to be shown at the next start.
+    bool AUTO_BACKUP_EXE();
 
     // The exit sequence's automatic backup: only over a connected SQLC_DB, a dialog that is
     // never shown runs AUTO_BACKUP_EXE and is released.
-    static void runAutoBackup(MainServices &services);
+    static bool runAutoBackup(MainServices &services);
+    // Shows the automatic backup failures recorded while nobody could see them, once.
+    static void showFailuresOfLastExit(MainServices &services);
 
     // False when gbak was not found and not picked; both backups then do nothing.
     bool isReady() const { return m_ready; }
@@ -37,6 +42,7 @@ public:
 private:
     void buildUi();
     QWidget *messageParent();
+    void reportAutomaticFailure(const QString &text);
 
     MainServices &m_services;
     QString m_toolPath;

@@ -37,9 +37,11 @@ TF_restore::TF_restore(MainServices &services, QWidget *parent) : QDialog(parent
         return;
 
     m_services.data().DM_db_m.SQLC_DB.disconnect();
-    m_attachments = DatabaseBackup::countAttachments(m_services.data().DM_db_m.SQLC_DB);
-    if (m_attachments > 1) {
-        m_services.interaction().warning(messageParent(), DatabaseBackup::OthersAttached);
+    const DatabaseBackup::Attachments attachments =
+        DatabaseBackup::countAttachments(m_services.data().DM_db_m.SQLC_DB);
+    m_attachments = attachments.count;
+    if (const QString refusal = DatabaseBackup::restoreRefusal(attachments); !refusal.isEmpty()) {
+        m_services.interaction().warning(messageParent(), refusal);
         return;
     }
     A_RESTORE->setEnabled(true);
@@ -105,7 +107,7 @@ void TF_restore::RESTORE_EXE()
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
         result = DatabaseBackup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB)
-                     .restore(chosen, m_services.serverVersion(), [] { QCoreApplication::processEvents(); });
+                     .restore(chosen, m_services.serverVersion(), &FirebirdTools::keepWindowsPainted);
     }
     setEnabled(true);
 

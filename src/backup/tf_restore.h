@@ -9,13 +9,11 @@ class QPushButton;
 
 // The restore dialog ("データの復元"). Creating it locates gbak, closes the program's
 // attendance connection and counts the attachments to the database; the restore command is
-// enabled only when no other client is attached. Restoring replaces the whole database with
-// a backup file, then reconnects, brings the schema up to date and reloads the caches.
-//
-// A local database is restored into a new file beside it that replaces the old one only when
-// gbak succeeded: gbak's own replace removes the old file before it has read the backup, so a
-// broken backup file would leave no database or an empty one. Over a server, where the file
-// cannot be reached, gbak's replace is used as it is.
+// enabled only when no other client is attached, and never when they cannot be counted.
+// Restoring replaces the whole database with a backup file (DatabaseBackup::restore, which
+// never hands the live database to gbak's own replace before the backup has proven whole:
+// that replace removes the old data before it has read the backup), then reconnects, brings
+// the schema up to date and reloads the caches.
 class TF_restore final : public QDialog
 {
     Q_OBJECT
@@ -31,7 +29,8 @@ public:
     // False when gbak is missing or another client is attached; RESTORE_EXE then does nothing.
     bool isReady() const { return m_ready; }
     QString toolPath() const { return m_toolPath; }
-    // Attachments counted at creation, this dialog's own included (0 when counting failed).
+    // Attachments counted at creation, this dialog's own included (0 when they could not be
+    // counted, which refuses the restore).
     int attachmentCount() const { return m_attachments; }
 
     QAction *A_RESTORE = nullptr;

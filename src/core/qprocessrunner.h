@@ -7,7 +7,5 @@ class QProcessRunner final : public ProcessRunner
 {
 public:
     Result run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-               const std::function<void()> &poll) override;
-    bool startDetached(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-                       QString *errorString = nullptr) override;
+               std::chrono::milliseconds timeLimit, const Poll &poll) override;
 };

@@ -13,6 +13,7 @@
 #include "databasebackup.h"
 #include "datetimes.h"
 #include "firebirdtools.h"
+#include "interruptsignals.h"
 #include "recordset.h"
 #include "settingskeys.h"
 
@@ -270,6 +271,12 @@ QString gbakPath(ConsoleServices &services)
     return FirebirdTools(services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath)).gbak();
 }
 
+// The poll of a gbak run: a noted Ctrl-C or SIGTERM ends gbak.
+bool notInterrupted()
+{
+    return InterruptSignals::received() == 0;
+}
+
 int backup(ConsoleServices &services, const Arguments &args)
 {
     if (!services.PASSWORD_CHK())
@@ -281,12 +288,13 @@ int backup(ConsoleServices &services, const Arguments &args)
             QStringLiteral("データベースをバックアップするためのユーティリティ「gbak」が見つかりません。"));
         return ToolError;
     }
+    const InterruptSignals::Deferral deferral;
     const DatabaseBackup::Result result =
         DatabaseBackup(services.processRunner(), tool, services.data().DM_db_m.SQLC_DB)
-            .backup(args.values.value(QStringLiteral("out")), {});
+            .backup(args.values.value(QStringLiteral("out")), &notInterrupted);
     if (!result.ok) {
         services.console().error(nullptr, result.failure);
-        return ToolError;
+        return result.fileProblem ? FileError : ToolError;
     }
     services.console().print(QStringLiteral("データベースのバックアップが完了しました。"));
     return Success;
@@ -305,16 +313,20 @@ int restore(ConsoleServices &services, const Arguments &args)
     FbConnection &db = services.data().DM_db_m.SQLC_DB;
     // This tool's own attachment must not count as another client.
     db.disconnect();
-    if (DatabaseBackup::countAttachments(db) > 1) {
-        services.console().error(nullptr, DatabaseBackup::OthersAttached);
-        return Refused;
+    const DatabaseBackup::Attachments attachments = DatabaseBackup::countAttachments(db);
+    if (const QString refusal = DatabaseBackup::restoreRefusal(attachments); !refusal.isEmpty()) {
+        services.console().error(nullptr, refusal);
+        return attachments.counted ? Refused : DatabaseError;
     }
-    const DatabaseBackup::Result result =
-        DatabaseBackup(services.processRunner(), tool, db)
-            .restore(args.values.value(QStringLiteral("from")), services.serverVersion(), {});
-    if (!result.ok) {
-        services.console().error(nullptr, result.failure);
-        return ToolError;
+    {
+        const InterruptSignals::Deferral deferral;
+        const DatabaseBackup::Result result = DatabaseBackup(services.processRunner(), tool, db)
+                                                  .restore(args.values.value(QStringLiteral("from")),
+                                                           services.serverVersion(), &notInterrupted);
+        if (!result.ok) {
+            services.console().error(nullptr, result.failure);
+            return ToolError;
+        }
     }
     // The restored database may be of an older version: bring it up to date as the window does.
     try {
@@ -357,12 +369,15 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
 
     ConsoleServices services(err);
+    InterruptSignals::install();
     try {
         services.open(services.attendanceLocation(parsed->database));
     } catch (const ClockLogError &error) {
         services.console().error(nullptr, error.message());
         return DatabaseError;
     }
+    // The attachment has started the client library, which may have put its handlers in.
+    InterruptSignals::install();
     try {
         const QString &command = parsed->command;
         if (command == QLatin1String("punch-in"))

@@ -324,10 +324,7 @@ QVariant FbResult::firstValue(const QString &name) const
     return rows.first().at(index);
 }
 
-FbConnection::FbConnection(const QString &name, QObject *parent)
-    : QObject(parent), m_name(name)
-{
-}
+FbConnection::FbConnection(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
 
 FbConnection::~FbConnection()
 {
@@ -517,8 +514,9 @@ FbConnection::Prepared &FbConnection::prepared(const QString &sql, ITransaction 
     auto p = std::make_unique<Prepared>();
     FbApi::Status status;
     try {
-        p->statement = m_attachment->prepare(status.get(), transaction, unsigned(text.size()), text.constData(),
-                                             SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        p->statement =
+            m_attachment->prepare(status.get(), transaction, unsigned(text.size()), text.constData(),
+                                  SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
         p->names = parsed.names;
         p->type = p->statement->getType(status.get());
         p->input = p->statement->getInputMetadata(status.get());
@@ -594,8 +592,9 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
             for (unsigned i = 0; i < inCount; ++i) {
                 const QString name = i < unsigned(p.names.size()) ? p.names.at(int(i)) : QString();
                 const QVariant value = params.value(name);
-                paramSlots[i] = slotFor(value, p.input->getType(status.get(), i), p.input->getLength(status.get(), i),
-                                   p.input->getCharSet(status.get(), i));
+                paramSlots[i] =
+                    slotFor(value, p.input->getType(status.get(), i), p.input->getLength(status.get(), i),
+                            p.input->getCharSet(status.get(), i));
             }
             std::vector<unsigned char> inBuffer;
             if (inCount > 0) {
@@ -614,7 +613,8 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
                 builder = nullptr;
                 inBuffer.assign(inputMeta->getMessageLength(status.get()), 0);
                 for (unsigned i = 0; i < inCount; ++i) {
-                    auto *nullFlag = reinterpret_cast<short *>(&inBuffer[inputMeta->getNullOffset(status.get(), i)]);
+                    auto *nullFlag =
+                        reinterpret_cast<short *>(&inBuffer[inputMeta->getNullOffset(status.get(), i)]);
                     *nullFlag = paramSlots[i].isNull ? -1 : 0;
                     if (paramSlots[i].isNull)
                         continue;
@@ -622,9 +622,11 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
                     if (paramSlots[i].type == SQL_VARYING) {
                         const quint16 length = quint16(paramSlots[i].bytes.size());
                         std::memcpy(data, &length, sizeof length);
-                        std::memcpy(data + 2, paramSlots[i].bytes.constData(), size_t(paramSlots[i].bytes.size()));
+                        std::memcpy(data + 2, paramSlots[i].bytes.constData(),
+                                    size_t(paramSlots[i].bytes.size()));
                     } else {
-                        std::memcpy(data, paramSlots[i].bytes.constData(), size_t(paramSlots[i].bytes.size()));
+                        std::memcpy(data, paramSlots[i].bytes.constData(),
+                                    size_t(paramSlots[i].bytes.size()));
                     }
                 }
             }
@@ -642,8 +644,8 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
             };
 
             if (p.type == isc_info_sql_stmt_select || p.type == isc_info_sql_stmt_select_for_upd) {
-                IResultSet *cursor = p.statement->openCursor(status.get(), transaction, inputMeta, inData,
-                                                             p.output, 0);
+                IResultSet *cursor =
+                    p.statement->openCursor(status.get(), transaction, inputMeta, inData, p.output, 0);
                 try {
                     while (cursor->fetchNext(status.get(), outBuffer.data()) == IStatus::RESULT_OK)
                         readRow();
@@ -654,7 +656,8 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
                 }
             } else {
                 p.statement->execute(status.get(), transaction, inputMeta, inData,
-                                     outCount > 0 ? p.output : nullptr, outCount > 0 ? outBuffer.data() : nullptr);
+                                     outCount > 0 ? p.output : nullptr,
+                                     outCount > 0 ? outBuffer.data() : nullptr);
                 if (outCount > 0)
                     readRow();
                 if (affected)
@@ -702,8 +705,8 @@ QByteArray FbConnection::infoRequest(const QByteArray &items)
     try {
         FbApi::Status status;
         m_attachment->getInfo(status.get(), unsigned(items.size()),
-                              reinterpret_cast<const unsigned char *>(items.constData()), unsigned(buffer.size()),
-                              reinterpret_cast<unsigned char *>(buffer.data()));
+                              reinterpret_cast<const unsigned char *>(items.constData()),
+                              unsigned(buffer.size()), reinterpret_cast<unsigned char *>(buffer.data()));
     } catch (const FbException &e) {
         try {
             FbApi::rethrow(e);
@@ -771,8 +774,8 @@ QStringList FbConnection::attachedUsers()
     // of its own and the item names only the asking attachment. It stays as the fallback
     // for servers that refuse the monitoring tables.
     try {
-        const FbResult rows =
-            query(QStringLiteral("SELECT MON$USER FROM MON$ATTACHMENTS WHERE COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
+        const FbResult rows = query(
+            QStringLiteral("SELECT MON$USER FROM MON$ATTACHMENTS WHERE COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
         QStringList users;
         for (const QVector<QVariant> &row : rows.rows)
             users << row.value(0).toString().trimmed();
@@ -784,12 +787,13 @@ QStringList FbConnection::attachedUsers()
     }
     const char items[] = {char(isc_info_user_names), char(isc_info_end)};
     QStringList users;
-    forEachInfoItem(infoRequest(QByteArray(items, sizeof items)), [&](unsigned char item, const QByteArray &data) {
-        if (item == isc_info_user_names && !data.isEmpty()) {
-            const int length = uchar(data.at(0));
-            users << QString::fromLatin1(data.mid(1, length));
-        }
-    });
+    forEachInfoItem(infoRequest(QByteArray(items, sizeof items)),
+                    [&](unsigned char item, const QByteArray &data) {
+                        if (item == isc_info_user_names && !data.isEmpty()) {
+                            const int length = uchar(data.at(0));
+                            users << QString::fromLatin1(data.mid(1, length));
+                        }
+                    });
     return users;
 }
 
@@ -806,8 +810,9 @@ void FbConnection::createDatabase(const QString &location, const DatabaseAccount
             dpb->insertInt(status.get(), isc_dpb_page_size, pageSize);
             dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
             const QByteArray path = locationBytes(location);
-            IAttachment *attachment = FbApi::provider()->createDatabase(
-                status.get(), path.constData(), dpb->getBufferLength(status.get()), dpb->getBuffer(status.get()));
+            IAttachment *attachment = FbApi::provider()->createDatabase(status.get(), path.constData(),
+                                                                        dpb->getBufferLength(status.get()),
+                                                                        dpb->getBuffer(status.get()));
             attachment->detach(status.get());
         } catch (...) {
             dpb->dispose();
@@ -817,4 +822,20 @@ void FbConnection::createDatabase(const QString &location, const DatabaseAccount
     } catch (const FbException &e) {
         FbApi::rethrow(e);
     }
+}
+
+void FbConnection::dropDatabase(const QString &location, const DatabaseAccount &account)
+{
+    FbConnection doomed(QStringLiteral("DROP"));
+    doomed.setDatabase(location);
+    doomed.setAccount(account);
+    doomed.connect();
+    FbApi::Status status;
+    try {
+        doomed.m_attachment->dropDatabase(status.get());
+    } catch (const FbException &e) {
+        FbApi::rethrow(e);
+    }
+    // A dropped database takes its attachment with it.
+    doomed.m_attachment = nullptr;
 }

@@ -79,6 +79,9 @@ public:
 
     // Creates an empty database file (dialect 3, default character set SJIS_0208).
     static void createDatabase(const QString &location, const DatabaseAccount &account, int pageSize = 8192);
+    // Removes a database through an attachment of its own. Throws FbError, for example while
+    // another attachment has it open.
+    static void dropDatabase(const QString &location, const DatabaseAccount &account);
 
 signals:
     void connectionChanged(bool connected);

@@ -87,8 +87,11 @@ Outcome write(DataModules &data, const Request &request, const QString &path)
     const bool unnamedAll = request.scope == Scope::AllEmployees && request.employeeText.isEmpty();
     const std::optional<int> syainId =
         unnamedAll ? std::optional<int>(0) : lookup.syainIdByCode(CardSheet::codeOf(request.employeeText));
-    if (!syainId)
+    if (!syainId) {
+        // As the card sheet has always done: the file it created stays, empty.
+        file.finish();
         return Outcome::EmployeeNotFound;
+    }
 
     const QString shimebi = lookup.shimebi();
     const QDate start = PayPeriod::CALC_START_DATE(request.year, request.month, shimebi);

@@ -33,9 +33,9 @@ struct Request
 
 enum class Outcome {
     Written,
-    CannotCreate,     // the file could not be created or emptied; nothing changed
+    CannotCreate,     // the file could not be created, or the target is not a regular file; nothing changed
     EmployeeNotFound, // the list text's code is not in the employee cache: the file is empty
-    WriteFailed,      // a line could not be written; the lines before it are in the file
+    WriteFailed,      // a line could not be written; the file that was there is as it was
 };
 
 // The statement of CDS_CLOCKLOG_CSV: cards of the period :S_DATE to :E_DATE (both included)

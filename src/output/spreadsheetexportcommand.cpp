@@ -3,6 +3,7 @@
 #include "cardsheet.h"
 #include "cardsheetworkbook.h"
 #include "errorreport.h"
+#include "filetargets.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "outputfilenames.h"
@@ -53,6 +54,12 @@ void SpreadsheetExportCommand::exportSheet(MainServices &services, CardSheet &sh
     const QString path = QFileInfo(chosen).absoluteFilePath();
 
     WaitCursor cursor;
+    // Before the in-use test, which moves the file aside and back: never a device or a FIFO.
+    if (!FileTargets::isReplaceable(path)) {
+        cursor.release();
+        interaction.error(parent, FileTargets::notRegularFile(path));
+        return;
+    }
     if (XLS_OPENED_CHK(path)) {
         cursor.release();
         interaction.warning(parent, path + QStringLiteral("は使用されているので作成できません。"));

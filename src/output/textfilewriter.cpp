@@ -2,28 +2,33 @@
 
 #include "clocklogerror.h"
 #include "csvline.h"
+#include "filetargets.h"
 
 namespace {
 
-// Large enough that a month of every employee takes a few hundred writes, small enough that a
-// failure part way leaves most of the earlier lines in the file.
+// Large enough that a month of every employee takes a few hundred writes.
 constexpr qsizetype BufferSize = 64 * 1024;
 
 } // namespace
 
-TextFileWriter::TextFileWriter(const QString &path) : m_file(path) {}
+TextFileWriter::TextFileWriter(const QString &path) : m_target(FileTargets::resolved(path)), m_file(m_target)
+{}
 
 TextFileWriter::~TextFileWriter()
 {
     if (m_file.isOpen())
-        finish();
+        m_file.cancelWriting();
 }
 
 bool TextFileWriter::open()
 {
+    if (!FileTargets::isReplaceable(m_target)) {
+        m_error = FileTargets::notRegularFile(m_target);
+        return false;
+    }
     // Unbuffered: this class buffers itself, so every failing write() is seen here and
-    // none hides in QFile's buffer until a close that cannot report it.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    // none hides in a buffer until a commit that would not report it.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();
         return false;
     }
@@ -46,11 +51,22 @@ bool TextFileWriter::writeLine(const QString &line)
 bool TextFileWriter::finish()
 {
     if (!m_file.isOpen())
-        return !m_failed;
-    // The lines before a failure still go to the file.
-    flushBuffer();
-    m_file.close();
-    return !m_failed;
+        return false;
+    if (!m_failed)
+        flushBuffer();
+    // Looked at again: something else may have taken the name while the lines were written.
+    if (!m_failed && !FileTargets::isReplaceable(m_target))
+        fail(FileTargets::notRegularFile(m_target));
+    if (m_failed) {
+        m_file.cancelWriting();
+        m_file.commit();
+        return false;
+    }
+    if (!m_file.commit()) {
+        fail(m_file.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool TextFileWriter::flushBuffer()

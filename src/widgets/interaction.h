@@ -43,9 +43,13 @@ public:
     virtual QString folderName(QWidget *parent, const QString &title, const QString &start) = 0;
     // The colour chooser with the program's sixteen custom colours (read and updated in
     // place, each as six hex digits blue-green-red).
-    virtual std::optional<QColor> colour(QWidget *parent, const QColor &initial, QStringList &customColours) = 0;
+    virtual std::optional<QColor> colour(QWidget *parent, const QColor &initial,
+                                         QStringList &customColours) = 0;
     // Shows a dialog modally and returns its result code.
     virtual int exec(QDialog &dialog) = 0;
+    // True while nobody is there to read a message (the program is ending on a logout):
+    // what must not be lost is then kept elsewhere to be shown later.
+    virtual bool unattended() const { return false; }
 
     // The four message kinds with their usual buttons.
     void error(QWidget *parent, const QString &text) { message(parent, Icon::Error, text, Ok); }

@@ -17,7 +17,7 @@ public:
     // would answer it, and every dialog counts as cancelled. The program sets it while it
     // ends on a termination signal, when nobody may be there to answer.
     void setUnattended(bool unattended) { m_unattended = unattended; }
-    bool unattended() const { return m_unattended; }
+    bool unattended() const override { return m_unattended; }
 
 private:
     bool m_unattended = false;

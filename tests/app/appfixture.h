@@ -9,6 +9,7 @@
 #include "testdatabase.h"
 #include "tf_main.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -33,6 +34,15 @@ public:
         store->writeString(SettingsKeys::Path, SettingsKeys::ZIPPath, database.postalPath());
         store->writeString(SettingsKeys::Kankyo, SettingsKeys::Server, SettingsKeys::True);
         store->writeString(SettingsKeys::Kankyo, SettingsKeys::FirstTime, SettingsKeys::False);
+    }
+
+    // A backup folder of this fixture's own for the automatic backup at exit.
+    QString useBackupFolder()
+    {
+        const QString folder = m_dir.path() + QStringLiteral("/backup");
+        QDir().mkpath(folder);
+        store->writeString(SettingsKeys::Path, SettingsKeys::BACKUPPath, folder);
+        return folder;
     }
 
     // Settings that name a server nobody answers at.

@@ -2,12 +2,16 @@
 
 #include "processrunner.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// A process runner that starts nothing: tools "cannot be started", detached programs are
-// recorded and reported as started.
+#include <functional>
+
+// A process runner that starts nothing. By default tools "cannot be started"; with
+// `succeed` a tool "runs" for a few polls, writes a few bytes into its last argument (where
+// gbak writes its backup) and ends with exit status 0.
 class FakeProcessRunner final : public ProcessRunner
 {
 public:
@@ -18,21 +22,33 @@ public:
     };
 
     Result run(const QString &program, const QStringList &arguments, const QProcessEnvironment &,
-               const std::function<void()> &) override
+               std::chrono::milliseconds, const Poll &poll) override
     {
         runs << Call{program, arguments};
         Result result;
-        result.errorString = QStringLiteral("not started by this test");
+        if (!succeed) {
+            result.errorString = QStringLiteral("not started by this test");
+            return result;
+        }
+        result.started = true;
+        for (int i = 0; i < polls; ++i) {
+            if (whileRunning)
+                whileRunning();
+            if (poll && !poll()) {
+                result.cancelled = true;
+                return result;
+            }
+        }
+        QFile output(arguments.constLast());
+        if (output.open(QIODevice::WriteOnly))
+            output.write("GBAK");
+        result.exitCode = 0;
         return result;
     }
 
-    bool startDetached(const QString &program, const QStringList &arguments, const QProcessEnvironment &,
-                       QString * = nullptr) override
-    {
-        detached << Call{program, arguments};
-        return true;
-    }
-
+    bool succeed = false;
+    int polls = 3;
+    // Called at each poll while a tool "runs".
+    std::function<void()> whileRunning;
     QList<Call> runs;
-    QList<Call> detached;
 };

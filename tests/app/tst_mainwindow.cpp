@@ -1,16 +1,20 @@
 #include "appfixture.h"
 
+#include "backupfailurelog.h"
+
 #include "buildconfig.h"
 #include "colours.h"
 #include "datetimes.h"
 #include "mdichild.h"
 #include "settingsdefaults.h"
+#include "testenvironment.h"
 #include "tf_close.h"
 #include "tf_password.h"
 #include "tf_sysinfo.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,7 +73,7 @@ protected:
         m_log << QStringLiteral("%1 db=%2 backups=%3")
                      .arg(m_name)
                      .arg(m_modules.DM_db_m.SQLC_DB.isConnected())
-                     .arg(m_runner.detached.size());
+                     .arg(m_runner.runs.size());
         QWidget::closeEvent(event);
     }
 
@@ -208,7 +212,7 @@ private slots:
         QSignalSpy backups(w.A_AUTO_BACKUP, &QAction::triggered);
         QVERIFY(w.close());
         QCOMPARE(backups.count(), 0);
-        QVERIFY(app.runner.detached.isEmpty());
+        QVERIFY(app.runner.runs.isEmpty());
         QCOMPARE(app.store->readString(K::Fmain, K::State), QStringLiteral("wsNormal"));
         QCOMPARE(app.store->readInt(K::Fmain, K::Width, -1), w.width());
         // Besides the connection message, only the card sheet's own report that it cannot
@@ -320,11 +324,14 @@ private slots:
         QCOMPARE(F_close, nullptr);
         QVERIFY(w.close());
         QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
-        QVERIFY(app.runner.detached.isEmpty());
+        // isql was asked for (and could not start); gbak never.
+        for (const FakeProcessRunner::Call &run : std::as_const(app.runner.runs))
+            QVERIFY2(!run.program.contains(QStringLiteral("gbak")), qPrintable(run.program));
     }
 
     void firstStartWithEmptyStore()
     {
+        QDir(SettingsDefaults::documentsProgramFolder()).removeRecursively();
         AppFixture app;
         TF_main &w = app.start();
         QVERIFY2(!w.startupFailed(), qPrintable(app.script.messageTexts().join(QLatin1Char('\n'))));
@@ -336,8 +343,10 @@ private slots:
         QCOMPARE(app.store->readString(K::Path, K::ZIPPath), SettingsDefaults::zipPath());
         QVERIFY(QFileInfo::exists(SettingsDefaults::dbPath()));
         QVERIFY(QFileInfo::exists(SettingsDefaults::zipPath()));
-        // The automatic backup at exit has its folder from the start.
+        // The automatic backup at exit has its folder from the start, open to the user only:
+        // the backups hold every record and the administrator password.
         QVERIFY(QFileInfo(SettingsDefaults::backupPath()).isDir());
+        QCOMPARE(TestEnvironment::permissionBits(SettingsDefaults::backupPath()), 0700);
         // Values that only the environment settings write stay absent.
         QVERIFY(!app.store->contains(K::Kankyo, K::ShowHint));
         QVERIFY(!app.store->contains(K::Fmain, K::Top));
@@ -597,10 +606,10 @@ private slots:
         QFETCH(bool, maximised);
         QFETCH(int, backups);
         AppFixture app;
+        app.runner.succeed = true;
         app.useDatabase(*m_db);
         app.store->writeString(K::Kankyo, K::AutoBackUp, autoBackUp);
-        QVERIFY(QDir().mkpath(app.folder() + QStringLiteral("/backup")));
-        app.store->writeString(K::Path, K::BACKUPPath, app.folder() + QStringLiteral("/backup"));
+        app.useBackupFolder();
         TF_main &w = app.start();
         w.resize(420, 650);
         w.move(30, 40);
@@ -621,10 +630,14 @@ private slots:
 
         QVERIFY(w.close());
         QCOMPARE(log, (QStringList{QStringLiteral("B db=1 backups=0"), QStringLiteral("A db=1 backups=0")}));
-        QCOMPARE(app.runner.detached.size(), backups);
-        if (backups > 0)
-            QVERIFY2(app.runner.detached.first().program.contains(QStringLiteral("gbak")),
-                     qPrintable(app.runner.detached.first().program));
+        QCOMPARE(app.runner.runs.size(), backups);
+        if (backups > 0) {
+            QVERIFY2(app.runner.runs.first().program.contains(QStringLiteral("gbak")),
+                     qPrintable(app.runner.runs.first().program));
+            QCOMPARE(TestEnvironment::permissionBits(app.folder() + QStringLiteral("/backup/auto2.gbk")),
+                     0600);
+            QCOMPARE(app.store->readInt(K::Kankyo, K::BackUpCount, -1), 2);
+        }
         QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
         QVERIFY(!app.modules->DM_db_m.SQLC_ZIP.isConnected());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -890,6 +903,154 @@ private slots:
         QVERIFY(w.isVisible());
     }
 
+    void nothingStartsWhileABackupRuns()
+    {
+        AppFixture app;
+        TF_main &w = startWithWorkingTools(app);
+        const QList<QAction *> commands{w.A_CLOCKLOG, w.A_M_SYAIN, w.A_M_KAISYA, w.A_KANKYO,
+                                        w.A_BACKUP,   w.A_RESTORE, w.A_CLOSE};
+
+        // Inside the backup dialog, while gbak runs, the user tries every way out and in.
+        QList<bool> closed;
+        QList<bool> commandsHeld;
+        app.runner.whileRunning = [&] {
+            bool held = !w.menuBar()->isEnabled() && !w.mdiArea()->isEnabled();
+            for (QAction *command : commands)
+                held = held && !command->isEnabled();
+            commandsHeld << held;
+            w.A_BACKUP->trigger();
+            w.A_RESTORE->trigger();
+            w.A_CLOSE->trigger();
+            closed << w.close();
+        };
+        app.script.onDialog([](QDialog &dialog) {
+            static_cast<TF_password &>(dialog).BB_OK->click();
+            return dialog.result();
+        });
+        const QString file = app.folder() + QStringLiteral("/backup/manual.GBK");
+        app.script.onDialog([&](QDialog &dialog) {
+            app.script.answerFile(file);
+            dialog.findChild<QPushButton *>()->click();
+            return dialog.result();
+        });
+        w.A_BACKUP->trigger();
+
+        // One gbak, one password check, one dialog: nothing started inside the run.
+        QCOMPARE(app.runner.runs.size(), 1);
+        QCOMPARE(app.script.dialogTitles(), (QStringList{QStringLiteral("管理パスワードの入力"),
+                                                         QStringLiteral("データのバックアップ")}));
+        QCOMPARE(closed, QList<bool>(app.runner.polls, false));
+        QCOMPARE(commandsHeld, QList<bool>(app.runner.polls, true));
+        // The close box was refused with a word to the user each time, then the backup ended.
+        QStringList expected(app.runner.polls,
+                             QStringLiteral("データベースの処理中は終了できません。\r\n"
+                                            "処理が終わってから、もう一度終了してください。"));
+        expected << QStringLiteral("データベースのバックアップが完了しました。");
+        QCOMPARE(app.script.messageTexts(), expected);
+        // Afterwards everything is as it was.
+        for (QAction *command : commands)
+            QVERIFY2(command->isEnabled(), qPrintable(command->objectName()));
+        QVERIFY(w.menuBar()->isEnabled());
+        QVERIFY(w.mdiArea()->isEnabled());
+        QVERIFY(app.modules->DM_db_m.SQLC_DB.isConnected());
+    }
+
+    void exitRunsItsBackupOnce()
+    {
+        AppFixture app;
+        TF_main &w = startWithWorkingTools(app);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The exit lets events through while gbak runs: the close box clicked again, or the
+        // automatic backup asked for again, must not run the exit or a backup inside the first.
+        QList<bool> connectedWhileRunning;
+        QList<bool> visibleWhileRunning;
+        app.runner.whileRunning = [&] {
+            QCloseEvent closeBox;
+            QCoreApplication::sendEvent(w.windowHandle(), &closeBox);
+            w.A_AUTO_BACKUP->trigger();
+            connectedWhileRunning << app.modules->DM_db_m.SQLC_DB.isConnected();
+            visibleWhileRunning << w.isVisible();
+        };
+        QVERIFY(w.close());
+        QCOMPARE(app.runner.runs.size(), 1);
+        QCOMPARE(connectedWhileRunning, QList<bool>(app.runner.polls, true));
+        QCOMPARE(visibleWhileRunning, QList<bool>(app.runner.polls, true));
+        QVERIFY(app.script.messages().isEmpty());
+        QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
+    }
+
+    void automaticBackupFailureAtExitIsShown_data()
+    {
+        QTest::addColumn<bool>("logout");
+        QTest::newRow("exit from the menu") << false;
+        QTest::newRow("exit on a logout") << true;
+    }
+
+    void automaticBackupFailureAtExitIsShown()
+    {
+        QFETCH(bool, logout);
+        QFile::remove(BackupFailureLog::path());
+        AppFixture app;
+        app.useDatabase(*m_db);
+        app.useBackupFolder();
+        app.store->writeInt(K::Kankyo, K::BackUpCount, 7);
+        // gbak cannot be started.
+        app.runner.succeed = false;
+        TF_main &w = app.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        app.script.setUnattended(logout);
+        QVERIFY(w.close());
+        QCOMPARE(app.runner.runs.size(), 1);
+        QCOMPARE(app.store->readInt(K::Kankyo, K::BackUpCount, -1), 7);
+        if (!logout) {
+            QCOMPARE(app.script.messages().size(), 1);
+            QVERIFY2(app.script.lastMessage().startsWith(QStringLiteral("Exec Error")),
+                     qPrintable(app.script.lastMessage()));
+            QCOMPARE(app.script.messages().first().icon, Interaction::Icon::Error);
+            QVERIFY(!QFileInfo::exists(BackupFailureLog::path()));
+            return;
+        }
+        QVERIFY(app.script.messages().isEmpty());
+        QVERIFY(QFileInfo::exists(BackupFailureLog::path()));
+
+        // The next start tells the user once.
+        AppFixture next;
+        next.useDatabase(*m_db);
+        TF_main &again = next.start();
+        again.show();
+        QVERIFY(QTest::qWaitForWindowActive(&again));
+        QTRY_VERIFY(again.clocklogWindow() != nullptr);
+        QCOMPARE(next.script.messages().size(), 1);
+        QVERIFY2(next.script.lastMessage().startsWith(
+                     QStringLiteral("前回の終了時の自動バックアップに失敗していました。")),
+                 qPrintable(next.script.lastMessage()));
+        QVERIFY(next.script.lastMessage().contains(QStringLiteral("Exec Error")));
+        QVERIFY(!QFileInfo::exists(BackupFailureLog::path()));
+    }
+
+    void startRemovesWhatAKilledRestoreLeft()
+    {
+        TestDatabase database;
+        const QString beside = QFileInfo(database.attendancePath()).canonicalFilePath();
+        const QString abandoned = beside + QStringLiteral(".restore-Ab12Cd");
+        const QString unrelated =
+            QFileInfo(beside).absolutePath() + QStringLiteral("/OTHER.FDB.restore-Ab12Cd");
+        for (const QString &path : {abandoned, unrelated}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("half a database");
+        }
+        AppFixture app;
+        app.useDatabase(database);
+        TF_main &w = app.start();
+        QVERIFY(!w.startupFailed());
+        QVERIFY(!QFileInfo::exists(abandoned));
+        QVERIFY(QFileInfo::exists(unrelated));
+    }
+
     void mainPointerClearedWithWindow()
     {
         {
@@ -902,6 +1063,17 @@ private slots:
     }
 
 private:
+    // The main window over the test database with every command enabled, its tools "working".
+    TF_main &startWithWorkingTools(AppFixture &app)
+    {
+        app.useDatabase(*m_db);
+        app.useBackupFolder();
+        app.runner.succeed = true;
+        TF_main &w = app.start();
+        w.A_ENABLED->trigger();
+        return w;
+    }
+
     std::unique_ptr<TestDatabase> m_db;
 };
 

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 #include "testenvironment.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -80,7 +81,75 @@ private slots:
         QVERIFY(settings.value(QStringLiteral("Fmain/Width")).toInt() > 0);
     }
 
+    void backupFailedOnLogoutIsShownAtNextStart()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString settingsFile = home.path() + QStringLiteral("/.config/QUILLMARK/CLOCKLOG.conf");
+        const QString log =
+            home.path() + QStringLiteral("/.local/share/QUILLMARK/CLOCKLOG/backup-failures.log");
+        // A gbak whose disk is full.
+        const QString tool = home.path() + QStringLiteral("/gbak");
+        {
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho 'gbak: ERROR:No space left on device' >&2\nexit 1\n");
+        }
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Path/GBAKPath"), tool);
+        }
+
+        // The session ends: the program closes on SIGTERM, its automatic backup fails.
+        QProcess first;
+        QVERIFY(startAndWait(first, home.path()));
+        QCOMPARE(::kill(pid_t(first.processId()), SIGTERM), 0);
+        QVERIFY2(first.waitForFinished(30000), "still running after the signal");
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(log));
+        QFile recorded(log);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QVERIFY(recorded.readAll().contains("gbak: ERROR:No space left on device"));
+        recorded.close();
+        // The ring did not move over a backup that was not written.
+        QVERIFY(
+            !QSettings(settingsFile, QSettings::IniFormat).contains(QStringLiteral("Kankyo/BackUpCount")));
+
+        // The next start shows it (and takes it, so that it is shown once).
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Kankyo/AutoBackUp"), QStringLiteral("False"));
+        }
+        QProcess second;
+        QVERIFY(startAndWait(second, home.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(log), 20000);
+        QCOMPARE(::kill(pid_t(second.processId()), SIGTERM), 0);
+        QVERIFY2(second.waitForFinished(30000), "still running after the signal");
+        QVERIFY(!QFileInfo::exists(log));
+    }
+
 private:
+    // Starts the program and waits until its main window has come up.
+    bool startAndWait(QProcess &clocklog, const QString &home)
+    {
+        clocklog.setProcessEnvironment(environment(home));
+        clocklog.start(program(), {});
+        if (!clocklog.waitForStarted())
+            return false;
+        SingleInstance asker;
+        QElapsedTimer clock;
+        clock.start();
+        while (!(asker.askRunningCopy(1000) && asker.confirmed())) {
+            if (clock.elapsed() > 60000 || clocklog.state() == QProcess::NotRunning)
+                return false;
+            QTest::qWait(100);
+        }
+        // Lets the start-up sequence (the card sheet opens after the first activation) finish.
+        QTest::qWait(1000);
+        return clocklog.state() == QProcess::Running;
+    }
+
     static QString program() { return TestEnvironment::binaryDir() + QStringLiteral("/src/clocklog"); }
 
     static QProcessEnvironment environment(const QString &home)

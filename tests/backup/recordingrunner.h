@@ -22,21 +22,23 @@ public:
         QString program;
         QStringList arguments;
         QProcessEnvironment environment;
-        bool detached = false;
+        std::chrono::milliseconds timeLimit{0};
         // The script named after "-i" as it was when the tool started.
         QByteArray script;
     };
     struct Seen
     {
+        qint64 pid = 0;
         QString program;        // the child's argv[0]
         QByteArray commandLine; // argv joined by NUL bytes
         QByteArray environment; // the child's environment, NUL separated
     };
 
     Result run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-               const std::function<void()> &poll) override;
-    bool startDetached(const QString &program, const QStringList &arguments,
-                       const QProcessEnvironment &environment, QString *errorString = nullptr) override;
+               std::chrono::milliseconds timeLimit, const Poll &poll) override;
+
+    // The process of the tool that runs now (the last one seen), 0 when none was seen.
+    qint64 runningPid() const;
 
     QList<Call> calls;
     // Child processes of the test seen while a tool ran.
@@ -44,10 +46,13 @@ public:
     // Whether ISC_PASSWORD was ever in the test's own environment while a tool ran.
     bool passwordInOwnEnvironment = false;
     int polls = 0;
-    // Called at each poll, for checks of the caller's state while the tool runs.
+    // Called at each poll, for checks of the caller's state while the tool runs (and for
+    // faults: it may kill the tool).
     std::function<void()> onPoll;
     // When set, nothing is started and this is the result.
     std::optional<Result> canned;
+    // Replaces the time limit the caller gave (a test cannot wait for the real one).
+    std::optional<std::chrono::milliseconds> timeLimitOverride;
 
 private:
     void lookAtChildren();

@@ -2,11 +2,17 @@
 #include "pathoverride.h"
 #include "runnerservices.h"
 
+#include "backupfailurelog.h"
+#include "databasebackup.h"
+#include "firebirdtools.h"
 #include "tf_backup.h"
 
 #include "backupnames.h"
+#include "settingsdefaults.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
+#include "smallfilesystem.h"
+#include "testenvironment.h"
 
 #include <QAction>
 #include <QDate>
@@ -14,9 +20,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +62,13 @@ QByteArray readFile(const QString &path)
 
 const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
+// Files gbak was writing into beside their targets.
+QStringList scratchFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QLatin1Char('*') + DatabaseBackup::BackupInfix + QLatin1Char('*')},
+                                  QDir::Files | QDir::Hidden);
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -75,6 +93,15 @@ private slots:
     void missingBackupFolder_data();
     void missingBackupFolder();
     void automaticBackupWithoutTool();
+    void killedBackupKeepsThePreviousFile_data();
+    void killedBackupKeepsThePreviousFile();
+    void fullDiskKeepsThePreviousFile();
+    void toolPastItsTimeLimitIsEnded();
+    void worksUnderALocaleWithoutUtf8();
+    void automaticBackupFailureIsReported_data();
+    void automaticBackupFailureIsReported();
+    void abandonedScratchFilesAreRemoved();
+    void targetThatIsNotARegularFile();
 };
 
 void TestBackup::dialogFace()
@@ -123,11 +150,16 @@ void TestBackup::manualBackupWhileAttached()
     QCOMPARE(services.runner.calls.size(), 1);
     const RecordingRunner::Call call = services.runner.calls.at(0);
     QCOMPARE(call.program, systemGbak());
-    QCOMPARE(call.arguments, QStringList({QStringLiteral("-b"), QStringLiteral("-user"),
-                                          QStringLiteral("SYSDBA"), services.db().database(), file}));
-    QVERIFY(!call.detached);
+    QCOMPARE(call.arguments.mid(0, 4), QStringList({QStringLiteral("-b"), QStringLiteral("-user"),
+                                                    QStringLiteral("SYSDBA"), services.db().database()}));
+    // gbak writes beside the chosen file; the file is replaced only by a finished backup.
+    QCOMPARE(call.arguments.size(), 5);
+    QVERIFY2(call.arguments.at(4).startsWith(file + DatabaseBackup::BackupInfix),
+             qPrintable(call.arguments.at(4)));
     QCOMPARE(call.environment.value(QStringLiteral("ISC_PASSWORD")), QStringLiteral("masterkey"));
     QCOMPARE(call.environment.value(QStringLiteral("ISC_USER")), QStringLiteral("SYSDBA"));
+    QCOMPARE(call.environment.value(QStringLiteral("LC_ALL")), QStringLiteral("C.UTF-8"));
+    QCOMPARE(call.timeLimit, std::chrono::milliseconds(FirebirdTools::GbakTimeLimit));
 
     // gbak's own process: the password is in its environment, never on its command line, and
     // never in the program's environment.
@@ -151,6 +183,9 @@ void TestBackup::manualBackupWhileAttached()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(services.db().isConnected());
     QVERIFY(BackupTestHelpers::isRestorable(file, services.base.database.folder()));
+    // Every record and the administrator password: for the owner only.
+    QCOMPARE(TestEnvironment::permissionBits(file), 0600);
+    QCOMPARE(scratchFiles(services.settings().BACKUPPath), QStringList());
 }
 
 void TestBackup::manualBackupCancelled()
@@ -177,11 +212,12 @@ void TestBackup::failedBackupIsReported_data()
     QTest::newRow("missing database, new file") << false << false << QStringLiteral("gbak: ERROR") << false;
     QTest::newRow("missing database, existing file")
         << false << true << QStringLiteral("gbak: ERROR") << true;
-    // A tool that wrote part of the file and then failed: the part is no backup.
+    // A tool that wrote part of its file and then failed: the part is no backup, and the
+    // earlier backup stays as it was.
     QTest::newRow("broken off, new file")
         << true << false << QStringLiteral("Unexpected end of media") << false;
     QTest::newRow("broken off, existing file")
-        << true << true << QStringLiteral("Unexpected end of media") << false;
+        << true << true << QStringLiteral("Unexpected end of media") << true;
 }
 
 void TestBackup::failedBackupIsReported()
@@ -222,6 +258,7 @@ void TestBackup::failedBackupIsReported()
     QCOMPARE(QFileInfo::exists(file), fileKept);
     if (fileKept)
         QCOMPARE(readFile(file), earlier);
+    QCOMPARE(scratchFiles(services.base.database.folder()), QStringList());
     QCOMPARE(services.base.progressDepth, 0);
     QVERIFY(dialog.isEnabled());
 }
@@ -358,24 +395,26 @@ void TestBackup::automaticRing()
     services.base.copies.BackUpCountMax = maximum;
 
     TF_backup dialog(services, services.mainWidget());
-    dialog.AUTO_BACKUP_EXE();
+    QVERIFY(dialog.AUTO_BACKUP_EXE());
 
     const QString file = folder + QStringLiteral("/auto%1.gbk").arg(slot);
     QCOMPARE(services.runner.calls.size(), 1);
     const RecordingRunner::Call call = services.runner.calls.at(0);
-    QVERIFY(call.detached);
     QCOMPARE(call.program, systemGbak());
-    QCOMPARE(call.arguments, QStringList({QStringLiteral("-b"), QStringLiteral("-user"),
-                                          QStringLiteral("SYSDBA"), services.db().database(), file}));
+    QCOMPARE(call.arguments.mid(0, 4), QStringList({QStringLiteral("-b"), QStringLiteral("-user"),
+                                                    QStringLiteral("SYSDBA"), services.db().database()}));
+    QVERIFY(call.arguments.at(4).startsWith(file + DatabaseBackup::BackupInfix));
     QCOMPARE(call.environment.value(QStringLiteral("ISC_PASSWORD")), QStringLiteral("masterkey"));
     QVERIFY(!qEnvironmentVariableIsSet("ISC_PASSWORD"));
     QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
              std::optional(slot));
     QVERIFY(services.script().messages().isEmpty());
-    QVERIFY(services.base.progressCaptions.isEmpty());
+    // Waited for under the progress window.
+    QCOMPARE(services.base.progressCaptions, QStringList(QStringLiteral("データベースバックアップ中．．．")));
+    QCOMPARE(services.base.progressDepth, 0);
 
-    // The detached tool really writes the slot's file, and only that one.
-    QVERIFY(BackupTestHelpers::waitForToolOutput(file));
+    // The slot's file is written, and only that one.
+    QVERIFY(BackupTestHelpers::isRestorable(file, services.base.database.folder()));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(QFileInfo(file).fileName()));
 }
 
@@ -388,12 +427,11 @@ void TestBackup::automaticBackupAtExit()
     QVERIFY(QDir().mkpath(folder));
     writeFile(folder + QStringLiteral("/auto2.gbk"), "the slot's older backup");
 
-    TF_backup::runAutoBackup(services);
+    QVERIFY(TF_backup::runAutoBackup(services));
     QVERIFY(services.script().dialogTitles().isEmpty());
     QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
              std::optional(2));
     const QString file = folder + QStringLiteral("/auto2.gbk");
-    QVERIFY(BackupTestHelpers::waitForToolOutput(file));
     QVERIFY(readFile(file) != "the slot's older backup");
 
     // The file holds the whole database.
@@ -404,10 +442,11 @@ void TestBackup::automaticBackupAtExit()
     QCOMPARE(BackupTestHelpers::snapshot(copy), before);
 
     // The next exit takes the next slot.
-    TF_backup::runAutoBackup(services);
+    QVERIFY(TF_backup::runAutoBackup(services));
     QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
              std::optional(3));
-    QVERIFY(BackupTestHelpers::waitForToolOutput(folder + QStringLiteral("/auto3.gbk")));
+    QVERIFY(BackupTestHelpers::isRestorable(folder + QStringLiteral("/auto3.gbk"),
+                                            services.base.database.folder()));
 }
 
 void TestBackup::automaticBackupWithoutConnection()
@@ -415,7 +454,7 @@ void TestBackup::automaticBackupWithoutConnection()
     RunnerServices services;
     QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
     services.db().disconnect();
-    TF_backup::runAutoBackup(services);
+    QVERIFY(!TF_backup::runAutoBackup(services));
     QVERIFY(services.runner.calls.isEmpty());
     QVERIFY(!services.store().contains(SettingsKeys::Kankyo, SettingsKeys::BackUpCount));
 }
@@ -436,7 +475,7 @@ void TestBackup::missingBackupFolder()
         services.store().writeInt(SettingsKeys::Kankyo, SettingsKeys::BackUpCount, 5);
 
     TF_backup dialog(services, services.mainWidget());
-    dialog.AUTO_BACKUP_EXE();
+    QVERIFY(!dialog.AUTO_BACKUP_EXE());
 
     QCOMPARE(services.script().messageTexts(), QStringList(kNoFolder));
     QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
@@ -454,12 +493,243 @@ void TestBackup::automaticBackupWithoutTool()
     PathOverride path(empty.path());
     services.script().answerFile(QString());
 
-    TF_backup::runAutoBackup(services);
+    QVERIFY(!TF_backup::runAutoBackup(services));
     QCOMPARE(services.script().messageTexts(),
              QStringList({kMissing, QStringLiteral("バックアップできません。\r\n\r\n※が見つかりません。")}));
     QVERIFY(services.runner.calls.isEmpty());
     QVERIFY(!services.store().contains(SettingsKeys::Kankyo, SettingsKeys::BackUpCount));
     QVERIFY(QDir(services.settings().BACKUPPath).isEmpty());
+}
+
+void TestBackup::killedBackupKeepsThePreviousFile_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::newRow("manual") << false;
+    QTest::newRow("automatic") << true;
+}
+
+void TestBackup::killedBackupKeepsThePreviousFile()
+{
+    QFETCH(bool, automatic);
+    RunnerServices services;
+    // Enough cards that gbak is still writing when it is killed.
+    BackupTestHelpers::seed(services.db().database(), 20000);
+    const QString folder = services.settings().BACKUPPath;
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + (automatic ? QStringLiteral("/auto2.gbk") : QStringLiteral("/manual.GBK"));
+    const QByteArray earlier = "the backup of yesterday";
+    writeFile(file, earlier);
+    if (!automatic)
+        services.script().answerFile(file);
+
+    // SIGKILL once gbak has begun to write its file.
+    qint64 killed = 0;
+    services.runner.onPoll = [&] {
+        const QStringList parts = scratchFiles(folder);
+        if (killed == 0 && services.runner.runningPid() != 0 && !parts.isEmpty() &&
+            QFileInfo(folder + QLatin1Char('/') + parts.first()).size() > 0) {
+            killed = services.runner.runningPid();
+            ::kill(pid_t(killed), SIGKILL);
+        }
+    };
+    TF_backup dialog(services, services.mainWidget());
+    if (automatic)
+        QVERIFY(!dialog.AUTO_BACKUP_EXE());
+    else
+        dialog.MANUAL_BACKUP_EXE();
+
+    QVERIFY2(killed != 0, "gbak ended before it could be killed");
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(kFailed), qPrintable(texts.at(0)));
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
+    QCOMPARE(readFile(file), earlier);
+    QCOMPARE(scratchFiles(folder), QStringList());
+    QVERIFY(!services.store().contains(SettingsKeys::Kankyo, SettingsKeys::BackUpCount));
+}
+
+void TestBackup::fullDiskKeepsThePreviousFile()
+{
+    // Smaller than the backup of the seeded database, larger than the earlier backup.
+    SmallFileSystem disk(96);
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small tmpfs here (needs root)");
+    RunnerServices services;
+    BackupTestHelpers::seed(services.db().database(), 3000);
+    const QString file = disk.filePath(QStringLiteral("cards.GBK"));
+    const QByteArray earlier = "the backup of yesterday";
+    writeFile(file, earlier);
+    services.script().answerFile(file);
+
+    TF_backup dialog(services, services.mainWidget());
+    dialog.MANUAL_BACKUP_EXE();
+
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(kFailed), qPrintable(texts.at(0)));
+    QCOMPARE(readFile(file), earlier);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList(QStringLiteral("cards.GBK")));
+}
+
+void TestBackup::toolPastItsTimeLimitIsEnded()
+{
+    RunnerServices services;
+    BackupTestHelpers::seed(services.db().database(), 20000);
+    const QString file = services.base.database.folder() + QStringLiteral("/out.GBK");
+    const QByteArray earlier = "the backup of yesterday";
+    writeFile(file, earlier);
+    services.script().answerFile(file);
+    // The real limit is half an hour; the test gives gbak a moment only.
+    services.runner.timeLimitOverride = std::chrono::milliseconds(1);
+
+    TF_backup dialog(services, services.mainWidget());
+    dialog.MANUAL_BACKUP_EXE();
+
+    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(services.runner.calls.at(0).timeLimit, std::chrono::milliseconds(FirebirdTools::GbakTimeLimit));
+    QCOMPARE(services.script().messageTexts(),
+             QStringList(kFailed + QStringLiteral("処理が制限時間内に終わらなかったため中止しました。")));
+    QCOMPARE(readFile(file), earlier);
+    // gbak itself is gone.
+    QVERIFY(services.runner.runningPid() != 0);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(services.runner.runningPid())));
+    QCOMPARE(scratchFiles(services.base.database.folder()), QStringList());
+}
+
+void TestBackup::worksUnderALocaleWithoutUtf8()
+{
+    // A desktop whose locale is C (or a Japanese one that is not installed) and the default
+    // backup folder, "…/クロックログ/backup".
+    RunnerServices services;
+    services.base.copies.BACKUPPath = SettingsDefaults::backupPath();
+    QVERIFY(services.settings().BACKUPPath.contains(QStringLiteral("クロックログ")));
+    QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
+    const QString file = services.settings().BACKUPPath + QStringLiteral("/勤怠.GBK");
+    services.script().answerFile(file);
+
+    {
+        const QByteArray oldAll = qgetenv("LC_ALL");
+        const QByteArray oldLang = qgetenv("LANG");
+        qputenv("LC_ALL", "C");
+        qputenv("LANG", "C");
+        const auto restore = qScopeGuard([&] {
+            qputenv("LANG", oldLang);
+            if (oldAll.isEmpty())
+                qunsetenv("LC_ALL");
+            else
+                qputenv("LC_ALL", oldAll);
+        });
+        TF_backup dialog(services, services.mainWidget());
+        dialog.MANUAL_BACKUP_EXE();
+    }
+
+    QCOMPARE(services.script().messageTexts(), QStringList(kDone));
+    QVERIFY(BackupTestHelpers::isRestorable(file, services.base.database.folder()));
+    QVERIFY(QFile::remove(file));
+}
+
+void TestBackup::automaticBackupFailureIsReported_data()
+{
+    QTest::addColumn<bool>("unattended");
+    QTest::newRow("exit from the menu") << false;
+    QTest::newRow("exit on a logout") << true;
+}
+
+void TestBackup::automaticBackupFailureIsReported()
+{
+    QFETCH(bool, unattended);
+    QFile::remove(BackupFailureLog::path());
+    RunnerServices services;
+    const QString folder = services.settings().BACKUPPath;
+    QVERIFY(QDir().mkpath(folder));
+    services.store().writeInt(SettingsKeys::Kankyo, SettingsKeys::BackUpCount, 4);
+    writeFile(folder + QStringLiteral("/auto5.gbk"), "the slot's older backup");
+    // gbak cannot open the database.
+    services.db().setDatabase(services.base.database.folder() + QStringLiteral("/MISSING.FDB"));
+    services.script().setUnattended(unattended);
+
+    TF_backup dialog(services, services.mainWidget());
+    QVERIFY(!dialog.AUTO_BACKUP_EXE());
+
+    // The ring stays where the last written backup is; the slot's file is untouched.
+    QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
+             std::optional(4));
+    QCOMPARE(readFile(folder + QStringLiteral("/auto5.gbk")), QByteArray("the slot's older backup"));
+    QCOMPARE(scratchFiles(folder), QStringList());
+    if (!unattended) {
+        const QStringList texts = services.script().messageTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith(kFailed), qPrintable(texts.at(0)));
+        QVERIFY(texts.at(0).contains(QStringLiteral("gbak: ERROR")));
+        QVERIFY(texts.at(0).contains(folder + QStringLiteral("/auto5.gbk")));
+        QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
+        QVERIFY(!QFileInfo::exists(BackupFailureLog::path()));
+        return;
+    }
+    // Nobody sees a box during a logout: the failure waits for the next start.
+    QVERIFY(services.script().messages().isEmpty());
+    QVERIFY(QFileInfo::exists(BackupFailureLog::path()));
+    QCOMPARE(TestEnvironment::permissionBits(BackupFailureLog::path()), 0600);
+    services.script().setUnattended(false);
+    TF_backup::showFailuresOfLastExit(services);
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(QStringLiteral("前回の終了時の自動バックアップに失敗していました。")),
+             qPrintable(texts.at(0)));
+    QVERIFY(texts.at(0).contains(kFailed));
+    QVERIFY(texts.at(0).contains(QStringLiteral("gbak: ERROR")));
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
+    // Once.
+    TF_backup::showFailuresOfLastExit(services);
+    QCOMPARE(services.script().messages().size(), 1);
+}
+
+void TestBackup::abandonedScratchFilesAreRemoved()
+{
+    RunnerServices services;
+    const QString folder = services.settings().BACKUPPath;
+    QVERIFY(QDir().mkpath(folder));
+    // Left by a backup that was killed, and one that another process is writing now.
+    const QString abandoned =
+        folder + QStringLiteral("/auto7.gbk") + DatabaseBackup::BackupInfix + QStringLiteral("Ab12Cd");
+    const QString busy =
+        folder + QStringLiteral("/auto8.gbk") + DatabaseBackup::BackupInfix + QStringLiteral("Ef34Gh");
+    writeFile(abandoned, "half a backup");
+    writeFile(busy, "a backup being written");
+    QFile held(busy);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(held.handle(), LOCK_SH), 0);
+
+    services.script().answerFile(folder + QStringLiteral("/new.GBK"));
+    TF_backup dialog(services, services.mainWidget());
+    dialog.MANUAL_BACKUP_EXE();
+
+    QCOMPARE(services.script().messageTexts(), QStringList(kDone));
+    QVERIFY(!QFileInfo::exists(abandoned));
+    QCOMPARE(readFile(busy), QByteArray("a backup being written"));
+}
+
+void TestBackup::targetThatIsNotARegularFile()
+{
+    RunnerServices services;
+    const QString fifo = services.base.database.folder() + QStringLiteral("/pipe.GBK");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    services.script().answerFile(fifo);
+
+    TF_backup dialog(services, services.mainWidget());
+    dialog.MANUAL_BACKUP_EXE();
+
+    QVERIFY(services.runner.calls.isEmpty());
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(kFailed), qPrintable(texts.at(0)));
+    QVERIFY2(texts.at(0).contains(QStringLiteral("通常のファイルではない")), qPrintable(texts.at(0)));
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    const DatabaseBackup::Result result =
+        DatabaseBackup(services.runner, systemGbak(), services.db()).backup(fifo, {});
+    QVERIFY(!result.ok);
+    QVERIFY(result.fileProblem);
 }
 
 QTEST_MAIN(TestBackup)

@@ -1,6 +1,7 @@
 #include "backuptesthelpers.h"
 #include "runnerservices.h"
 
+#include "databasebackup.h"
 #include "tf_backup.h"
 #include "tf_restore.h"
 
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -88,8 +91,9 @@ private slots:
     void clientAttachedDuringRestore();
     void restoreOfFirstVersionBackupIsUpgraded();
     void cancelledFileDialog();
-    void serverDatabaseUsesGbakReplace_data();
-    void serverDatabaseUsesGbakReplace();
+    void uncountedAttachmentsRefuseTheRestore();
+    void killedRestoreLeavesDatabaseIntact();
+    void abandonedRestoreFilesAreRemoved();
 };
 
 void TestRestore::dialogFace()
@@ -467,49 +471,94 @@ void TestRestore::cancelledFileDialog()
              1);
 }
 
-void TestRestore::serverDatabaseUsesGbakReplace_data()
+void TestRestore::uncountedAttachmentsRefuseTheRestore()
 {
-    QTest::addColumn<QString>("serverVersion");
-    QTest::addColumn<QString>("replaceSwitch");
-    QTest::newRow("Firebird 3") << QStringLiteral("LI-V3.0.11.33637 Firebird 3.0") << QStringLiteral("-REP");
-    QTest::newRow("Firebird 1.5") << QStringLiteral("Firebird 1.5") << QStringLiteral("-r");
-}
-
-void TestRestore::serverDatabaseUsesGbakReplace()
-{
-    QFETCH(QString, serverVersion);
-    QFETCH(QString, replaceSwitch);
-
-    // No server listens here: the count fails (taken as 0) and the tool is not really run.
+    // No server listens here: nobody can tell whether another client works on the data.
     RunnerServices services;
-    services.base.setServerVersion(serverVersion);
-    const QString location = QStringLiteral("127.0.0.1/1:/srv/firebird/DATA.FDB");
     services.db().disconnect();
-    services.db().setDatabase(location);
-    ProcessRunner::Result refused;
-    refused.started = true;
-    refused.exitCode = 1;
-    refused.standardError = "gbak: ERROR:Unable to complete network request to host \"127.0.0.1\".\n";
-    services.runner.canned = refused;
-    const QString file = services.base.database.folder() + QStringLiteral("/any.GBK");
-    services.script().answerFile(file);
+    services.db().setDatabase(QStringLiteral("127.0.0.1/1:/srv/firebird/DATA.FDB"));
+    services.script().answerFile(services.base.database.folder() + QStringLiteral("/any.GBK"));
 
     TF_restore dialog(services, services.mainWidget());
-    QCOMPARE(dialog.attachmentCount(), 0);
+    QVERIFY(!dialog.isReady());
+    QVERIFY(!dialog.A_RESTORE->isEnabled());
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(DatabaseBackup::CannotCount), qPrintable(texts.at(0)));
+    // The reason follows.
+    QVERIFY(texts.at(0).size() > DatabaseBackup::CannotCount.size());
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Warning);
+    dialog.RESTORE_EXE();
+    QVERIFY(services.runner.calls.isEmpty());
+    QVERIFY(services.script().fileRequests().isEmpty());
+}
+
+void TestRestore::killedRestoreLeavesDatabaseIntact()
+{
+    RunnerServices services;
+    const QString location = services.db().database();
+    BackupTestHelpers::seed(location, 20000);
+    const QString file = backupOf(location, services.base.database.folder() + QStringLiteral("/good.GBK"));
+    services.db().execute(QStringLiteral("DELETE FROM T_CLOCKLOG WHERE SYAIN_ID = 1"));
+    const QMap<QString, QStringList> current = BackupTestHelpers::snapshot(location);
+    const ino_t inode = inodeOf(location);
+
+    services.script().answerFile(file);
+    TF_restore dialog(services, services.mainWidget());
     QVERIFY(dialog.isReady());
+    // SIGKILL once gbak has begun to fill the new database.
+    qint64 killed = 0;
+    services.runner.onPoll = [&] {
+        const QStringList parts = leftovers(services.base.database.folder());
+        if (killed == 0 && services.runner.runningPid() != 0 && !parts.isEmpty() &&
+            QFileInfo(services.base.database.folder() + QLatin1Char('/') + parts.first()).size() > 0) {
+            killed = services.runner.runningPid();
+            ::kill(pid_t(killed), SIGKILL);
+        }
+    };
     dialog.RESTORE_EXE();
 
-    QCOMPARE(services.runner.calls.size(), 1);
-    QCOMPARE(services.runner.calls.at(0).arguments,
-             QStringList({replaceSwitch, QStringLiteral("-p"), QStringLiteral("8192"),
-                          QStringLiteral("-user"), QStringLiteral("SYSDBA"), file, location}));
+    QVERIFY2(killed != 0, "gbak ended before it could be killed");
     const QStringList texts = services.script().messageTexts();
-    QVERIFY(!texts.isEmpty());
-    // Over a server nothing can be promised about the old data.
-    QCOMPARE(texts.last(),
-             kFailed +
-                 QStringLiteral("gbak: ERROR:Unable to complete network request to host \"127.0.0.1\"."));
-    QVERIFY(!texts.contains(kDone));
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(kFailed), qPrintable(texts.at(0)));
+    QVERIFY(texts.at(0).endsWith(kKept));
+    QCOMPARE(inodeOf(location), inode);
+    QVERIFY(leftovers(services.base.database.folder()).isEmpty());
+    QVERIFY(services.db().isConnected());
+    QCOMPARE(BackupTestHelpers::snapshot(location), current);
+}
+
+void TestRestore::abandonedRestoreFilesAreRemoved()
+{
+    RunnerServices services;
+    const QString location = services.db().database();
+    BackupTestHelpers::seed(location);
+    const QMap<QString, QStringList> original = BackupTestHelpers::snapshot(location);
+    const QString file = backupOf(location, services.base.database.folder() + QStringLiteral("/good.GBK"));
+    // Left by a restore that was killed, and one that another process is restoring into now
+    // (Firebird's engine holds its database file locked).
+    const QString beside = QFileInfo(location).canonicalFilePath();
+    const QString abandoned = beside + QStringLiteral(".restore-Ab12Cd");
+    const QString busy = beside + QStringLiteral(".restore-Ef34Gh");
+    for (const QString &path : {abandoned, busy}) {
+        QFile part(path);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write("half a database");
+    }
+    QFile held(busy);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(held.handle(), LOCK_SH), 0);
+
+    services.script().answerFile(file);
+    TF_restore dialog(services, services.mainWidget());
+    dialog.RESTORE_EXE();
+
+    QCOMPARE(services.script().messageTexts(), QStringList(kDone));
+    QCOMPARE(BackupTestHelpers::snapshot(location), original);
+    QVERIFY(!QFileInfo::exists(abandoned));
+    QVERIFY(QFileInfo::exists(busy));
+    QCOMPARE(leftovers(services.base.database.folder()), QStringList(QFileInfo(busy).fileName()));
 }
 
 QTEST_MAIN(TestRestore)

@@ -2,6 +2,7 @@
 #include "pathoverride.h"
 #include "runnerservices.h"
 
+#include "firebirdtools.h"
 #include "schemaupgrade.h"
 
 #include "settingsdefaults.h"
@@ -112,6 +113,8 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
         QCOMPARE(call.environment.value(QStringLiteral("ISC_USER")), QStringLiteral("SYSDBA"));
         QCOMPARE(call.environment.value(QStringLiteral("ISC_PASSWORD")), QStringLiteral("masterkey"));
+        QCOMPARE(call.environment.value(QStringLiteral("LC_ALL")), QStringLiteral("C.UTF-8"));
+        QCOMPARE(call.timeLimit, std::chrono::milliseconds(FirebirdTools::IsqlTimeLimit));
     }
     for (const RecordingRunner::Seen &child : std::as_const(services.runner.children))
         QVERIFY(!child.commandLine.contains("masterkey"));

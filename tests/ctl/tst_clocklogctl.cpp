@@ -5,16 +5,22 @@
 #include "clockpunch.h"
 #include "ctlrun.h"
 #include "datetimes.h"
+#include "fbtransaction.h"
 #include "punchprompter.h"
 #include "recordset.h"
+#include "smallfilesystem.h"
 #include "testdatabase.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +28,18 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeContents(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString program()
+{
+    return TestEnvironment::binaryDir() + QStringLiteral("/src/clocklogctl");
 }
 
 // Accepts every question, as a person pressing OK in the punch dialogs.
@@ -49,6 +67,28 @@ class tst_ClockLogCtl : public QObject
 private:
     std::unique_ptr<TestDatabase> m_db;
     QStringList db() const { return {QStringLiteral("--db"), m_db->attendancePath()}; }
+
+    // Cards of the two active employees, one a day each from 2024-04-01 on, in one transaction.
+    void addCards(int count)
+    {
+        auto connection = m_db->connection();
+        FbTransaction transaction(*connection);
+        for (int i = 0; i < count; ++i) {
+            const QDate day = QDate(2024, 4, 1).addDays(i / 2);
+            connection->execute(
+                QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, "
+                               "KINMU_TIME, KYUKEI_TIME, JITSUDO_TIME, BIKOU) "
+                               "VALUES (:ID, :S, :D, :I, :O, 9, 1, 8, :R)"),
+                {{QStringLiteral("ID"), i + 1},
+                 {QStringLiteral("S"), i % 2 + 1},
+                 {QStringLiteral("D"), QDateTime(day, QTime(0, 0))},
+                 {QStringLiteral("I"), QDateTime(day, QTime(9, 0))},
+                 {QStringLiteral("O"), QDateTime(day, QTime(18, 0))},
+                 {QStringLiteral("R"), QStringLiteral("直行①～㈱")}});
+        }
+        transaction.commit();
+        connection->disconnect();
+    }
 
 private slots:
     void initTestCase() { TestDatabase::initEnvironment(); }
@@ -330,9 +370,113 @@ private slots:
         QCOMPARE(m_db->count(QStringLiteral("T_SYAIN")), 3);
     }
 
+    void targetThatIsNotARegularFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("export-cards")
+            << QStringList{"export-cards", "--month", "2021-03", "--all", "--out"}
+            << QStringLiteral("は他のアプリケーションで使用されているので書き込めません。");
+        QTest::newRow("export-xls") << QStringList{"export-xls", "--month", "2021-03",
+                                                   "--code",     "0001",    "--out"}
+                                    << QStringLiteral("通常のファイルではない");
+        QTest::newRow("backup") << QStringList{"backup", "--out"} << QStringLiteral("通常のファイルではない");
+    }
+
+    void targetThatIsNotARegularFile()
+    {
+        // As /dev/full would be, which root would otherwise replace with a regular file.
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, says);
+        const QString fifo = m_db->folder() + QStringLiteral("/pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const Run run = ctl(db() + arguments + QStringList{fifo});
+        QCOMPARE(run.code, int(ClockLogCtl::FileError));
+        QVERIFY2(run.err.contains(fifo) && run.err.contains(says), qPrintable(run.err));
+        const QFileInfo after(fifo);
+        QVERIFY(after.exists() && !after.isFile() && !after.isSymLink());
+    }
+
+    void fullDiskKeepsTheOldExport()
+    {
+        // Room for last month's file and nothing more.
+        SmallFileSystem disk(4);
+        if (!disk.isMounted())
+            QSKIP("cannot mount a small tmpfs here (needs root)");
+        addCards(300);
+        const QString file = disk.filePath(QStringLiteral("cards.txt"));
+        writeContents(file, "last month's export");
+
+        const Run run = ctl(db() + QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"),
+                                               QStringLiteral("2024-05"), QStringLiteral("--all"),
+                                               QStringLiteral("--out"), file});
+        QCOMPARE(run.code, int(ClockLogCtl::FileError));
+        QCOMPARE(run.err, QStringLiteral("書込みに失敗しました。\n"));
+        QCOMPARE(contents(file), QByteArray("last month's export"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList(QStringLiteral("cards.txt")));
+
+        // The same export fits elsewhere: the disk, not the data, failed it.
+        const QString roomy = m_db->folder() + QStringLiteral("/cards.txt");
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"),
+                                        QStringLiteral("2024-05"), QStringLiteral("--all"),
+                                        QStringLiteral("--out"), roomy})
+                     .code,
+                 0);
+        QVERIFY(contents(roomy).count('\n') > 30);
+    }
+
+    void interruptedBackupEndsItsGbak_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("Ctrl-C") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+
+    void interruptedBackupEndsItsGbak()
+    {
+        QFETCH(int, signalNumber);
+        QVERIFY2(QFileInfo(program()).isExecutable(), qPrintable(program()));
+        // Enough cards that gbak is still writing when the signal comes.
+        addCards(20000);
+        const QString file = m_db->folder() + QStringLiteral("/cards.gbk");
+        writeContents(file, "the backup of yesterday");
+        auto parts = [&] {
+            return QDir(m_db->folder())
+                .entryList({QStringLiteral("cards.gbk.*")}, QDir::Files | QDir::Hidden);
+        };
+
+        QProcess tool;
+        tool.start(program(), db() + QStringList{QStringLiteral("backup"), QStringLiteral("--out"), file});
+        QVERIFY(tool.waitForStarted());
+        qint64 gbak = 0;
+        // Once gbak runs.
+        QTRY_VERIFY_WITH_TIMEOUT((gbak = TestEnvironment::childProcesses(tool.processId()).value(0)) != 0 &&
+                                     !parts().isEmpty(),
+                                 60000);
+        QCOMPARE(::kill(pid_t(tool.processId()), signalNumber), 0);
+
+        // The tool ends at once, by the signal, and takes gbak with it.
+        QVERIFY2(tool.waitForFinished(20000), "clocklogctl still runs after the signal");
+        QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnvironment::processEnded(gbak), 10000);
+        QCOMPARE(contents(file), QByteArray("the backup of yesterday"));
+        if (signalNumber != SIGKILL) {
+            // It cleaned up behind itself.
+            QCOMPARE(parts(), QStringList());
+            const QByteArray said = tool.readAllStandardError();
+            QVERIFY2(QString::fromUtf8(said).contains(QStringLiteral("中断")), said.constData());
+        }
+        // The next backup removes what a killed one left and replaces the file.
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("backup"), QStringLiteral("--out"), file}).code, 0);
+        QCOMPARE(parts(), QStringList());
+        QVERIFY(contents(file) != QByteArray("the backup of yesterday"));
+    }
+
     void punchesFromTwoProcessesAtOnce()
     {
-        const QString program = TestEnvironment::binaryDir() + QStringLiteral("/src/clocklogctl");
+        const QString program = ::program();
         if (!QFileInfo::exists(program))
             QSKIP("clocklogctl is not built");
         auto start = [&](const QString &code) {

@@ -5,6 +5,7 @@
 #include "testdatabase.h"
 #include "textfilewriter.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringEncoder>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using CardTextExport::Outcome;
 using CardTextExport::Scope;
@@ -67,6 +69,13 @@ QByteArray windows31j(const QString &text)
     if (encoder.hasError())
         qFatal("expected text that Windows-31J cannot hold");
     return bytes;
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QByteArray readAll(const QString &path)
@@ -260,17 +269,27 @@ private slots:
         QVERIFY(QFileInfo(file).isDir() || !QFile::exists(file));
     }
 
-    void fullDeviceFailsTheWrite()
+    void targetThatIsNotARegularFile()
     {
-        if (!QFile::exists(QStringLiteral("/dev/full")))
-            QSKIP("no /dev/full here");
-        QCOMPARE(CardTextExport::write(*m_modules,
-                                       {Scope::AllEmployees, QStringLiteral("0001. 山田 太郎"), 2020, 7},
-                                       QStringLiteral("/dev/full")),
-                 Outcome::WriteFailed);
+        // Never written to or replaced: as root a rename over /dev/full would replace the device.
+        const QString fifo = path(QStringLiteral("pipe.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(CardTextExport::write(
+                     *m_modules, {Scope::AllEmployees, QStringLiteral("0001. 山田 太郎"), 2020, 7}, fifo),
+                 Outcome::CannotCreate);
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        TextFileWriter writer(fifo);
+        QVERIFY(!writer.open());
+        QVERIFY2(writer.errorString().contains(QStringLiteral("通常のファイルではない")),
+                 qPrintable(writer.errorString()));
+        if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
+            TextFileWriter device(QStringLiteral("/dev/full"));
+            QVERIFY(!device.open());
+            QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+        }
     }
 
-    void fullDiskKeepsTheLinesBeforeTheFailure()
+    void fullDiskKeepsTheOldFile()
     {
         SmallFileSystem disk(16);
         if (!disk.isMounted())
@@ -278,34 +297,64 @@ private slots:
         const QString line = QStringLiteral(
             "\"0001\",\"山田 太郎\",\"2020/07/01\",\"水\",\"9:00\",\"18:00\",\"1:00\",\"8:00\",\"\"");
         const QString file = disk.filePath(QStringLiteral("full.txt"));
+        writeAll(file, "last month's export");
         TextFileWriter writer(file);
         QVERIFY(writer.open());
         bool ok = true;
         int written = 0;
         for (; ok && written < 20000; ++written)
             ok = writer.writeLine(line);
+        // The disk filled up part way.
+        QVERIFY(!ok);
         QVERIFY(!writer.finish());
         QVERIFY(writer.failed());
         QVERIFY(!writer.errorString().isEmpty());
-        const QByteArray content = readAll(file);
-        const QByteArray one = windows31j(line + QStringLiteral("\r\n"));
-        QVERIFY(content.size() > 0);
-        QVERIFY(content.size() < one.size() * written);
-        // Whatever reached the disk is the start of the file as it should have been.
-        QVERIFY(windows31j((line + QStringLiteral("\r\n")).repeated(written)).startsWith(content));
+        QCOMPARE(readAll(file), QByteArray("last month's export"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList(QStringLiteral("full.txt")));
     }
 
-    void unencodableTextFailsAfterTheLinesBefore()
+    void unencodableTextLeavesTheFileAsItWas_data()
     {
-        const QString file = path(QStringLiteral("emoji.txt"));
-        TextFileWriter writer(file);
-        QVERIFY(writer.open());
-        QVERIFY(writer.writeLine(QStringLiteral("\"一行目\"")));
-        QVERIFY(!writer.writeLine(QStringLiteral("\"絵文字😀\"")));
-        QVERIFY(!writer.writeLine(QStringLiteral("\"三行目\"")));
-        QVERIFY(!writer.finish());
-        QVERIFY(writer.errorString().contains(QStringLiteral("😀")));
-        QCOMPARE(readAll(file), windows31j(QStringLiteral("\"一行目\"\r\n")));
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("new file") << false;
+        QTest::newRow("earlier file") << true;
+    }
+
+    void unencodableTextLeavesTheFileAsItWas()
+    {
+        QFETCH(bool, existed);
+        const QString file =
+            path(existed ? QStringLiteral("emoji-old.txt") : QStringLiteral("emoji-new.txt"));
+        if (existed)
+            writeAll(file, "last month's export");
+        {
+            TextFileWriter writer(file);
+            QVERIFY(writer.open());
+            QVERIFY(writer.writeLine(QStringLiteral("\"一行目\"")));
+            QVERIFY(!writer.writeLine(QStringLiteral("\"絵文字😀\"")));
+            QVERIFY(!writer.writeLine(QStringLiteral("\"三行目\"")));
+            QVERIFY(!writer.finish());
+            QVERIFY(writer.errorString().contains(QStringLiteral("😀")));
+        }
+        QCOMPARE(QFileInfo::exists(file), existed);
+        if (existed)
+            QCOMPARE(readAll(file), QByteArray("last month's export"));
+        QCOMPARE(QDir(m_dir.path())
+                     .entryList({QFileInfo(file).fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden),
+                 existed ? QStringList(QFileInfo(file).fileName()) : QStringList());
+    }
+
+    void writerWithoutFinishChangesNothing()
+    {
+        const QString file = path(QStringLiteral("unfinished.txt"));
+        writeAll(file, "last month's export");
+        {
+            TextFileWriter writer(file);
+            QVERIFY(writer.open());
+            QVERIFY(writer.writeLine(QStringLiteral("\"一行目\"")));
+        }
+        QCOMPARE(readAll(file), QByteArray("last month's export"));
     }
 
     // 500 employees with a card on every day of a 31-day month: the time of the whole export.

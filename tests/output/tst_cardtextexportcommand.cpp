@@ -189,9 +189,9 @@ private slots:
         QTest::newRow("a folder chosen as file")
             << true << QList<bool>{true} << ok << QStringLiteral("%1") << QStringList{"%1" + CannotWrite}
             << QList<int>{error} << before << false;
-        QTest::newRow("disk full") << true << QList<bool>{true} << ok << QStringLiteral("/dev/full")
-                                   << QStringList{"書込みに失敗しました。"} << QList<int>{error}
-                                   << QStringLiteral("/dev/") << false;
+        // A device is never written to or replaced (as root a rename would replace it).
+        QTest::newRow("a device") << true << QList<bool>{true} << ok << QStringLiteral("/dev/full")
+                                  << QStringList{"%1" + CannotWrite} << QList<int>{error} << before << false;
     }
 
     void flow()

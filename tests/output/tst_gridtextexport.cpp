@@ -156,7 +156,8 @@ private slots:
         QTest::newRow("save cancelled") << QString() << false << QString() << QByteArray("(missing)");
         QTest::newRow("folder that does not exist")
             << "%1/missing/grid.txt" << false << QString("%1" + CannotWrite) << QByteArray("(missing)");
-        QTest::newRow("disk full") << "/dev/full" << false << "書込みに失敗しました。" << QByteArray();
+        // A device is never written to or replaced (as root a rename would replace it).
+        QTest::newRow("a device") << "/dev/full" << false << QString("%1" + CannotWrite) << QByteArray();
         QTest::newRow("a column without a field")
             << "%1/nofield.txt" << true << "書込みに失敗しました。" << QByteArray();
     }

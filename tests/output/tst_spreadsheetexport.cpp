@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -520,6 +521,33 @@ private slots:
         QCOMPARE(f.services.script.messageTexts(), QStringList{path + InUse});
         QCOMPARE(f.services.script.messages().first().icon, Interaction::Icon::Warning);
         QCOMPARE(readAll(path), QByteArray("opened elsewhere"));
+        QVERIFY(f.opened.isEmpty());
+        QCOMPARE(f.storedPath(), QString());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void targetThatIsNotARegularFile()
+    {
+        // Never moved aside by the in-use test, written to or replaced (as root a rename over
+        // /dev/full would replace the device).
+        QTemporaryDir folder;
+        const QString fifo = folder.filePath(QStringLiteral("pipe.xls"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Fixture f(2020, 7, HoursMinutes);
+        f.services.passwordAnswers = {true};
+        f.services.script.answerFile(fifo);
+
+        f.run();
+
+        QCOMPARE(f.services.script.messages().size(), 1);
+        QCOMPARE(f.services.script.messages().first().icon, Interaction::Icon::Error);
+        QVERIFY2(f.services.script.lastMessage().contains(fifo) &&
+                     f.services.script.lastMessage().contains(QStringLiteral("通常のファイルではない")),
+                 qPrintable(f.services.script.lastMessage()));
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        QCOMPARE(QDir(folder.path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList(QStringLiteral("pipe.xls")));
         QVERIFY(f.opened.isEmpty());
         QCOMPARE(f.storedPath(), QString());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

@@ -52,6 +52,9 @@ public:
     QString folderName(QWidget *parent, const QString &title, const QString &start) override;
     std::optional<QColor> colour(QWidget *parent, const QColor &initial, QStringList &customColours) override;
     int exec(QDialog &dialog) override;
+    // Messages are still recorded; the code under test only asks whether anyone would see them.
+    bool unattended() const override { return m_unattended; }
+    void setUnattended(bool unattended) { m_unattended = unattended; }
 
 private:
     QList<Button> m_answers;
@@ -63,4 +66,5 @@ private:
     QList<FileRequest> m_fileRequests;
     QStringList m_dialogTitles;
     QStringList m_unexpected;
+    bool m_unattended = false;
 };

@@ -4,6 +4,8 @@
 #include "formulacompiler.h"
 #include "xlserror.h"
 
+#include "filetargets.h"
+
 #include <QSaveFile>
 
 #include <algorithm>
@@ -560,7 +562,12 @@ QByteArray XlsTemplateWorkbook::serialize() const
 QByteArray XlsTemplateWorkbook::save(const QString &outputPath) const
 {
     const QByteArray bytes = m_container.write(m_streamName, serialize());
-    QSaveFile file(outputPath);
+    // A device or a FIFO would be replaced by a regular file (or, written through, lose the
+    // workbook); a link keeps pointing at the workbook it names.
+    const QString target = FileTargets::resolved(outputPath);
+    if (!FileTargets::isReplaceable(target))
+        throw XlsError(FileTargets::notRegularFile(target));
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         throw XlsError(QStringLiteral("%1 を作成できません: %2").arg(outputPath, file.errorString()));
     // QSaveFile of Qt 6.4 commits even when its last flush failed (a full disk), leaving a
