@@ -137,6 +137,7 @@ private:
                         void (TF_main::*handler)());
 
     void FormCreate();
+    void serverClockChecked(const QString &warning);
     void placeWindow(bool firstTime);
     bool connectDatabases();
     void FormActivate();
@@ -190,6 +191,7 @@ private:
     bool m_showHint = true;
     bool m_startMaximized = false;
     bool m_closed = false;
+    bool m_serverClockWarned = false;
     int m_progressDepth = 0;
 
     QMdiArea *m_mdiArea = nullptr;

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Starts and stops a Firebird server of the tests' own on 127.0.0.1.
 #
-#   fbserver.sh start STATE   start a new server with empty folders (one a run left behind
-#                             is stopped first)
+#   fbserver.sh start STATE [TZ]
+#                             start a new server with empty folders (one a run left behind
+#                             is stopped first); with TZ the server runs in that time zone
+#                             (its CURRENT_TIMESTAMP is that zone's local time), as a server
+#                             left on another zone than its clients does
 #   fbserver.sh halt STATE    kill the server abruptly, keep its folder (a crash or outage)
 #   fbserver.sh resume STATE  start the halted server again, same port and databases
 #   fbserver.sh stop STATE    stop the server and remove its folder and STATE
@@ -17,9 +20,10 @@ set -eu
 command=${1:-}
 state=${2:-}
 if [ -z "$command" ] || [ -z "$state" ]; then
-    echo "usage: $0 start|halt|resume|stop STATE" >&2
+    echo "usage: $0 start|halt|resume|stop STATE [TZ]" >&2
     exit 2
 fi
+zone=${3:-}
 
 system_root=""
 for candidate in /usr/lib/x86_64-linux-gnu/firebird/3.0 /usr/lib/aarch64-linux-gnu/firebird/3.0 /usr/lib/firebird/3.0; do
@@ -82,6 +86,7 @@ write_state() {
 FB_DIR='$FB_DIR'
 FB_PORT=$FB_PORT
 FB_PID=${FB_PID:-}
+FB_TZ='${FB_TZ:-}'
 STATE
     mv "$state.new" "$state"
 }
@@ -123,13 +128,14 @@ start_server() {
         echo "port $FB_PORT is in use" >&2
         exit 1
     fi
-    # Started without a function or subshell in between, so that $! is the server itself.
+    # Started without a function or subshell in between, so that $! is the server itself. A
+    # zone given at start goes into the server's TZ; without one it keeps the machine's.
     if [ "$(id -u)" = 0 ]; then
         setpriv --reuid=firebird --regid=firebird --init-groups -- \
-            env FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
+            env ${FB_TZ:+"TZ=$FB_TZ"} FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
             "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null &
     else
-        env FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
+        env ${FB_TZ:+"TZ=$FB_TZ"} FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
             "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null &
     fi
     FB_PID=$!
@@ -149,6 +155,7 @@ start_server() {
 FB_DIR=""
 FB_PORT=""
 FB_PID=""
+FB_TZ=""
 if [ -f "$state" ]; then
     # shellcheck disable=SC1090
     . "$state"
@@ -170,9 +177,10 @@ start)
     kill_server
     remove_folder
     mkdir -p "$(dirname "$state")"
+    FB_TZ=$zone
     make_folder
     start_server
-    echo "Firebird server on 127.0.0.1/$FB_PORT, databases in $FB_DIR/db"
+    echo "Firebird server on 127.0.0.1/$FB_PORT${FB_TZ:+ (TZ=$FB_TZ)}, databases in $FB_DIR/db"
     ;;
 resume)
     if [ -z "$FB_DIR" ] || [ ! -d "$FB_DIR" ]; then
@@ -193,7 +201,7 @@ stop)
     remove_folder
     ;;
 *)
-    echo "usage: $0 start|halt|resume|stop STATE" >&2
+    echo "usage: $0 start|halt|resume|stop STATE [TZ]" >&2
     exit 2
     ;;
 esac

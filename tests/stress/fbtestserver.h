@@ -14,6 +14,9 @@ public:
     explicit FbTestServer(const QString &stateFile);
     // The fixture's server (CLOCKLOG_FBSERVER_STATE); empty state file when not set.
     static FbTestServer fixture();
+    // The server of another fixture, named by its variable (the one in another time zone:
+    // CLOCKLOG_FBSERVER_UTC_STATE).
+    static FbTestServer fixture(const char *variable);
 
     QString stateFile() const { return m_stateFile; }
     bool isConfigured() const { return !m_stateFile.isEmpty(); }
@@ -21,6 +24,8 @@ public:
     // Run the script; false with its output in lastOutput() when it fails. start() makes a
     // new server, resume() starts a halted one again with its port and databases.
     bool start();
+    // A new server whose clock runs in that time zone ("UTC").
+    bool start(const QString &zone);
     bool halt();
     bool resume();
     bool stop();
@@ -30,18 +35,23 @@ public:
     // script rewrites it.
     int port() const;
     QString folder() const;
+    // The server's process, while it runs.
+    qint64 pid() const;
     // "127.0.0.1/port:folder/db/fileName", the form the program's settings produce.
     QString location(const QString &fileName) const;
 
     // Makes an empty attendance database on the server with the program's data definition
     // and returns its location. Throws FbError.
     QString createAttendanceDatabase(const QString &fileName) const;
+    // The same for a postal-code database.
+    QString createPostalDatabase(const QString &fileName) const;
 
     // The account of the server's SYSDBA; the default account the program writes.
     static DatabaseAccount account() { return {QStringLiteral("SYSDBA"), QStringLiteral("masterkey")}; }
 
 private:
-    bool run(const QString &command);
+    bool run(const QStringList &arguments);
+    QString createDatabase(const QString &fileName, const QStringList &statements) const;
     QString value(const QString &key) const;
 
     QString m_stateFile;
