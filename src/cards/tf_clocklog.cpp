@@ -44,8 +44,7 @@ const QString kWindowName = QStringLiteral("F_clocklog");
 const QString kKeyColumn = QStringLiteral("CARD_DATE");
 
 // While the server is away the clock falls back to this PC's, and a punch fails at once.
-const QString kUnreachable =
-    QStringLiteral("データベースサーバに接続できません。時計はこのパソコンの時刻を表示しています。");
+const QString kUnreachable = QStringLiteral("サーバに接続できません。時計はこのパソコンの時刻です。");
 
 // Characters typed into the employee list within this pause make one search text. Codes
 // are typed digit by digit at a shared PC, often by people who do not type fast.

@@ -45,14 +45,16 @@ QString warning(const QDateTime &server, const QDateTime &pc, const QString &zon
     text += QStringLiteral("　サーバ　　　：%1\r\n　このパソコン：%2\r\n")
                 .arg(DateTimes::dateTimeText(server), DateTimes::dateTimeText(pc));
     text += QStringLiteral("サーバの時刻で打刻すると、打刻の時刻がずれて記録されます。\r\n\r\n");
+    // Sentences keep their line unbroken: a message box lays them out in its width, the punch
+    // dialogs wrap them in theirs.
     if (wholeHours) {
         text +=
-            QStringLiteral("サーバのタイムゾーンがこのパソコンと違うためと思われます。\r\n"
-                           "サーバで「timedatectl set-timezone %1」を実行してから、\r\n"
+            QStringLiteral("サーバのタイムゾーンがこのパソコンと違うためと思われます。"
+                           "サーバで「timedatectl set-timezone %1」を実行してから、"
                            "Firebird のサービスを再起動してください（systemctl restart firebird3.0）。\r\n")
                 .arg(zoneId);
     } else {
-        text += QStringLiteral("サーバかこのパソコンの時計が合っていないと思われます。\r\n"
+        text += QStringLiteral("サーバかこのパソコンの時計が合っていないと思われます。"
                                "両方の時計を正しい時刻に合わせてください。\r\n");
     }
     text += QStringLiteral("※サーバと各パソコンは同じタイムゾーンで使用してください。");

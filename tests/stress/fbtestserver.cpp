@@ -1,5 +1,6 @@
 #include "fbtestserver.h"
 
+#include "datamodules.h"
 #include "fbconnection.h"
 #include "schema.h"
 #include "testenvironment.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 FbTestServer::FbTestServer(const QString &stateFile) : m_stateFile(stateFile) {}
 
@@ -18,6 +20,20 @@ FbTestServer FbTestServer::fixture()
 FbTestServer FbTestServer::fixture(const char *variable)
 {
     return FbTestServer(qEnvironmentVariable(variable));
+}
+
+std::optional<FbTestServer> FbTestServer::startOwn(const QTemporaryDir &folder, QString *output)
+{
+    if (!folder.isValid()) {
+        *output = folder.errorString();
+        return std::nullopt;
+    }
+    FbTestServer server(folder.filePath(QStringLiteral("server.state")));
+    const bool started = server.start();
+    *output = server.lastOutput();
+    if (!started)
+        return std::nullopt;
+    return server;
 }
 
 bool FbTestServer::run(const QStringList &arguments)
@@ -114,4 +130,24 @@ QString FbTestServer::createDatabase(const QString &fileName, const QStringList 
         connection.execute(statement);
     connection.disconnect();
     return where;
+}
+
+void FbTestServer::addEmployee(const QString &location, int id, const QString &code, const QString &name)
+{
+    FbConnection connection(QStringLiteral("SEED"));
+    connection.setDatabase(location);
+    connection.setAccount(account());
+    connection.connect();
+    connection.execute(
+        QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (:ID, :CD, :NAME)"),
+        {{QStringLiteral("ID"), id}, {QStringLiteral("CD"), code}, {QStringLiteral("NAME"), name}});
+}
+
+void FbTestServer::useDatabase(DataModules &data, const QString &location)
+{
+    FbConnection &db = data.DM_db_m.SQLC_DB;
+    db.disconnect();
+    db.setDatabase(location);
+    db.connect();
+    data.DM_db_lookup.Master_Open();
 }

@@ -4,6 +4,11 @@
 
 #include <QString>
 
+#include <optional>
+
+class DataModules;
+class QTemporaryDir;
+
 // A Firebird server on 127.0.0.1 run by tests/scripts/fbserver.sh. The ctest fixture starts
 // one for the whole stress label; a test that takes its server down starts one of its own so
 // that the other tests never see the outage.
@@ -17,6 +22,9 @@ public:
     // The server of another fixture, named by its variable (the one in another time zone:
     // CLOCKLOG_FBSERVER_UTC_STATE).
     static FbTestServer fixture(const char *variable);
+    // A new server of a test's own, its state kept in the folder; nothing (and the script's
+    // output in *output) when it does not start.
+    static std::optional<FbTestServer> startOwn(const QTemporaryDir &folder, QString *output);
 
     QString stateFile() const { return m_stateFile; }
     bool isConfigured() const { return !m_stateFile.isEmpty(); }
@@ -45,6 +53,11 @@ public:
     QString createAttendanceDatabase(const QString &fileName) const;
     // The same for a postal-code database.
     QString createPostalDatabase(const QString &fileName) const;
+    // Adds an employee through a connection of its own. Throws FbError.
+    static void addEmployee(const QString &location, int id, const QString &code, const QString &name);
+    // Points the program's attendance connection at the location and reads the caches again,
+    // as a program configured for that server has them after start-up. Throws FbError.
+    static void useDatabase(DataModules &data, const QString &location);
 
     // The account of the server's SYSDBA; the default account the program writes.
     static DatabaseAccount account() { return {QStringLiteral("SYSDBA"), QStringLiteral("masterkey")}; }

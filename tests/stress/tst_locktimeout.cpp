@@ -97,11 +97,7 @@ class tst_LockTimeout : public QObject
     {
         explicit Fixture(const QString &location)
         {
-            FbConnection &db = s.modules->DM_db_m.SQLC_DB;
-            db.disconnect();
-            db.setDatabase(location);
-            db.connect();
-            s.modules->DM_db_lookup.Master_Open();
+            FbTestServer::useDatabase(*s.modules, location);
             sheet = std::make_unique<CardSheet>(s.modules->DM_db_m, s.modules->DM_db_lookup);
             sheet->setToday(kDay);
             sheet->setYearMonth(kDay.year(), kDay.month());
@@ -125,13 +121,7 @@ private slots:
         const FbTestServer server = FbTestServer::fixture();
         QVERIFY2(server.isConfigured(), "the fixture's server is not running");
         m_location = server.createAttendanceDatabase(QStringLiteral("locktimeout.fdb"));
-        FbConnection db(QStringLiteral("SEED"));
-        db.setDatabase(m_location);
-        db.setAccount(FbTestServer::account());
-        db.connect();
-        db.execute(
-            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N)"),
-            {{QStringLiteral("N"), QStringLiteral("山田")}});
+        FbTestServer::addEmployee(m_location, 1, QStringLiteral("0001"), QStringLiteral("山田"));
     }
 
     void punchOnAHeldCardIsAConflict()

@@ -30,10 +30,7 @@ class tst_ServerClock : public QObject
     // The warning the program gives for the zone server, read from a connection of its own.
     static QString warningAt(DataModules &data, const QString &location)
     {
-        FbConnection &db = data.DM_db_m.SQLC_DB;
-        db.disconnect();
-        db.setDatabase(location);
-        db.connect();
+        FbTestServer::useDatabase(data, location);
         return data.DM_db_m.serverClockWarning();
     }
 
@@ -46,13 +43,7 @@ private slots:
         QVERIFY2(m_server->isConfigured(), "the fixture's server in another zone is not running");
         m_location = m_server->createAttendanceDatabase(QStringLiteral("clock.fdb"));
         m_server->createPostalDatabase(QStringLiteral("clockzip.fdb"));
-        FbConnection db(QStringLiteral("SEED"));
-        db.setDatabase(m_location);
-        db.setAccount(FbTestServer::account());
-        db.connect();
-        db.execute(
-            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N)"),
-            {{QStringLiteral("N"), QStringLiteral("山田")}});
+        FbTestServer::addEmployee(m_location, 1, QStringLiteral("0001"), QStringLiteral("山田"));
     }
 
     void connectingNamesBothClocksAndTheZone()

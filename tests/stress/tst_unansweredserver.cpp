@@ -71,11 +71,7 @@ class tst_UnansweredServer : public QObject
     {
         explicit Window(const QString &location)
         {
-            FbConnection &db = s.modules->DM_db_m.SQLC_DB;
-            db.disconnect();
-            db.setDatabase(location);
-            db.connect();
-            s.modules->DM_db_lookup.Master_Open();
+            FbTestServer::useDatabase(*s.modules, location);
             w = std::make_unique<TF_clocklog>(s);
             w->show();
             w->activateWindow();
@@ -111,13 +107,7 @@ class tst_UnansweredServer : public QObject
     {
         const QString location =
             m_server->createAttendanceDatabase(QStringLiteral("unanswered%1.fdb").arg(++m_databases));
-        FbConnection db(QStringLiteral("SEED"));
-        db.setDatabase(location);
-        db.setAccount(FbTestServer::account());
-        db.connect();
-        db.execute(
-            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N)"),
-            {{QStringLiteral("N"), QStringLiteral("山田")}});
+        FbTestServer::addEmployee(location, 1, QStringLiteral("0001"), QStringLiteral("山田"));
         return location;
     }
 
@@ -125,9 +115,9 @@ private slots:
     void initTestCase()
     {
         TestDatabase::initEnvironment();
-        QVERIFY(m_stateDir.isValid());
-        m_server.emplace(m_stateDir.filePath(QStringLiteral("server.state")));
-        QVERIFY2(m_server->start(), qPrintable(m_server->lastOutput()));
+        QString output;
+        m_server = FbTestServer::startOwn(m_stateDir, &output);
+        QVERIFY2(m_server, qPrintable(output));
     }
 
     void cleanupTestCase()
@@ -145,6 +135,11 @@ private slots:
 
         QVERIFY2(m_server->halt(), qPrintable(m_server->lastOutput()));
         QTcpServer silent;
+        // The server comes back however this test ends, for the next one.
+        const auto restore = qScopeGuard([&] {
+            silent.close();
+            m_server->resume();
+        });
         QVERIFY2(silent.listen(QHostAddress::LocalHost, quint16(m_server->port())),
                  qPrintable(silent.errorString()));
 
@@ -153,9 +148,8 @@ private slots:
         QVERIFY2(stall < 2000, qPrintable(QString::number(stall)));
         // The reconnection went to the listener and got nowhere, again and again.
         QVERIFY(silent.hasPendingConnections());
-        QCOMPARE(
-            f.w->StatusBar1->currentMessage(),
-            QStringLiteral("データベースサーバに接続できません。時計はこのパソコンの時刻を表示しています。"));
+        QCOMPARE(f.w->StatusBar1->currentMessage(),
+                 QStringLiteral("サーバに接続できません。時計はこのパソコンの時刻です。"));
         QVERIFY2(showsThisPcsTime(f.w->L_TIME), qPrintable(f.w->L_TIME->text()));
 
         QElapsedTimer punching;
