@@ -129,14 +129,15 @@ start_server() {
         exit 1
     fi
     # Started without a function or subshell in between, so that $! is the server itself. A
-    # zone given at start goes into the server's TZ; without one it keeps the machine's.
+    # zone given at start goes into the server's TZ; without one it keeps the machine's. The
+    # server does not inherit the lock of serialise_starts.
     if [ "$(id -u)" = 0 ]; then
         setpriv --reuid=firebird --regid=firebird --init-groups -- \
             env ${FB_TZ:+"TZ=$FB_TZ"} FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
-            "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null &
+            "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null 9>&- &
     else
         env ${FB_TZ:+"TZ=$FB_TZ"} FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
-            "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null &
+            "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null 9>&- &
     fi
     FB_PID=$!
     write_state
@@ -171,6 +172,17 @@ remove_folder() {
     rm -f "$state"
 }
 
+# Servers started at the same moment (two fixtures, test runs of other checkouts) would pick
+# the same free port: one start at a time, from picking the port until the server listens.
+serialise_starts() {
+    lock=${TMPDIR:-/tmp}/clocklog-fbserver.lock
+    if command -v flock >/dev/null 2>&1; then
+        exec 9>>"$lock"
+        chmod 666 "$lock" 2>/dev/null || true
+        flock 9
+    fi
+}
+
 case "$command" in
 start)
     # An interrupted test run can leave its server behind; it never serves a new run.
@@ -178,6 +190,7 @@ start)
     remove_folder
     mkdir -p "$(dirname "$state")"
     FB_TZ=$zone
+    serialise_starts
     make_folder
     start_server
     echo "Firebird server on 127.0.0.1/$FB_PORT${FB_TZ:+ (TZ=$FB_TZ)}, databases in $FB_DIR/db"
@@ -188,6 +201,7 @@ resume)
         exit 1
     fi
     if ! running; then
+        serialise_starts
         start_server
     fi
     ;;

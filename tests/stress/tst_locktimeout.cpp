@@ -10,6 +10,7 @@
 #include "tf_clocklog_sub.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -120,8 +121,12 @@ private slots:
         TestDatabase::initEnvironment();
         const FbTestServer server = FbTestServer::fixture();
         QVERIFY2(server.isConfigured(), "the fixture's server is not running");
-        m_location = server.createAttendanceDatabase(QStringLiteral("locktimeout.fdb"));
-        FbTestServer::addEmployee(m_location, 1, QStringLiteral("0001"), QStringLiteral("山田"));
+        try {
+            m_location = server.createAttendanceDatabase(QStringLiteral("locktimeout.fdb"));
+            FbTestServer::addEmployee(m_location, 1, QStringLiteral("0001"), QStringLiteral("山田"));
+        } catch (const ClockLogError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
     }
 
     void punchOnAHeldCardIsAConflict()
@@ -133,7 +138,10 @@ private slots:
 
         AcceptingPrompter prompter;
         ClockPunch punch(*f.sheet, f.s.modules->DM_db_m, f.s.modules->DM_db_lookup, prompter);
+        QElapsedTimer waited;
+        waited.start();
         const ClockPunch::Result result = punch.A_IN_TIME(DateTimes::make(kDay, QTime(9, 0)));
+        qInfo("the punch gave up after %lld ms", waited.elapsed());
         QVERIFY2(!holder.released(), "the punch waited for the other transaction to end");
         QCOMPARE(result.outcome, ClockPunch::Outcome::Conflict);
         QCOMPARE(result.message, ClockPunch::conflictMessage());
@@ -155,7 +163,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&editor));
         editor.DBE_BIKOU->setFocus();
         QTest::keyClicks(editor.DBE_BIKOU, QStringLiteral("late"));
+        QElapsedTimer waited;
+        waited.start();
         editor.A_COMMIT->trigger();
+        qInfo("the save gave up after %lld ms", waited.elapsed());
         QVERIFY2(!holder.released(), "the save waited for the other transaction to end");
         QCOMPARE(f.s.script.messageTexts(), QStringList{ClockPunch::conflictMessage()});
         QCOMPARE(f.s.script.messages().first().icon, Interaction::Icon::Error);
