@@ -4,6 +4,7 @@
 #include "clocklogapplication.h"
 #include "databaseaccount.h"
 #include "datamodules.h"
+#include "exitdeadline.h"
 #include "firebirdroot.h"
 #include "japanesefont.h"
 #include "qprocessrunner.h"
@@ -54,6 +55,9 @@ int run(int argc, char **argv)
 
     ClockLogApplication application(argc, argv);
     configure(application);
+    // Qt ends the process with exit() when the display goes away (a logout): the deadline
+    // then bounds the clean-up that follows.
+    ExitDeadline::armAtExit();
 
     SingleInstance instance;
     if (instance.askRunningCopy())
@@ -83,6 +87,8 @@ int run(int argc, char **argv)
                          &TerminationRequest::start);
         window.showAtStart();
         result = application.exec();
+        // The window has closed and disconnected; what is left is releasing everything.
+        ExitDeadline::arm();
     }
     application.setErrorInteraction(nullptr);
     return result;

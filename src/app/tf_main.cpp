@@ -91,6 +91,7 @@ TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interacti
     createMenus();
     updateWindowCommands();
 
+    connect(&m_data.DM_db_m, &TDM_db_m::serverClockChecked, this, &TF_main::serverClockChecked);
     FormCreate();
 }
 
@@ -251,6 +252,17 @@ void TF_main::FormCreate()
     }
 
     setShowHint(SettingsCopies::isSet(m_copies.ShowHint));
+}
+
+void TF_main::serverClockChecked(const QString &warning)
+{
+    // Once per start; the punch dialogs go on showing it while it lasts.
+    if (warning.isEmpty() || m_serverClockWarned)
+        return;
+    m_serverClockWarned = true;
+    // From the event loop: the check ran inside whatever data access (re)connected.
+    QMetaObject::invokeMethod(
+        this, [this, warning] { m_interaction.warning(this, warning); }, Qt::QueuedConnection);
 }
 
 void TF_main::placeWindow(bool firstTime)

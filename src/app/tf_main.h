@@ -137,6 +137,7 @@ private:
                         void (TF_main::*handler)());
 
     void FormCreate();
+    void serverClockChecked(const QString &warning);
     void placeWindow(bool firstTime);
     // Connects both databases; the locations given are created first when they are missing
     // and are the defaults of a new installation.
@@ -195,6 +196,7 @@ private:
     bool m_startMaximized = false;
     bool m_closed = false;
     bool m_closing = false;
+    bool m_serverClockWarned = false;
     // Progress windows open: while above 0 a tool runs and the commands are held.
     int m_progressDepth = 0;
     QList<QPointer<QAction>> m_heldCommands;

@@ -43,6 +43,9 @@ namespace {
 const QString kWindowName = QStringLiteral("F_clocklog");
 const QString kKeyColumn = QStringLiteral("CARD_DATE");
 
+// While the server is away the clock falls back to this PC's, and a punch fails at once.
+const QString kUnreachable = QStringLiteral("サーバに接続できません。時計はこのパソコンの時刻です。");
+
 // Characters typed into the employee list within this pause make one search text. Codes
 // are typed digit by digit at a shared PC, often by people who do not type fast.
 constexpr qint64 kTypingPause = 1000;
@@ -98,6 +101,8 @@ TF_clocklog::TF_clocklog(MainServices &services, QWidget *parent)
     connect(&m_sheet, &CardSheet::monthChanged, this, &TF_clocklog::A_CAPTION_WRITEExecute);
     connect(&m_sheet, &CardSheet::opened, this, &TF_clocklog::sheetOpened);
     connect(&m_sheet, &CardSheet::applyFailed, this, &TF_clocklog::showConflict);
+    connect(&services.data().DM_db_m.SQLC_DB, &FbConnection::connectionChanged, this,
+            &TF_clocklog::showConnection);
 
     // Key preview: the window sees every key of its controls first.
     qApp->installEventFilter(this);
@@ -528,6 +533,14 @@ void TF_clocklog::sheetOpened()
 void TF_clocklog::showConflict()
 {
     m_services.interaction().error(this, ClockPunch::conflictMessage());
+}
+
+void TF_clocklog::showConnection(bool connected)
+{
+    if (connected)
+        StatusBar1->clearMessage();
+    else
+        StatusBar1->showMessage(kUnreachable);
 }
 
 void TF_clocklog::A_SYAIN_LOADExecute()

@@ -131,6 +131,7 @@ private:
     void CB_SYAIN_NAMESelect();
     void sheetOpened();
     void showConflict();
+    void showConnection(bool connected);
     bool sheetHasCards() const;
     // Runs a command; an error it raises goes to the default error report.
     template <typename Action> bool report(Action &&action);

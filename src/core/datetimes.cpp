@@ -111,6 +111,18 @@ QString timeText(const QTime &time)
     return text;
 }
 
+QString dateTimeText(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    QString text = dateText(value.date());
+    text += QLatin1Char(' ');
+    appendTwoDigits(text, value.time().hour());
+    text += QLatin1Char(':');
+    appendTwoDigits(text, value.time().minute());
+    return text;
+}
+
 QString dateWithWeekday(const QDate &date)
 {
     if (!date.isValid())

@@ -33,6 +33,8 @@ QString dateText(const QDate &date);
 QString monthDayText(const QDate &date);
 // "h:mm": hour without leading zero, two-digit minutes.
 QString timeText(const QTime &time);
+// "yyyy/mm/dd hh:mm", two-digit hour: a moment named in a message.
+QString dateTimeText(const QDateTime &value);
 // "yyyy/mm/dd(ddd) h:mm", for example 2021/03/05(金) 8:15.
 QString dateTimeWithWeekday(const QDateTime &value);
 // "yyyy/mm/dd(ddd)".

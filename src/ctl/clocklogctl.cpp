@@ -150,6 +150,10 @@ int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextS
         return std::get<int>(text);
 
     DataModules &data = services.data();
+    // Whoever punches here is told, as the punch dialogs tell it; the punch still takes its
+    // time from the time source the settings choose.
+    if (const QString clock = data.DM_db_m.serverClockWarning(); !clock.isEmpty())
+        services.console().warning(nullptr, clock);
     CardSheet sheet(data.DM_db_m, data.DM_db_lookup);
     // One time for the whole punch, taken before anything else, as the window does.
     const QDateTime time = services.punchTime();

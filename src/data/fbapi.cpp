@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QStringDecoder>
 
+#include <cerrno>
+
 namespace FbApi {
 
 Firebird::IMaster *master()
@@ -25,6 +27,11 @@ Firebird::IProvider *provider()
 {
     static Firebird::IProvider *instance = master()->getDispatcher();
     return instance;
+}
+
+void clearStaleErrno() noexcept
+{
+    errno = 0;
 }
 
 void rethrow(const Firebird::FbException &error)
@@ -52,10 +59,7 @@ void rethrow(const Firebird::FbException &error)
     throw FbError(text.trimmed(), codes);
 }
 
-Status::Status()
-    : m_status(master()->getStatus()), m_wrapper(m_status)
-{
-}
+Status::Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
 
 Status::~Status()
 {
@@ -66,8 +70,8 @@ Status::~Status()
 
 bool FbError::isConnectionLost() const noexcept
 {
-    static const qintptr lost[] = {isc_network_error, isc_net_read_err,     isc_net_write_err,
-                                   isc_lost_db_connection, isc_att_shutdown, isc_shutdown,
+    static const qintptr lost[] = {isc_network_error,      isc_net_read_err,  isc_net_write_err,
+                                   isc_lost_db_connection, isc_att_shutdown,  isc_shutdown,
                                    isc_conn_lost,          isc_bad_db_handle, isc_connect_reject};
     for (qintptr code : lost) {
         if (m_codes.contains(code))
@@ -79,7 +83,7 @@ bool FbError::isConnectionLost() const noexcept
 bool FbError::isLockConflict() const noexcept
 {
     return m_codes.contains(isc_update_conflict) || m_codes.contains(isc_lock_conflict) ||
-           m_codes.contains(isc_deadlock);
+           m_codes.contains(isc_deadlock) || m_codes.contains(isc_lock_timeout);
 }
 
 bool FbError::isColumnUnknown() const noexcept

@@ -13,6 +13,13 @@ Firebird::IUtil *util();
 // The dispatcher; attachments and new databases start here.
 Firebird::IProvider *provider();
 
+// Firebird 3.0's embedded engine calls fstat() on its shared files again for as long as errno
+// says EINTR, without looking whether fstat() failed: an EINTR left behind by an earlier call
+// of this thread (a sleep or a poll that a signal cut short, as SIGTERM or SIGCHLD do) makes
+// it spin there for good. Detaching a database's last attachment meets that loop. Call it
+// right before every attach and detach.
+void clearStaleErrno() noexcept;
+
 // Throws FbError with the formatted text of a Firebird exception.
 [[noreturn]] void rethrow(const Firebird::FbException &error);
 

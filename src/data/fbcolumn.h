@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -22,13 +25,28 @@ struct FbColumn
     bool nullable = true;
 };
 
+// A TIMESTAMP to Firebird's full precision of 1/10,000 s. The program's date-times hold
+// milliseconds, which is all it writes; a value another tool stored with a finer fraction
+// keeps the rest here, so that it can be named exactly again (in the WHERE clause of an
+// update that compares every column).
+struct FbTimestamp
+{
+    QDateTime dateTime; // to the millisecond, as the rest of the program sees the value
+    int tenthsOfMs = 0; // 0..9: what the value has beyond dateTime
+};
+
 // The rows of a query, fully fetched.
 struct FbResult
 {
     QList<FbColumn> columns;
     QList<QVector<QVariant>> rows;
+    // Timestamps that had a finer fraction than their value in rows: (row, column) → the
+    // tenths of a millisecond beyond it. Empty for nearly every result.
+    QHash<QPair<int, int>, int> finerFractions;
 
     int columnIndex(const QString &name) const;
     // Value of the first row, or a null QVariant when there is none.
     QVariant firstValue(const QString &name) const;
 };
+
+Q_DECLARE_METATYPE(FbTimestamp)

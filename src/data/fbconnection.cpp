@@ -4,11 +4,14 @@
 #include "datetimes.h"
 #include "fbapi.h"
 #include "fberror.h"
+#include "fbwatchdog.h"
+#include "schema.h"
 #include "sqlparameters.h"
 
-#include <QElapsedTimer>
-
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Firebird;
@@ -17,7 +20,19 @@ namespace {
 
 constexpr int kMaxCachedStatements = 128;
 constexpr int kReopenPauseSeconds = 3;
+// The first connection of a run may take its time: nothing is shown yet, and a slow server
+// is better than none. Later attempts run beside the windows and only need an end.
 constexpr int kConnectTimeoutSeconds = 10;
+constexpr int kReopenTimeoutSeconds = 5;
+// How long a data access waits for a reconnection it started, unless the previous one failed:
+// long enough for a server that is back (or was only restarted), short enough not to be a
+// freeze. While the server stays away, calls do not wait at all.
+constexpr auto kReopenWait = std::chrono::milliseconds(500);
+// A write waits this long for a row another transaction holds, then fails as a conflict.
+constexpr int kLockTimeoutSeconds = 3;
+// A request without an answer for this long is taken as a lost server. Above the lock
+// timeout, so that a lock wait ends with its own error first.
+constexpr auto kAnswerLimit = std::chrono::milliseconds(5000);
 constexpr unsigned kCharsetNone = 0;
 constexpr unsigned kCharsetOctets = 1;
 
@@ -73,10 +88,13 @@ QDate decodeDate(ISC_DATE date)
     return QDate(int(y), int(m), int(d));
 }
 
-QTime decodeTime(ISC_TIME time)
+// fractions are ten-thousandths of a second; what a QTime cannot hold goes to *tenthsOfMs.
+QTime decodeTime(ISC_TIME time, int *tenthsOfMs = nullptr)
 {
     unsigned h = 0, mi = 0, s = 0, fractions = 0;
     FbApi::util()->decodeTime(time, &h, &mi, &s, &fractions);
+    if (tenthsOfMs)
+        *tenthsOfMs = int(fractions % 10);
     return QTime(int(h), int(mi), int(s), int(fractions / 10));
 }
 
@@ -85,10 +103,10 @@ ISC_DATE encodeDate(const QDate &date)
     return FbApi::util()->encodeDate(unsigned(date.year()), unsigned(date.month()), unsigned(date.day()));
 }
 
-ISC_TIME encodeTime(const QTime &time)
+ISC_TIME encodeTime(const QTime &time, int tenthsOfMs = 0)
 {
     return FbApi::util()->encodeTime(unsigned(time.hour()), unsigned(time.minute()), unsigned(time.second()),
-                                     unsigned(time.msec()) * 10);
+                                     unsigned(time.msec()) * 10 + unsigned(tenthsOfMs));
 }
 
 // Where and how an output column lies in the fetched message. Read once per statement: asking
@@ -119,7 +137,8 @@ std::vector<OutputColumn> outputLayout(IMessageMetadata *meta, ThrowStatusWrappe
     return layout;
 }
 
-QVariant readValue(const OutputColumn &column, const unsigned char *buffer)
+// A timestamp's tenths of a millisecond beyond the returned value go to *tenthsOfMs.
+QVariant readValue(const OutputColumn &column, const unsigned char *buffer, int *tenthsOfMs = nullptr)
 {
     const unsigned char *nullPtr = buffer + column.nullOffset;
     if (*reinterpret_cast<const short *>(nullPtr))
@@ -171,7 +190,7 @@ QVariant readValue(const OutputColumn &column, const unsigned char *buffer)
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP v;
         std::memcpy(&v, data, sizeof v);
-        return DateTimes::make(decodeDate(v.timestamp_date), decodeTime(v.timestamp_time));
+        return DateTimes::make(decodeDate(v.timestamp_date), decodeTime(v.timestamp_time, tenthsOfMs));
     }
     case SQL_TYPE_DATE: {
         ISC_DATE v;
@@ -215,6 +234,18 @@ ParamSlot slotFor(const QVariant &value, unsigned serverType, unsigned serverLen
     if (!value.isValid() || value.isNull())
         return slot;
     slot.isNull = false;
+    if (value.metaType() == QMetaType::fromType<FbTimestamp>()) {
+        // A stored value named exactly, to the ten-thousandth of a second.
+        const auto exact = value.value<FbTimestamp>();
+        const QDateTime dt = DateTimes::toWallClock(exact.dateTime);
+        ISC_TIMESTAMP ts;
+        ts.timestamp_date = encodeDate(dt.date());
+        ts.timestamp_time = encodeTime(dt.time(), exact.tenthsOfMs);
+        slot.type = SQL_TIMESTAMP;
+        slot.length = sizeof ts;
+        slot.bytes = QByteArray(reinterpret_cast<const char *>(&ts), sizeof ts);
+        return slot;
+    }
     switch (value.metaType().id()) {
     case QMetaType::Bool: {
         slot.type = SQL_BOOLEAN;
@@ -324,29 +355,97 @@ QVariant FbResult::firstValue(const QString &name) const
     return rows.first().at(index);
 }
 
+// An attachment just opened, with what was learnt while opening it.
+struct FbConnection::Opened
+{
+    IAttachment *attachment = nullptr;
+    std::optional<ClockSample> clockSample;
+};
+
+// One reconnection over the network, on a thread of its own. The thread owns nothing of the
+// connection: it hands the attachment (or the error) over through this object, and one that
+// nobody waits for any more is detached by the thread itself.
+struct FbConnection::Reopen
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    Opened opened;
+    QString error;
+    std::thread thread;
+
+    bool isDone()
+    {
+        const std::lock_guard lock(mutex);
+        return done;
+    }
+};
+
+// Arms the watchdog for the exchanges of one call with a server. Nothing is armed for the
+// embedded engine, which has no network to wait for.
+class FbConnection::Request final
+{
+public:
+    explicit Request(FbConnection &connection)
+        : m_watchdog(connection.m_attachment ? connection.m_watchdog.get() : nullptr)
+    {
+        if (m_watchdog)
+            m_watchdog->arm(connection.m_attachment);
+    }
+    ~Request()
+    {
+        if (m_watchdog)
+            m_watchdog->disarm();
+    }
+    Q_DISABLE_COPY_MOVE(Request)
+
+    void answered()
+    {
+        if (m_watchdog)
+            m_watchdog->progress();
+    }
+
+private:
+    FbWatchdog *m_watchdog;
+};
+
 FbConnection::FbConnection(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
 
 FbConnection::~FbConnection()
 {
     disconnect();
+    // Bounded by the attempts' connect timeout.
+    reapAbandoned(true);
 }
 
-void FbConnection::connect()
+QString FbConnection::unreachableText()
 {
-    if (m_attachment)
-        return;
+    return QStringLiteral("データベースと接続できません。");
+}
+
+bool FbConnection::isRemote() const
+{
+    return !Schema::isLocalPath(m_database);
+}
+
+FbConnection::Opened FbConnection::open(const QString &location, const DatabaseAccount &account,
+                                        int connectTimeout, bool sampleClock)
+{
+    Opened opened;
     FbApi::Status status;
     try {
         IXpbBuilder *dpb = FbApi::util()->getXpbBuilder(status.get(), IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(status.get(), isc_dpb_user_name, m_account.user.toUtf8().constData());
-        dpb->insertString(status.get(), isc_dpb_password, m_account.password.toUtf8().constData());
-        dpb->insertString(status.get(), isc_dpb_lc_ctype, "SJIS_0208");
-        dpb->insertInt(status.get(), isc_dpb_connect_timeout, kConnectTimeoutSeconds);
-        const QByteArray location = locationBytes(m_database);
         try {
-            m_attachment = FbApi::provider()->attachDatabase(status.get(), location.constData(),
-                                                             dpb->getBufferLength(status.get()),
-                                                             dpb->getBuffer(status.get()));
+            dpb->insertString(status.get(), isc_dpb_user_name, account.user.toUtf8().constData());
+            dpb->insertString(status.get(), isc_dpb_password, account.password.toUtf8().constData());
+            dpb->insertString(status.get(), isc_dpb_lc_ctype, "SJIS_0208");
+            dpb->insertInt(status.get(), isc_dpb_connect_timeout, connectTimeout);
+            const QByteArray path = locationBytes(location);
+            FbApi::clearStaleErrno();
+            opened.attachment = FbApi::provider()->attachDatabase(status.get(), path.constData(),
+                                                                  dpb->getBufferLength(status.get()),
+                                                                  dpb->getBuffer(status.get()));
         } catch (...) {
             dpb->dispose();
             throw;
@@ -355,26 +454,100 @@ void FbConnection::connect()
     } catch (const FbException &e) {
         FbApi::rethrow(e);
     }
+    if (!sampleClock)
+        return opened;
+    // Read with the attachment's first statement, so that the two clocks are read a round
+    // trip apart at most. A server that cannot be asked leaves no sample.
+    ITransaction *transaction = nullptr;
+    IStatement *statement = nullptr;
+    IMessageMetadata *output = nullptr;
+    IResultSet *cursor = nullptr;
+    try {
+        transaction = opened.attachment->startTransaction(status.get(), 0, nullptr);
+        const char sql[] = "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE";
+        statement = opened.attachment->prepare(status.get(), transaction, 0, sql, SQL_DIALECT_V6,
+                                               IStatement::PREPARE_PREFETCH_METADATA);
+        output = statement->getOutputMetadata(status.get());
+        const std::vector<OutputColumn> layout = outputLayout(output, status.get());
+        std::vector<unsigned char> buffer(output->getMessageLength(status.get()), 0);
+        cursor = statement->openCursor(status.get(), transaction, nullptr, nullptr, output, 0);
+        const bool fetched = cursor->fetchNext(status.get(), buffer.data()) == IStatus::RESULT_OK;
+        const QDateTime pc = DateTimes::nowLocal();
+        cursor->close(status.get());
+        cursor = nullptr;
+        if (fetched && !layout.empty()) {
+            const QVariant server = readValue(layout.front(), buffer.data());
+            if (server.isValid() && !server.isNull())
+                opened.clockSample = ClockSample{server.toDateTime(), pc};
+        }
+        output->release();
+        output = nullptr;
+        statement->free(status.get());
+        statement = nullptr;
+        transaction->commit(status.get());
+        transaction = nullptr;
+    } catch (...) {
+        try {
+            if (cursor)
+                cursor->release();
+            if (output)
+                output->release();
+            if (statement)
+                statement->release();
+            if (transaction)
+                transaction->rollback(status.get());
+        } catch (...) {
+            if (transaction)
+                transaction->release();
+        }
+    }
+    return opened;
+}
+
+void FbConnection::adopt(Opened &&opened)
+{
+    m_attachment = opened.attachment;
+    m_clockSample = opened.clockSample;
     m_openedOnce = true;
+    m_unreachable = false;
     m_lastFailedReopen = {};
+    // Only a network can leave a request unanswered; a local request is never cut short.
+    if (!isRemote())
+        m_watchdog.reset();
+    else if (!m_watchdog)
+        m_watchdog = std::make_unique<FbWatchdog>(kAnswerLimit);
     emit connectionChanged(true);
+}
+
+void FbConnection::connect()
+{
+    if (m_attachment)
+        return;
+    abandonReopen();
+    adopt(open(m_database, m_account, kConnectTimeoutSeconds, m_samplesClock));
 }
 
 void FbConnection::disconnect() noexcept
 {
+    abandonReopen();
     if (!m_attachment)
         return;
     rollback();
     releaseStatements();
     try {
-        FbApi::Status status;
-        m_attachment->detach(status.get());
+        {
+            const Request request(*this);
+            FbApi::Status status;
+            FbApi::clearStaleErrno();
+            m_attachment->detach(status.get());
+        }
         m_attachment = nullptr;
     } catch (...) {
         // The server may already be gone; drop our side of the attachment.
         dropAttachment();
     }
     m_attachment = nullptr;
+    m_clockSample.reset();
     emit connectionChanged(false);
 }
 
@@ -388,12 +561,14 @@ void FbConnection::dropAttachment() noexcept
     }
     m_transaction = nullptr;
     try {
+        FbApi::clearStaleErrno();
         if (m_attachment)
             m_attachment->release();
     } catch (...) {
     }
     const bool was = m_attachment != nullptr;
     m_attachment = nullptr;
+    m_clockSample.reset();
     if (was)
         emit connectionChanged(false);
 }
@@ -407,21 +582,170 @@ void FbConnection::releaseStatements() noexcept
     m_statements.clear();
 }
 
+void FbConnection::startReopen()
+{
+    // Shared with the thread, which may outlive this connection (see reapAbandoned()).
+    auto state = std::make_shared<Reopen>();
+    const QString location = m_database;
+    const DatabaseAccount account = m_account;
+    const bool sampleClock = m_samplesClock;
+    state->thread = std::thread([state, location, account, sampleClock] {
+        Opened opened;
+        QString error;
+        try {
+            opened = open(location, account, kReopenTimeoutSeconds, sampleClock);
+        } catch (const FbError &e) {
+            error = unreachableText() + QStringLiteral("\r\n") + e.message();
+        } catch (...) {
+            error = unreachableText();
+        }
+        std::unique_lock lock(state->mutex);
+        if (state->abandoned && opened.attachment) {
+            lock.unlock();
+            // Nobody takes this attachment any more.
+            try {
+                FbApi::Status status;
+                FbApi::clearStaleErrno();
+                opened.attachment->detach(status.get());
+            } catch (...) {
+                opened.attachment->release();
+            }
+            opened.attachment = nullptr;
+            lock.lock();
+        }
+        state->opened = opened;
+        state->error = error;
+        state->done = true;
+        lock.unlock();
+        state->finished.notify_all();
+    });
+    m_reopen = std::move(state);
+}
+
+bool FbConnection::collectReopen()
+{
+    Reopen &state = *m_reopen;
+    state.thread.join();
+    Opened opened = state.opened;
+    const QString error = state.error;
+    m_reopen.reset();
+    if (opened.attachment) {
+        adopt(std::move(opened));
+        return true;
+    }
+    reopenFailed(error);
+    return false;
+}
+
+void FbConnection::reopenFailed(const QString &message)
+{
+    m_unreachable = true;
+    m_lastFailedReopen = QDateTime::currentDateTimeUtc();
+    m_lastReopenError = message;
+}
+
+void FbConnection::abandonReopen() noexcept
+{
+    if (!m_reopen)
+        return;
+    {
+        const std::lock_guard lock(m_reopen->mutex);
+        m_reopen->abandoned = true;
+        // An attachment already handed over is detached by its new owner: this thread.
+        if (m_reopen->opened.attachment) {
+            try {
+                FbApi::Status status;
+                FbApi::clearStaleErrno();
+                m_reopen->opened.attachment->detach(status.get());
+            } catch (...) {
+                m_reopen->opened.attachment->release();
+            }
+            m_reopen->opened.attachment = nullptr;
+        }
+    }
+    m_abandoned.push_back(std::move(m_reopen));
+    reapAbandoned(false);
+}
+
+void FbConnection::reapAbandoned(bool wait) noexcept
+{
+    for (auto it = m_abandoned.begin(); it != m_abandoned.end();) {
+        Reopen &state = **it;
+        bool done = false;
+        {
+            std::unique_lock lock(state.mutex);
+            // The attempts end by their connect timeout; one that does not (a server that
+            // stopped in the middle of the attach) is left to end on its own.
+            if (wait)
+                state.finished.wait_for(lock, std::chrono::seconds(kReopenTimeoutSeconds + 1),
+                                        [&state] { return state.done; });
+            done = state.done;
+        }
+        if (done)
+            state.thread.join();
+        else if (wait)
+            state.thread.detach();
+        if (done || wait)
+            it = m_abandoned.erase(it);
+        else
+            ++it;
+    }
+}
+
 void FbConnection::ensureConnected()
 {
     if (m_attachment)
         return;
     if (!m_openedOnce)
         throw FbError(QStringLiteral("データベースに接続されていません。"));
-    if (m_lastFailedReopen.isValid() &&
-        m_lastFailedReopen.secsTo(QDateTime::currentDateTimeUtc()) < kReopenPauseSeconds)
-        throw FbError(m_lastReopenError);
+    reapAbandoned(false);
+    if (!isRemote()) {
+        // The embedded engine has no network to wait for: it answers at once either way.
+        if (m_lastFailedReopen.isValid() &&
+            m_lastFailedReopen.secsTo(QDateTime::currentDateTimeUtc()) < kReopenPauseSeconds)
+            throw FbError(m_lastReopenError);
+        try {
+            adopt(open(m_database, m_account, kConnectTimeoutSeconds, m_samplesClock));
+        } catch (const FbError &e) {
+            reopenFailed(e.message());
+            throw;
+        }
+        return;
+    }
+    if (m_reopen) {
+        if (!m_reopen->isDone())
+            throw FbError(m_unreachable ? m_lastReopenError : unreachableText());
+        if (!collectReopen())
+            throw FbError(m_lastReopenError);
+    } else {
+        if (m_lastFailedReopen.isValid() &&
+            m_lastFailedReopen.secsTo(QDateTime::currentDateTimeUtc()) < kReopenPauseSeconds)
+            throw FbError(m_lastReopenError);
+        startReopen();
+        if (!m_unreachable) {
+            std::unique_lock lock(m_reopen->mutex);
+            m_reopen->finished.wait_for(lock, kReopenWait, [this] { return m_reopen->done; });
+        }
+        if (!m_reopen->isDone())
+            throw FbError(m_unreachable ? m_lastReopenError : unreachableText());
+        if (!collectReopen())
+            throw FbError(m_lastReopenError);
+    }
+    // A listener of connectionChanged may have run into the next outage already.
+    if (!m_attachment)
+        throw FbError(unreachableText());
+}
+
+void FbConnection::rethrow(const FbException &error)
+{
     try {
-        connect();
-    } catch (const FbError &e) {
-        m_lastFailedReopen = QDateTime::currentDateTimeUtc();
-        m_lastReopenError = e.message();
-        throw;
+        FbApi::rethrow(error);
+    } catch (const FbError &lost) {
+        if (!lost.isConnectionLost())
+            throw;
+        dropAttachment();
+        // Said in the program's words first: the user reads why, then Firebird's detail.
+        throw FbError(unreachableText() + QStringLiteral("\r\n") + lost.message(), lost.codes());
     }
 }
 
@@ -435,6 +759,10 @@ ITransaction *FbConnection::beginTransaction(bool readOnly)
         tpb->insertTag(status.get(), isc_tpb_rec_version);
         tpb->insertTag(status.get(), isc_tpb_wait);
         tpb->insertTag(status.get(), readOnly ? isc_tpb_read : isc_tpb_write);
+        // A row held by another client's transaction that nobody ends (its PC lost the network)
+        // would otherwise hold this one until the server notices, minutes or hours later.
+        if (!readOnly)
+            tpb->insertInt(status.get(), isc_tpb_lock_timeout, kLockTimeoutSeconds);
         transaction = m_attachment->startTransaction(status.get(), tpb->getBufferLength(status.get()),
                                                      tpb->getBuffer(status.get()));
     } catch (...) {
@@ -451,15 +779,10 @@ void FbConnection::startTransaction()
         throw FbError(QStringLiteral("トランザクションはすでに開始されています。"));
     ensureConnected();
     try {
+        const Request request(*this);
         m_transaction = beginTransaction(false);
     } catch (const FbException &e) {
-        try {
-            FbApi::rethrow(e);
-        } catch (const FbError &error) {
-            if (error.isConnectionLost())
-                dropAttachment();
-            throw;
-        }
+        rethrow(e);
     }
 }
 
@@ -469,19 +792,14 @@ void FbConnection::commit()
         return;
     ITransaction *transaction = m_transaction;
     try {
+        const Request request(*this);
         FbApi::Status status;
         transaction->commit(status.get());
         m_transaction = nullptr;
     } catch (const FbException &e) {
         // A transaction that cannot commit is rolled back so that nothing is left half done.
         rollback();
-        try {
-            FbApi::rethrow(e);
-        } catch (const FbError &error) {
-            if (error.isConnectionLost())
-                dropAttachment();
-            throw;
-        }
+        rethrow(e);
     }
 }
 
@@ -492,6 +810,7 @@ void FbConnection::rollback() noexcept
     ITransaction *transaction = m_transaction;
     m_transaction = nullptr;
     try {
+        const Request request(*this);
         FbApi::Status status;
         transaction->rollback(status.get());
     } catch (...) {
@@ -536,7 +855,7 @@ FbConnection::Prepared &FbConnection::prepared(const QString &sql, ITransaction 
         p->layout = outputLayout(p->output, status.get());
     } catch (const FbException &e) {
         p->release();
-        FbApi::rethrow(e);
+        rethrow(e);
     }
     Prepared *raw = p.release();
     m_statements.insert(sql, raw);
@@ -564,6 +883,7 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
     IMessageMetadata *inputMeta = nullptr;
     IMetadataBuilder *builder = nullptr;
     try {
+        Request request(*this);
         FbApi::Status status;
         // A read-only read-committed transaction is committed by the engine as it starts, so
         // a read of its own costs nothing; a read-write one writes the transaction inventory
@@ -636,10 +956,16 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
             std::vector<unsigned char> outBuffer(qMax(outLength, 1u), 0);
             const unsigned outCount = p.output->getCount(status.get());
             auto readRow = [&]() {
+                request.answered();
                 QVector<QVariant> row;
                 row.resize(int(outCount));
-                for (unsigned i = 0; i < outCount; ++i)
-                    row[int(i)] = readValue(p.layout[i], outBuffer.data());
+                const int rowIndex = int(result.rows.size());
+                for (unsigned i = 0; i < outCount; ++i) {
+                    int tenthsOfMs = 0;
+                    row[int(i)] = readValue(p.layout[i], outBuffer.data(), &tenthsOfMs);
+                    if (tenthsOfMs != 0)
+                        result.finerFractions.insert({rowIndex, int(i)}, tenthsOfMs);
+                }
                 result.rows << std::move(row);
             };
 
@@ -687,13 +1013,7 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
             throw;
         }
     } catch (const FbException &e) {
-        try {
-            FbApi::rethrow(e);
-        } catch (const FbError &error) {
-            if (error.isConnectionLost())
-                dropAttachment();
-            throw;
-        }
+        rethrow(e);
     }
     return result;
 }
@@ -703,18 +1023,13 @@ QByteArray FbConnection::infoRequest(const QByteArray &items)
     ensureConnected();
     QByteArray buffer(1024, '\0');
     try {
+        const Request request(*this);
         FbApi::Status status;
         m_attachment->getInfo(status.get(), unsigned(items.size()),
                               reinterpret_cast<const unsigned char *>(items.constData()),
                               unsigned(buffer.size()), reinterpret_cast<unsigned char *>(buffer.data()));
     } catch (const FbException &e) {
-        try {
-            FbApi::rethrow(e);
-        } catch (const FbError &error) {
-            if (error.isConnectionLost())
-                dropAttachment();
-            throw;
-        }
+        rethrow(e);
     }
     return buffer;
 }
@@ -810,9 +1125,11 @@ void FbConnection::createDatabase(const QString &location, const DatabaseAccount
             dpb->insertInt(status.get(), isc_dpb_page_size, pageSize);
             dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
             const QByteArray path = locationBytes(location);
+            FbApi::clearStaleErrno();
             IAttachment *attachment = FbApi::provider()->createDatabase(status.get(), path.constData(),
                                                                         dpb->getBufferLength(status.get()),
                                                                         dpb->getBuffer(status.get()));
+            FbApi::clearStaleErrno();
             attachment->detach(status.get());
         } catch (...) {
             dpb->dispose();

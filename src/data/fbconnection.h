@@ -11,8 +11,13 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
+#include <vector>
+
+class FbWatchdog;
 
 namespace Firebird {
+class FbException;
 class IAttachment;
 class ITransaction;
 } // namespace Firebird
@@ -24,13 +29,16 @@ using FbParams = QVariantMap;
 //
 // Every statement takes its values as parameters; text goes to and from the database in
 // Windows-31J through the SJIS_0208 connection character set. Transactions are read
-// committed, record version, wait on locks, committed hard. A statement run while no
-// explicit transaction is open runs in one of its own, committed when it succeeds; for a
-// SELECT that one is read-only.
+// committed, record version, wait on locks, committed hard; a transaction that may write
+// waits for a lock a few seconds at most and then fails as a lock conflict. A statement run
+// while no explicit transaction is open runs in one of its own, committed when it succeeds;
+// for a SELECT that one is read-only.
 //
 // A connection that was open once re-opens itself on the next data access after it was
-// closed or lost (server restarted, network back); attempts are spaced a few seconds apart
-// so that an unreachable server does not stall every call.
+// closed or lost (server restarted, network back). Over the network the attempt runs on a
+// thread of its own: while it runs, and for a few seconds after it failed, data access fails
+// at once with the connection error instead of holding the window. A request that a server
+// leaves unanswered is ended after a few seconds, which counts as a lost connection.
 class FbConnection final : public QObject
 {
     Q_OBJECT
@@ -50,6 +58,8 @@ public:
 
     // Throws FbError with Firebird's text when the database cannot be opened.
     void connect();
+    // The text a data access fails with while the database cannot be reached.
+    static QString unreachableText();
     // Rolls back an open explicit transaction and closes the attachment; never throws.
     void disconnect() noexcept;
     bool isConnected() const { return m_attachment != nullptr; }
@@ -77,6 +87,18 @@ public:
     // One entry per attachment to the database, this one included.
     QStringList attachedUsers();
 
+    // The server's clock (CURRENT_TIMESTAMP, its local time) and this PC's, read together
+    // right after the attachment was opened.
+    struct ClockSample
+    {
+        QDateTime server;
+        QDateTime pc;
+    };
+    // Take a sample at every connection and reconnection (before connect()).
+    void setSamplesServerClock(bool samples) { m_samplesClock = samples; }
+    // The sample of the current attachment, if one was taken.
+    std::optional<ClockSample> clockSample() const { return m_clockSample; }
+
     // Creates an empty database file (dialect 3, default character set SJIS_0208).
     static void createDatabase(const QString &location, const DatabaseAccount &account, int pageSize = 8192);
     // Removes a database through an attachment of its own. Throws FbError, for example while
@@ -88,8 +110,21 @@ signals:
 
 private:
     struct Prepared;
+    struct Opened;
+    struct Reopen;
+    class Request;
 
+    bool isRemote() const;
+    static Opened open(const QString &location, const DatabaseAccount &account, int connectTimeout,
+                       bool sampleClock);
+    void adopt(Opened &&opened);
+    void startReopen();
+    bool collectReopen();
+    void abandonReopen() noexcept;
+    void reapAbandoned(bool wait) noexcept;
+    void reopenFailed(const QString &message);
     void ensureConnected();
+    [[noreturn]] void rethrow(const Firebird::FbException &error);
     Prepared &prepared(const QString &sql, Firebird::ITransaction *transaction);
     Firebird::ITransaction *beginTransaction(bool readOnly);
     QByteArray infoRequest(const QByteArray &items);
@@ -104,6 +139,14 @@ private:
     Firebird::ITransaction *m_transaction = nullptr;
     QHash<QString, Prepared *> m_statements;
     bool m_openedOnce = false;
+    bool m_samplesClock = false;
+    std::optional<ClockSample> m_clockSample;
+    // Reconnection: the attempt whose result is awaited, those given up on (joined once they
+    // end), and whether the last one failed, so that later calls stop waiting for one.
+    std::shared_ptr<Reopen> m_reopen;
+    std::vector<std::shared_ptr<Reopen>> m_abandoned;
+    bool m_unreachable = false;
     QDateTime m_lastFailedReopen;
     QString m_lastReopenError;
+    std::unique_ptr<FbWatchdog> m_watchdog;
 };

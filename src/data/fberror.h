@@ -11,14 +11,14 @@ class FbError : public ClockLogError
 public:
     explicit FbError(const QString &message, QList<qintptr> codes = {})
         : ClockLogError(message), m_codes(std::move(codes))
-    {
-    }
+    {}
 
     const QList<qintptr> &codes() const noexcept { return m_codes; }
     bool hasCode(qintptr code) const noexcept { return m_codes.contains(code); }
     // The attachment is gone (network error, server shut down): it must be re-opened.
     bool isConnectionLost() const noexcept;
-    // Another transaction holds or changed the row (update conflict, lock conflict, deadlock).
+    // Another transaction holds or changed the row (update conflict, lock conflict, deadlock),
+    // or the wait for its lock ran out.
     bool isLockConflict() const noexcept;
     // A statement named a column the table does not have (SQL error -206, "Column unknown").
     bool isColumnUnknown() const noexcept;

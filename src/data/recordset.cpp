@@ -11,8 +11,7 @@
 
 RecordSet::RecordSet(const QString &name, FbConnection &connection, QObject *parent)
     : QObject(parent), m_name(name), m_connection(connection)
-{
-}
+{}
 
 RecordSet::~RecordSet() = default;
 
@@ -142,6 +141,8 @@ void RecordSet::loadRows(const FbResult &result)
         calculate(row.values);
         m_rows << std::move(row);
     }
+    for (auto it = result.finerFractions.cbegin(); it != result.finerFractions.cend(); ++it)
+        m_rows[it.key().first].originalTenths.insert(it.key().second, it.value());
 }
 
 void RecordSet::close()
@@ -390,7 +391,7 @@ QVariant RecordSet::convert(const FieldDef &field, const QVariant &value) const
     case FieldKind::SmallInt: {
         bool ok = false;
         const int v = value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toInt(&ok)
-                                                                    : value.toInt(&ok);
+                                                                  : value.toInt(&ok);
         if (!ok)
             throw ClockLogError(QStringLiteral("'%1' は整数ではありません。").arg(value.toString()));
         return v;
@@ -436,7 +437,8 @@ void RecordSet::setValue(const QString &fieldName, const QVariant &value)
         if (auto bad = Cp932::firstUnencodable(text))
             throw EncodingError(Cp932::unencodableMessage(*bad));
         if (f.byteSize > 0 && Cp932::byteLength(text) > f.byteSize)
-            throw ClockLogError(QStringLiteral("%1 は %2 バイトまでしか入力できません。").arg(f.name).arg(f.byteSize));
+            throw ClockLogError(
+                QStringLiteral("%1 は %2 バイトまでしか入力できません。").arg(f.name).arg(f.byteSize));
     }
     m_buffer[index] = converted;
     ++m_changeDepth;
@@ -556,7 +558,8 @@ bool RecordSet::hasPendingChanges() const
 {
     if (!m_deleted.isEmpty())
         return true;
-    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row &r) { return r.status != Status::Unchanged; });
+    return std::any_of(m_rows.cbegin(), m_rows.cend(),
+                       [](const Row &r) { return r.status != Status::Unchanged; });
 }
 
 bool RecordSet::isWritable(const FieldDef &f) const
@@ -579,7 +582,11 @@ QString RecordSet::whereClause(const Row &row, FbParams &params) const
         } else {
             const QString name = QStringLiteral("OLD_") + f.name;
             terms << f.name + QStringLiteral(" = :") + name;
-            params.insert(name, old);
+            // Compared as stored: a fraction finer than the program's milliseconds would
+            // otherwise never match again.
+            const int tenths = row.originalTenths.value(i);
+            params.insert(name,
+                          tenths == 0 ? old : QVariant::fromValue(FbTimestamp{old.toDateTime(), tenths}));
         }
     }
     return terms.join(QStringLiteral(" AND "));
@@ -643,7 +650,8 @@ int RecordSet::apply()
         if (r.status != Status::Unchanged)
             changes << Change{r.sequence, &r, false};
     }
-    std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) { return a.sequence < b.sequence; });
+    std::sort(changes.begin(), changes.end(),
+              [](const Change &a, const Change &b) { return a.sequence < b.sequence; });
 
     try {
         // A transaction the caller already opened is used as it is and left to the caller.
@@ -677,6 +685,13 @@ int RecordSet::apply()
     for (Row &r : m_rows) {
         if (r.status != Status::Unchanged) {
             r.status = Status::Unchanged;
+            // A value written now is the program's own, to the millisecond.
+            for (auto it = r.originalTenths.begin(); it != r.originalTenths.end();) {
+                if (equal(r.values.at(it.key()), r.original.at(it.key())))
+                    ++it;
+                else
+                    it = r.originalTenths.erase(it);
+            }
             r.original = r.values.mid(0, stored);
         }
     }
@@ -723,7 +738,8 @@ void RecordSet::cancelUpdates()
 
 int RecordSet::storedFieldCount() const
 {
-    return int(std::count_if(m_fields.cbegin(), m_fields.cend(), [](const FieldDef &f) { return !f.calculated; }));
+    return int(
+        std::count_if(m_fields.cbegin(), m_fields.cend(), [](const FieldDef &f) { return !f.calculated; }));
 }
 
 double RecordSet::sum(const QString &field) const

@@ -146,6 +146,9 @@ private:
     {
         QVector<QVariant> values;
         QVector<QVariant> original;
+        // Stored timestamps of original finer than a millisecond: field → tenths of a
+        // millisecond beyond the value (see FbTimestamp).
+        QHash<int, int> originalTenths;
         Status status = Status::Unchanged;
         quint64 sequence = 0;
         int position = 0; // where a deleted row stood

@@ -5,11 +5,13 @@
 #include "fberror.h"
 #include "fbtransaction.h"
 #include "payperiod.h"
+#include "serverclockcheck.h"
 
 namespace {
 
-const QString kCardSql = QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = :SYAIN_ID AND CARD_DATE >= :S_DATE "
-                                        "AND CARD_DATE <= :E_DATE ORDER BY CARD_DATE");
+const QString kCardSql =
+    QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = :SYAIN_ID AND CARD_DATE >= :S_DATE "
+                   "AND CARD_DATE <= :E_DATE ORDER BY CARD_DATE");
 
 QDateTime dateTimeOf(const QVariant &v)
 {
@@ -60,30 +62,28 @@ void CALC_JITSUDO_TIME(RecordSet &cards)
 } // namespace
 
 TDM_db_m::TDM_db_m(const DatabaseAccount &account, QObject *parent)
-    : QObject(parent),
-      SQLC_DB(QStringLiteral("SQLC_DB")),
-      SQLC_ZIP(QStringLiteral("SQLC_ZIP")),
+    : QObject(parent), SQLC_DB(QStringLiteral("SQLC_DB")), SQLC_ZIP(QStringLiteral("SQLC_ZIP")),
       CDS_CLOCKLOG(QStringLiteral("CDS_CLOCKLOG"), SQLC_DB),
       CDS_CLOCKLOG_CSV(QStringLiteral("CDS_CLOCKLOG_CSV"), SQLC_DB),
-      CDS_KAISYA(QStringLiteral("CDS_KAISYA"), SQLC_DB),
-      CDS_SYAIN(QStringLiteral("CDS_SYAIN"), SQLC_DB),
-      CDS_Q_SYAIN(QStringLiteral("CDS_Q_SYAIN"), SQLC_DB),
-      CDS_Q_ZIP(QStringLiteral("CDS_Q_ZIP"), SQLC_ZIP),
+      CDS_KAISYA(QStringLiteral("CDS_KAISYA"), SQLC_DB), CDS_SYAIN(QStringLiteral("CDS_SYAIN"), SQLC_DB),
+      CDS_Q_SYAIN(QStringLiteral("CDS_Q_SYAIN"), SQLC_DB), CDS_Q_ZIP(QStringLiteral("CDS_Q_ZIP"), SQLC_ZIP),
       SQLSP_CARD_ID(SQLC_DB, QStringLiteral("EXECUTE PROCEDURE STR_GET_CARD_ID")),
       SQLSP_SYAIN_ID(SQLC_DB, QStringLiteral("EXECUTE PROCEDURE STR_GET_SYAIN_ID")),
       SQLQ_SV_TIME(SQLC_DB, QStringLiteral("select current_timestamp as jikan from rdb$database")),
-      SQLQ_DELETE(SQLC_DB),
-      SQLQ_TMP(SQLC_DB),
-      SQLQ_TMP2(SQLC_DB),
+      SQLQ_DELETE(SQLC_DB), SQLQ_TMP(SQLC_DB), SQLQ_TMP2(SQLC_DB),
       SQLQ_ZIP_DELETE(SQLC_ZIP, QStringLiteral("DELETE FROM T_ZIP")),
-      SQLQ_ZIP_INSERT(SQLC_ZIP, QStringLiteral("INSERT INTO T_ZIP (ZIPCODE, TODOUHUKEN, SIKUTYOUSON, TYOUIKI) "
-                                               "VALUES (:ZIPCODE, :TODOUHUKEN, :SIKUTYOUSON, :TYOUIKI)"))
+      SQLQ_ZIP_INSERT(SQLC_ZIP,
+                      QStringLiteral("INSERT INTO T_ZIP (ZIPCODE, TODOUHUKEN, SIKUTYOUSON, TYOUIKI) "
+                                     "VALUES (:ZIPCODE, :TODOUHUKEN, :SIKUTYOUSON, :TYOUIKI)"))
 {
     SQLC_DB.setAccount(account);
     SQLC_ZIP.setAccount(account);
+    SQLC_DB.setSamplesServerClock(true);
+    connect(&SQLC_DB, &FbConnection::connectionChanged, this, &TDM_db_m::checkServerClock);
 
     CDS_CLOCKLOG.setCommandText(kCardSql);
-    CDS_CLOCKLOG.setUpdate(RecordSet::UpdateMode::ByKey, QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_ID"));
+    CDS_CLOCKLOG.setUpdate(RecordSet::UpdateMode::ByKey, QStringLiteral("T_CLOCKLOG"),
+                           QStringLiteral("CARD_ID"));
     setUpCardFields(CDS_CLOCKLOG, true);
 
     CDS_CLOCKLOG_CSV.setUpdate(RecordSet::UpdateMode::ReadOnly, QStringLiteral("T_CLOCKLOG"));
@@ -92,9 +92,11 @@ TDM_db_m::TDM_db_m(const DatabaseAccount &account, QObject *parent)
 
     CDS_KAISYA.setCommandText(QStringLiteral("SELECT * FROM T_KAISYA"));
     CDS_KAISYA.setUpdate(RecordSet::UpdateMode::AllColumns, QStringLiteral("T_KAISYA"));
-    CDS_KAISYA.setFieldDisplay(QStringLiteral("CHANGE_TIME"), QStringLiteral("h:mm"), Qt::AlignRight | Qt::AlignVCenter);
+    CDS_KAISYA.setFieldDisplay(QStringLiteral("CHANGE_TIME"), QStringLiteral("h:mm"),
+                               Qt::AlignRight | Qt::AlignVCenter);
     for (const char *f : {"KYUKEI_TIME1", "KYUKEI_TIME2", "KYUKEI_TIME3"})
-        CDS_KAISYA.setFieldDisplay(QString::fromLatin1(f), QStringLiteral("0.00 h"), Qt::AlignRight | Qt::AlignVCenter);
+        CDS_KAISYA.setFieldDisplay(QString::fromLatin1(f), QStringLiteral("0.00 h"),
+                                   Qt::AlignRight | Qt::AlignVCenter);
 
     CDS_SYAIN.setCommandText(QStringLiteral("SELECT * FROM T_SYAIN WHERE SYAIN_ID = :SYAIN_ID"));
     CDS_SYAIN.setUpdate(RecordSet::UpdateMode::ByKey, QStringLiteral("T_SYAIN"), QStringLiteral("SYAIN_ID"));
@@ -128,8 +130,15 @@ void TDM_db_m::setUpCardFields(RecordSet &set, bool withHandlers)
 
     set.addCalculatedField({QStringLiteral("YOBI"), FieldKind::Text, 4, true, false, {}, {}, centre, {}});
     for (const char *f : {"KINMU_H", "KINMU_M", "JITSUDO_H", "JITSUDO_M"})
-        set.addCalculatedField({QString::fromLatin1(f), FieldKind::Integer, 0, true, false, {}, QStringLiteral("00"),
-                                right, {}});
+        set.addCalculatedField({QString::fromLatin1(f),
+                                FieldKind::Integer,
+                                0,
+                                true,
+                                false,
+                                {},
+                                QStringLiteral("00"),
+                                right,
+                                {}});
     set.setCalcHandler(cardCalcFields);
     if (withHandlers) {
         set.setChangeHandler(QStringLiteral("IN_TIME"), CALC_KINMU_TIME);
@@ -165,6 +174,19 @@ QDateTime TDM_db_m::GET_SERVER_TIME()
         // The server cannot be asked: the PC's clock has to do.
     }
     return DateTimes::nowLocal();
+}
+
+void TDM_db_m::checkServerClock(bool connected)
+{
+    if (!connected)
+        return;
+    // A connection that could not read the server's clock leaves the last finding standing.
+    const std::optional<FbConnection::ClockSample> sample = SQLC_DB.clockSample();
+    if (!sample)
+        return;
+    m_serverClockWarning =
+        ServerClockCheck::warning(sample->server, sample->pc, ServerClockCheck::pcZoneId());
+    emit serverClockChecked(m_serverClockWarning);
 }
 
 bool TDM_db_m::SYAIN_DELETE(const QString &syainId)

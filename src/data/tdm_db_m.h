@@ -47,6 +47,9 @@ public:
     std::optional<int> STR_GET_SYAIN_ID();
     // The database server's clock, or the PC's when the query fails.
     QDateTime GET_SERVER_TIME();
+    // The warning about the server's clock found at the last connection of SQLC_DB, empty
+    // while the two clocks agree (see ServerClockCheck).
+    QString serverClockWarning() const { return m_serverClockWarning; }
     // Deletes the employee and every card of theirs in one transaction; false (and nothing
     // deleted) on any failure or while another explicit transaction is open.
     bool SYAIN_DELETE(const QString &syainId);
@@ -71,7 +74,12 @@ signals:
     // Emitted after this PC wrote cards or employees, so that open windows can follow.
     void cardsChanged();
     void employeesChanged();
+    // SQLC_DB connected again and its server's clock was compared with this PC's.
+    void serverClockChecked(const QString &warning);
 
 private:
     void setUpCardFields(RecordSet &set, bool withHandlers);
+    void checkServerClock(bool connected);
+
+    QString m_serverClockWarning;
 };

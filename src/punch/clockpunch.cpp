@@ -110,8 +110,18 @@ ClockPunch::Result ClockPunch::write(int row, bool seenPunched, bool arrival,
         if (locked)
             showStored(row, *locked);
         if (error.isLockConflict()) {
+            // Either a punch made elsewhere held the card and is stored now, or a change made
+            // elsewhere still holds it after the lock wait ran out; only the first is a punch
+            // already made.
             refreshSheet();
-            return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+            const int now = cards.findRow(QStringLiteral("CARD_ID"), cardId);
+            const QString field = arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
+            if (!seenPunched && now >= 0 && !RecordSet::isNullValue(cards.value(now, field)))
+                return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+            result.outcome = Outcome::Conflict;
+            result.message = conflictMessage();
+            m_prompter.error(result.message);
+            return result;
         }
         return fail(result, error.message());
     }

@@ -1,6 +1,7 @@
 #include "punchdialog.h"
 
 #include "cp932.h"
+#include "datamodules.h"
 #include "datetimes.h"
 #include "interaction.h"
 #include "japanesefont.h"
@@ -86,6 +87,27 @@ void PunchDialog::createRemarkAndButtons(int remarkTop, int buttonsTop, QWidget 
         setTabOrder(previous, E_BIKOU);
     setTabOrder(E_BIKOU, BB_OK);
     setTabOrder(BB_OK, Button2);
+
+    addClockWarning(buttonsTop + Button2->height() + 10);
+}
+
+void PunchDialog::addClockWarning(int top)
+{
+    const QString warning = m_services.data().DM_db_m.serverClockWarning();
+    if (warning.isEmpty())
+        return;
+    // Whoever punches sees it at the moment it matters; the dialog grows to hold it.
+    L_CLOCK_WARNING =
+        new QLabel(QString(warning).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), this);
+    L_CLOCK_WARNING->setObjectName(QStringLiteral("L_CLOCK_WARNING"));
+    L_CLOCK_WARNING->setWordWrap(true);
+    QPalette palette = L_CLOCK_WARNING->palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    L_CLOCK_WARNING->setPalette(palette);
+    const int width = ClientWidth - 2 * 12;
+    const int height = L_CLOCK_WARNING->heightForWidth(width);
+    L_CLOCK_WARNING->setGeometry(12, top, width, height);
+    setFixedSize(ClientWidth, top + height + 10);
 }
 
 void PunchDialog::setEmployeeText(const QString &employeeText)

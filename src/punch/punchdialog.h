@@ -36,6 +36,9 @@ public:
     QLineEdit *E_BIKOU = nullptr;
     QPushButton *BB_OK = nullptr;
     QPushButton *Button2 = nullptr;
+    // The warning about the database server's clock, in red below the buttons while the
+    // server's clock is off; null while it agrees with this PC's.
+    QLabel *L_CLOCK_WARNING = nullptr;
 
 protected:
     // caption: "出勤" or "退勤", as the window title and beside the time.
@@ -56,6 +59,7 @@ protected:
 
 private:
     void BB_OKClick();
+    void addClockWarning(int top);
 
     bool m_confirmed = false;
 };

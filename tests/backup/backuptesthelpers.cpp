@@ -132,7 +132,8 @@ bool runTool(const QString &program, const QStringList &arguments, QString *outp
     environment.insert(QStringLiteral("ISC_USER"), TestDatabase::account().user);
     environment.insert(QStringLiteral("ISC_PASSWORD"), TestDatabase::account().password);
     // The program's own runner: the tool gets no terminal to wait on when the tests run in one.
-    const ProcessRunner::Result result = QProcessRunner().run(program, arguments, environment, {});
+    const ProcessRunner::Result result =
+        QProcessRunner().run(program, arguments, environment, std::chrono::minutes(5), {});
     if (output)
         *output = QString::fromLocal8Bit(result.standardOutput + result.standardError);
     return result.started && !result.crashed && result.exitCode == 0;

@@ -502,6 +502,29 @@ private slots:
         QCOMPARE(again.DBE_NAME->text(), QStringLiteral("Other"));
     }
 
+    // The day-change time is edited by no window here, but another tool may have stored it with
+    // the 1/10,000 s Firebird keeps; the record must still save.
+    void savesARecordWhoseTimeHasAFinerFraction()
+    {
+        Fixture f;
+        QString output;
+        QVERIFY2(
+            f.services.database.isql(
+                QStringLiteral("UPDATE T_KAISYA SET CHANGE_TIME = '1899-12-30 04:30:00.0005';\nCOMMIT;\n"),
+                &output),
+            qPrintable(output));
+        TF_kaisya &d = f.open();
+        typeInto(d.DBE_NAME, QStringLiteral("Saved"));
+        d.A_COMMIT->trigger();
+        QVERIFY2(f.services.script.messages().isEmpty(),
+                 qPrintable(f.services.script.messageTexts().join('\n')));
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.stored(QStringLiteral("KAISYA_NAME")).toString(), QStringLiteral("Saved"));
+        QCOMPARE(
+            f.stored(QStringLiteral("CAST(EXTRACT(MILLISECOND FROM CHANGE_TIME) * 10 AS INTEGER)")).toInt(),
+            5);
+    }
+
     void emptyTableGetsItsRowOnTheFirstSave()
     {
         Fixture f;

@@ -18,7 +18,7 @@ private slots:
         const ProcessRunner::Result result =
             runner.run(QStringLiteral("sh"),
                        {QStringLiteral("-c"), QStringLiteral("echo $$ $(cut -d' ' -f6 /proc/$$/stat)")},
-                       QProcessEnvironment::systemEnvironment(), {});
+                       QProcessEnvironment::systemEnvironment(), std::chrono::seconds(30), {});
         QVERIFY2(result.started, qPrintable(result.errorString));
         QCOMPARE(result.exitCode, 0);
         const QStringList ids =

@@ -5,6 +5,7 @@
 #include "fbtransaction.h"
 #include "testdatabase.h"
 
+#include <QProcess>
 #include <QtTest>
 
 class tst_FbConnection : public QObject
@@ -28,9 +29,12 @@ private slots:
         QFETCH(QString, text);
         TestDatabase db;
         auto c = db.connection();
-        c->execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_BIKOU) VALUES (1, 'A', :B)"),
-                   {{QStringLiteral("B"), text}});
-        QCOMPARE(c->query(QStringLiteral("SELECT SYAIN_BIKOU FROM T_SYAIN")).firstValue(QStringLiteral("SYAIN_BIKOU")).toString(),
+        c->execute(
+            QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_BIKOU) VALUES (1, 'A', :B)"),
+            {{QStringLiteral("B"), text}});
+        QCOMPARE(c->query(QStringLiteral("SELECT SYAIN_BIKOU FROM T_SYAIN"))
+                     .firstValue(QStringLiteral("SYAIN_BIKOU"))
+                     .toString(),
                  text);
         // The bytes in the column are Windows-31J: ① is 0x87 0x40.
         if (text.startsWith(QChar(0x2460))) {
@@ -49,12 +53,15 @@ private slots:
         c->execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, 'A', :N)"),
                    {{QStringLiteral("N"), hundred}});
         try {
-            c->execute(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = :N"), {{QStringLiteral("N"), hundred + QChar(0x5c71)}});
+            c->execute(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = :N"),
+                       {{QStringLiteral("N"), hundred + QChar(0x5c71)}});
             QFAIL("a 202-byte name was accepted");
         } catch (const FbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("truncation")), qPrintable(e.message()));
         }
-        QCOMPARE(db.query(QStringLiteral("SELECT SYAIN_NAME FROM T_SYAIN")).firstValue(QStringLiteral("SYAIN_NAME")).toString(),
+        QCOMPARE(db.query(QStringLiteral("SELECT SYAIN_NAME FROM T_SYAIN"))
+                     .firstValue(QStringLiteral("SYAIN_NAME"))
+                     .toString(),
                  hundred);
     }
 
@@ -63,8 +70,9 @@ private slots:
         TestDatabase db;
         auto c = db.connection();
         try {
-            c->execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, 'A', :N)"),
-                       {{QStringLiteral("N"), QStringLiteral("山田😀")}});
+            c->execute(
+                QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, 'A', :N)"),
+                {{QStringLiteral("N"), QStringLiteral("山田😀")}});
             QFAIL("an emoji reached the database");
         } catch (const EncodingError &e) {
             QVERIFY(e.message().contains(QStringLiteral("😀")));
@@ -79,15 +87,18 @@ private slots:
         db.addEmployee(1, QStringLiteral("A"), QStringLiteral("山田"));
         auto c = db.connection();
         const QString hostile = QStringLiteral("' OR ''='"); // fits the 10-byte column
-        const FbResult r = c->query(QStringLiteral("SELECT * FROM T_SYAIN WHERE SYAIN_CD = :CD"), {{QStringLiteral("CD"), hostile}});
+        const FbResult r = c->query(QStringLiteral("SELECT * FROM T_SYAIN WHERE SYAIN_CD = :CD"),
+                                    {{QStringLiteral("CD"), hostile}});
         QCOMPARE(r.rows.size(), 0);
         // A text compared with an integer column is converted by the server.
-        QCOMPARE(c->query(QStringLiteral("SELECT * FROM T_SYAIN WHERE SYAIN_ID = :ID"), {{QStringLiteral("ID"), QStringLiteral("1")}})
+        QCOMPARE(c->query(QStringLiteral("SELECT * FROM T_SYAIN WHERE SYAIN_ID = :ID"),
+                          {{QStringLiteral("ID"), QStringLiteral("1")}})
                      .rows.size(),
                  1);
         // A name used twice gets the value in both places; a colon inside quotes is text.
         const FbResult twice = c->query(
-            QStringLiteral("SELECT ':NOT_A_PARAM' AS T FROM T_SYAIN WHERE SYAIN_ID = :ID OR SYAIN_ID = :ID + 1"),
+            QStringLiteral(
+                "SELECT ':NOT_A_PARAM' AS T FROM T_SYAIN WHERE SYAIN_ID = :ID OR SYAIN_ID = :ID + 1"),
             {{QStringLiteral("ID"), 0}});
         QCOMPARE(twice.rows.size(), 1);
         // A literal is a CHAR, padded to its bytes.
@@ -99,9 +110,12 @@ private slots:
         TestDatabase db;
         auto c = db.connection();
         const QDateTime in = DateTimes::make(QDate(2021, 3, 5), QTime(8, 15));
-        c->execute(QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, KYUKEI_TIME) "
-                                  "VALUES (7, 1, :D, :I, :K)"),
-                   {{QStringLiteral("D"), QDate(2021, 3, 5)}, {QStringLiteral("I"), in}, {QStringLiteral("K"), 0.1667}});
+        c->execute(
+            QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, KYUKEI_TIME) "
+                           "VALUES (7, 1, :D, :I, :K)"),
+            {{QStringLiteral("D"), QDate(2021, 3, 5)},
+             {QStringLiteral("I"), in},
+             {QStringLiteral("K"), 0.1667}});
         const FbResult r = c->query(QStringLiteral("SELECT * FROM T_CLOCKLOG"));
         QCOMPARE(r.firstValue(QStringLiteral("CARD_ID")).toInt(), 7);
         QCOMPARE(r.firstValue(QStringLiteral("CARD_DATE")).toDateTime(), DateTimes::make(QDate(2021, 3, 5)));
@@ -116,8 +130,10 @@ private slots:
         TestDatabase db;
         db.addEmployee(1, QStringLiteral("A"), QStringLiteral("a"));
         auto c = db.connection();
-        QCOMPARE(c->execute(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = 'b' WHERE SYAIN_ID = 1")), quint64(1));
-        QCOMPARE(c->execute(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = 'b' WHERE SYAIN_ID = 2")), quint64(0));
+        QCOMPARE(c->execute(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = 'b' WHERE SYAIN_ID = 1")),
+                 quint64(1));
+        QCOMPARE(c->execute(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = 'b' WHERE SYAIN_ID = 2")),
+                 quint64(0));
     }
 
     void scopedTransactionRollsBackUnlessCommitted()
@@ -165,8 +181,32 @@ private slots:
         auto c = db.connection();
         c->disconnect();
         QVERIFY(!c->isConnected());
-        QCOMPARE(c->query(QStringLiteral("SELECT COUNT(*) AS N FROM T_KAISYA")).firstValue(QStringLiteral("N")).toInt(), 1);
+        QCOMPARE(c->query(QStringLiteral("SELECT COUNT(*) AS N FROM T_KAISYA"))
+                     .firstValue(QStringLiteral("N"))
+                     .toInt(),
+                 1);
         QVERIFY(c->isConnected());
+    }
+
+    // A signal that cut a sleep or a poll of this thread short (SIGTERM at logout, SIGCHLD of
+    // the backup tool started at exit) leaves errno at EINTR; closing the database must still
+    // end. In a process of its own, which the test can give up on if it does not.
+    void closesAfterAnInterruptedCall()
+    {
+        TestDatabase db;
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(QStringLiteral(CLOCKLOG_DETACH_PROBE), {db.attendancePath()});
+        QVERIFY(probe.waitForStarted());
+        const bool ended = probe.waitForFinished(30000);
+        if (!ended) {
+            probe.kill();
+            probe.waitForFinished();
+        }
+        QVERIFY2(ended, "closing the database did not end");
+        const QByteArray output = probe.readAll();
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY2(output.contains("closed"), output.constData());
     }
 
     void serverInformation()

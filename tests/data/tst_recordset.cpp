@@ -11,7 +11,9 @@
 namespace {
 QString nameOf(const TestDatabase &db, int id)
 {
-    return db.query(QStringLiteral("SELECT SYAIN_NAME FROM T_SYAIN WHERE SYAIN_ID = :ID"), {{QStringLiteral("ID"), id}})
+    return db
+        .query(QStringLiteral("SELECT SYAIN_NAME FROM T_SYAIN WHERE SYAIN_ID = :ID"),
+               {{QStringLiteral("ID"), id}})
         .firstValue(QStringLiteral("SYAIN_NAME"))
         .toString();
 }
@@ -41,7 +43,9 @@ private slots:
         QVERIFY(!set.hasPendingChanges());
         QCOMPARE(nameOf(db, 1), QStringLiteral("山田太郎"));
         // Only the changed column was written: the other PC's reading survives.
-        QCOMPARE(db.query(QStringLiteral("SELECT SYAIN_NAME_KANA FROM T_SYAIN")).firstValue(QStringLiteral("SYAIN_NAME_KANA")).toString(),
+        QCOMPARE(db.query(QStringLiteral("SELECT SYAIN_NAME_KANA FROM T_SYAIN"))
+                     .firstValue(QStringLiteral("SYAIN_NAME_KANA"))
+                     .toString(),
                  QStringLiteral("やまだ"));
     }
 
@@ -59,7 +63,9 @@ private slots:
         QVERIFY(!company.lastApplyError().isEmpty());
         QVERIFY(company.hasPendingChanges());
         QCOMPARE(company.value(QStringLiteral("KAISYA_NAME")).toString(), QStringLiteral("株式会社テスト"));
-        QVERIFY(db.query(QStringLiteral("SELECT KAISYA_NAME FROM T_KAISYA")).firstValue(QStringLiteral("KAISYA_NAME")).isNull());
+        QVERIFY(db.query(QStringLiteral("SELECT KAISYA_NAME FROM T_KAISYA"))
+                    .firstValue(QStringLiteral("KAISYA_NAME"))
+                    .isNull());
         // Read again, the same edit goes through.
         company.cancelUpdates();
         company.refresh();
@@ -67,8 +73,56 @@ private slots:
         company.setValue(QStringLiteral("KAISYA_NAME"), QStringLiteral("株式会社テスト"));
         QCOMPARE(company.apply(), 0);
         const FbResult stored = db.query(QStringLiteral("SELECT KAISYA_NAME, CUT_TIME FROM T_KAISYA"));
-        QCOMPARE(stored.firstValue(QStringLiteral("KAISYA_NAME")).toString(), QStringLiteral("株式会社テスト"));
+        QCOMPARE(stored.firstValue(QStringLiteral("KAISYA_NAME")).toString(),
+                 QStringLiteral("株式会社テスト"));
         QCOMPARE(stored.firstValue(QStringLiteral("CUT_TIME")).toInt(), 15);
+    }
+
+    // Firebird keeps timestamps to 1/10,000 s; another tool may have stored such a fraction.
+    void applyByAllColumnsMatchesAFractionFinerThanMilliseconds()
+    {
+        TestDatabase db;
+        QString output;
+        QVERIFY2(db.isql(QStringLiteral(
+                             "UPDATE T_KAISYA SET CHANGE_TIME = '1899-12-30 05:00:00.0005';\nCOMMIT;\n"),
+                         &output),
+                 qPrintable(output));
+        auto tenths = [&db] {
+            return db
+                .query(
+                    QStringLiteral("SELECT CAST(EXTRACT(MILLISECOND FROM CHANGE_TIME) * 10 AS INTEGER) AS T "
+                                   "FROM T_KAISYA"))
+                .firstValue(QStringLiteral("T"))
+                .toInt();
+        };
+        QCOMPARE(tenths(), 5);
+        auto modules = db.open();
+        RecordSet &company = modules->DM_db_m.CDS_KAISYA;
+        company.open();
+        QCOMPARE(company.value(QStringLiteral("CHANGE_TIME")).toDateTime().time(), QTime(5, 0));
+
+        // Saved twice from one reading: the stored fraction is still what the set compares with.
+        for (const QString &name : {QStringLiteral("一回目"), QStringLiteral("二回目")}) {
+            company.edit();
+            company.setValue(QStringLiteral("KAISYA_NAME"), name);
+            company.post();
+            QVERIFY2(company.apply() == 0, qPrintable(company.lastApplyError()));
+            QCOMPARE(tenths(), 5);
+        }
+        // A time the program writes is its own, to the millisecond, and is compared as such.
+        company.edit();
+        company.setValue(QStringLiteral("CHANGE_TIME"), DateTimes::make(QDate(1899, 12, 30), QTime(6, 0)));
+        company.post();
+        QCOMPARE(company.apply(), 0);
+        QCOMPARE(tenths(), 0);
+        company.edit();
+        company.setValue(QStringLiteral("KAISYA_NAME"), QStringLiteral("三回目"));
+        company.post();
+        QVERIFY2(company.apply() == 0, qPrintable(company.lastApplyError()));
+        QCOMPARE(db.query(QStringLiteral("SELECT KAISYA_NAME FROM T_KAISYA"))
+                     .firstValue(QStringLiteral("KAISYA_NAME"))
+                     .toString(),
+                 QStringLiteral("三回目"));
     }
 
     void applyOnADeletedRowFails()
@@ -155,10 +209,13 @@ private slots:
         cards.append();
         cards.setValue(QStringLiteral("CARD_ID"), 1);
         cards.setValue(QStringLiteral("BIKOU"), QString(100, QChar(0x5c71)));
-        QVERIFY_THROWS_EXCEPTION(ClockLogError, cards.setValue(QStringLiteral("BIKOU"), QString(101, QChar(0x5c71))));
-        QVERIFY_THROWS_EXCEPTION(EncodingError, cards.setValue(QStringLiteral("BIKOU"), QStringLiteral("休み🎉")));
+        QVERIFY_THROWS_EXCEPTION(ClockLogError,
+                                 cards.setValue(QStringLiteral("BIKOU"), QString(101, QChar(0x5c71))));
+        QVERIFY_THROWS_EXCEPTION(EncodingError,
+                                 cards.setValue(QStringLiteral("BIKOU"), QStringLiteral("休み🎉")));
         QCOMPARE(cards.value(QStringLiteral("BIKOU")).toString(), QString(100, QChar(0x5c71)));
-        QVERIFY_THROWS_EXCEPTION(ClockLogError, modules->DM_db_m.CDS_SYAIN.setValue(QStringLiteral("SYAIN_CD"), 1));
+        QVERIFY_THROWS_EXCEPTION(ClockLogError,
+                                 modules->DM_db_m.CDS_SYAIN.setValue(QStringLiteral("SYAIN_CD"), 1));
     }
 
     void cardRulesFollowEveryChange()
@@ -189,7 +246,8 @@ private slots:
         QCOMPARE(cards.displayText(0, QStringLiteral("CARD_DATE")), QStringLiteral("3/5"));
         QCOMPARE(modules->DM_db_m.SUM_JITSUDO_TIME(), 8.25);
         QCOMPARE(cards.apply(), 0);
-        const FbResult stored = db.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE CARD_ID = :ID"), {{QStringLiteral("ID"), id}});
+        const FbResult stored = db.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE CARD_ID = :ID"),
+                                         {{QStringLiteral("ID"), id}});
         QCOMPARE(stored.firstValue(QStringLiteral("KINMU_TIME")).toDouble(), 9.0);
         QCOMPARE(stored.firstValue(QStringLiteral("JITSUDO_TIME")).toDouble(), 8.25);
         // An arrival after the leaving empties the derived times; the break stays.

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Starts and stops a Firebird server of the tests' own on 127.0.0.1.
 #
-#   fbserver.sh start STATE   start a new server with empty folders (one a run left behind
-#                             is stopped first)
+#   fbserver.sh start STATE [TZ]
+#                             start a new server with empty folders (one a run left behind
+#                             is stopped first); with TZ the server runs in that time zone
+#                             (its CURRENT_TIMESTAMP is that zone's local time), as a server
+#                             left on another zone than its clients does
 #   fbserver.sh halt STATE    kill the server abruptly, keep its folder (a crash or outage)
 #   fbserver.sh resume STATE  start the halted server again, same port and databases
 #   fbserver.sh stop STATE    stop the server and remove its folder and STATE
@@ -17,9 +20,10 @@ set -eu
 command=${1:-}
 state=${2:-}
 if [ -z "$command" ] || [ -z "$state" ]; then
-    echo "usage: $0 start|halt|resume|stop STATE" >&2
+    echo "usage: $0 start|halt|resume|stop STATE [TZ]" >&2
     exit 2
 fi
+zone=${3:-}
 
 system_root=""
 for candidate in /usr/lib/x86_64-linux-gnu/firebird/3.0 /usr/lib/aarch64-linux-gnu/firebird/3.0 /usr/lib/firebird/3.0; do
@@ -82,6 +86,7 @@ write_state() {
 FB_DIR='$FB_DIR'
 FB_PORT=$FB_PORT
 FB_PID=${FB_PID:-}
+FB_TZ='${FB_TZ:-}'
 STATE
     mv "$state.new" "$state"
 }
@@ -123,14 +128,16 @@ start_server() {
         echo "port $FB_PORT is in use" >&2
         exit 1
     fi
-    # Started without a function or subshell in between, so that $! is the server itself.
+    # Started without a function or subshell in between, so that $! is the server itself. A
+    # zone given at start goes into the server's TZ; without one it keeps the machine's. The
+    # server does not inherit the lock of serialise_starts.
     if [ "$(id -u)" = 0 ]; then
         setpriv --reuid=firebird --regid=firebird --init-groups -- \
-            env FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
-            "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null &
+            env ${FB_TZ:+"TZ=$FB_TZ"} FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
+            "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null 9>&- &
     else
-        env FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
-            "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null &
+        env ${FB_TZ:+"TZ=$FB_TZ"} FIREBIRD="$FB_DIR/root" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
+            "$server" >>"$FB_DIR/server.log" 2>&1 </dev/null 9>&- &
     fi
     FB_PID=$!
     write_state
@@ -149,6 +156,7 @@ start_server() {
 FB_DIR=""
 FB_PORT=""
 FB_PID=""
+FB_TZ=""
 if [ -f "$state" ]; then
     # shellcheck disable=SC1090
     . "$state"
@@ -164,15 +172,28 @@ remove_folder() {
     rm -f "$state"
 }
 
+# Servers started at the same moment (two fixtures, test runs of other checkouts) would pick
+# the same free port: one start at a time, from picking the port until the server listens.
+serialise_starts() {
+    lock=${TMPDIR:-/tmp}/clocklog-fbserver.lock
+    if command -v flock >/dev/null 2>&1; then
+        exec 9>>"$lock"
+        chmod 666 "$lock" 2>/dev/null || true
+        flock 9
+    fi
+}
+
 case "$command" in
 start)
     # An interrupted test run can leave its server behind; it never serves a new run.
     kill_server
     remove_folder
     mkdir -p "$(dirname "$state")"
+    FB_TZ=$zone
+    serialise_starts
     make_folder
     start_server
-    echo "Firebird server on 127.0.0.1/$FB_PORT, databases in $FB_DIR/db"
+    echo "Firebird server on 127.0.0.1/$FB_PORT${FB_TZ:+ (TZ=$FB_TZ)}, databases in $FB_DIR/db"
     ;;
 resume)
     if [ -z "$FB_DIR" ] || [ ! -d "$FB_DIR" ]; then
@@ -180,6 +201,7 @@ resume)
         exit 1
     fi
     if ! running; then
+        serialise_starts
         start_server
     fi
     ;;
@@ -193,7 +215,7 @@ stop)
     remove_folder
     ;;
 *)
-    echo "usage: $0 start|halt|resume|stop STATE" >&2
+    echo "usage: $0 start|halt|resume|stop STATE [TZ]" >&2
     exit 2
     ;;
 esac

@@ -76,9 +76,9 @@ private slots:
     void initTestCase()
     {
         TestDatabase::initEnvironment();
-        QVERIFY(m_stateDir.isValid());
-        m_server.emplace(m_stateDir.filePath(QStringLiteral("server.state")));
-        QVERIFY2(m_server->start(), qPrintable(m_server->lastOutput()));
+        QString output;
+        m_server = FbTestServer::startOwn(m_stateDir, &output);
+        QVERIFY2(m_server, qPrintable(output));
     }
 
     void cleanupTestCase()

@@ -5,6 +5,9 @@
 #include "schema.h"
 #include "testenvironment.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 TestDatabase::TestDatabase()
 {
     Schema::createAttendanceDatabase(attendancePath(), account());
@@ -65,20 +68,23 @@ int TestDatabase::addCard(int syainId, const QDate &date, const QDateTime &in, c
                           std::optional<double> breakHours, const QString &remark) const
 {
     auto c = connection();
-    const int id = c->query(QStringLiteral("EXECUTE PROCEDURE STR_GET_CARD_ID")).firstValue(QStringLiteral("NEW_ID")).toInt();
+    const int id = c->query(QStringLiteral("EXECUTE PROCEDURE STR_GET_CARD_ID"))
+                       .firstValue(QStringLiteral("NEW_ID"))
+                       .toInt();
     const auto work = CardRules::workTime(in, out);
     const auto actual = CardRules::actualTime(work, breakHours);
-    c->execute(QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, "
-                              "KYUKEI_TIME, JITSUDO_TIME, BIKOU) VALUES (:ID, :SID, :D, :I, :O, :K, :B, :J, :R)"),
-               {{QStringLiteral("ID"), id},
-                {QStringLiteral("SID"), syainId},
-                {QStringLiteral("D"), date},
-                {QStringLiteral("I"), in.isValid() ? QVariant(in) : QVariant()},
-                {QStringLiteral("O"), out.isValid() ? QVariant(out) : QVariant()},
-                {QStringLiteral("K"), work ? QVariant(*work) : QVariant()},
-                {QStringLiteral("B"), breakHours ? QVariant(*breakHours) : QVariant()},
-                {QStringLiteral("J"), actual ? QVariant(*actual) : QVariant()},
-                {QStringLiteral("R"), remark.isEmpty() ? QVariant() : QVariant(remark)}});
+    c->execute(
+        QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, "
+                       "KYUKEI_TIME, JITSUDO_TIME, BIKOU) VALUES (:ID, :SID, :D, :I, :O, :K, :B, :J, :R)"),
+        {{QStringLiteral("ID"), id},
+         {QStringLiteral("SID"), syainId},
+         {QStringLiteral("D"), date},
+         {QStringLiteral("I"), in.isValid() ? QVariant(in) : QVariant()},
+         {QStringLiteral("O"), out.isValid() ? QVariant(out) : QVariant()},
+         {QStringLiteral("K"), work ? QVariant(*work) : QVariant()},
+         {QStringLiteral("B"), breakHours ? QVariant(*breakHours) : QVariant()},
+         {QStringLiteral("J"), actual ? QVariant(*actual) : QVariant()},
+         {QStringLiteral("R"), remark.isEmpty() ? QVariant() : QVariant(remark)}});
     return id;
 }
 
@@ -89,4 +95,30 @@ int TestDatabase::count(const QString &table, const QString &where, const FbPara
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     return query(sql, params).firstValue(QStringLiteral("N")).toInt();
+}
+
+bool TestDatabase::isql(const QString &script, QString *error) const
+{
+    QString tool = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (tool.isEmpty())
+        tool = QStandardPaths::findExecutable(QStringLiteral("isql"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // The embedded engine through the private root this process uses (the environment is
+    // inherited), with the database account.
+    process.start(tool, {QStringLiteral("-q"), QStringLiteral("-user"), account().user,
+                         QStringLiteral("-password"), account().password, attendancePath()});
+    if (!process.waitForStarted(10000)) {
+        if (error)
+            *error = QStringLiteral("isql cannot start: ") + tool;
+        return false;
+    }
+    process.write(script.toUtf8());
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(60000);
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    if (error)
+        *error = output;
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+           !output.contains(QStringLiteral("Statement failed"));
 }

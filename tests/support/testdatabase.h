@@ -43,6 +43,9 @@ public:
     int addCard(int syainId, const QDate &date, const QDateTime &in = {}, const QDateTime &out = {},
                 std::optional<double> breakHours = std::nullopt, const QString &remark = {}) const;
     int count(const QString &table, const QString &where = {}, const FbParams &params = {}) const;
+    // Runs a script through Firebird's own isql, as another tool writes to the database; its
+    // output, or why it could not run, in the error text when it fails.
+    bool isql(const QString &script, QString *error = nullptr) const;
 
 private:
     QTemporaryDir m_dir;
