@@ -33,6 +33,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 TF_main *F_main = nullptr;
 
@@ -360,6 +361,25 @@ void TF_main::FormActivate()
     repaint();
     QThread::msleep(kActivationPauseMs);
     A_CLOCKLOG->trigger();
+}
+
+void TF_main::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // A close box clicked during the exit reaches the native window, which Qt destroys
+    // without asking the widget again once a close is under way: the window would vanish
+    // while the exit's backup still runs.
+    if (QWindow *native = windowHandle())
+        native->installEventFilter(this);
+}
+
+bool TF_main::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_closing && event->type() == QEvent::Close && watched == windowHandle()) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TF_main::closeEvent(QCloseEvent *event)

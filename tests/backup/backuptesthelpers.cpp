@@ -214,4 +214,17 @@ void seed(const QString &location, int cards)
     c->disconnect();
 }
 
+void addBulk(const QString &location, int megabytes)
+{
+    auto c = open(location);
+    c->execute(QStringLiteral("CREATE TABLE T_TEST_BULK (FILLER VARCHAR(8000))"));
+    // Rows of a repeated random key: Firebird compresses runs of one byte, not such a pattern.
+    c->execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                              "WHILE (I < %1) DO BEGIN "
+                              "INSERT INTO T_TEST_BULK VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); "
+                              "I = I + 1; END END")
+                   .arg(megabytes * 128));
+    c->disconnect();
+}
+
 } // namespace BackupTestHelpers

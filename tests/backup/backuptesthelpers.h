@@ -33,4 +33,8 @@ bool isRestorable(const QString &backupFile, const QString &scratchFolder);
 // Seeds employees and cards with Japanese texts, Windows-31J extensions, nulls and times.
 void seed(const QString &location, int cards = 40);
 
+// Adds a table of about the given size that nobody reads, so that gbak runs long enough to be
+// caught in the middle on any machine: a database of cards alone is written in a moment.
+void addBulk(const QString &location, int megabytes);
+
 } // namespace BackupTestHelpers

@@ -512,8 +512,9 @@ void TestBackup::killedBackupKeepsThePreviousFile()
 {
     QFETCH(bool, automatic);
     RunnerServices services;
-    // Enough cards that gbak is still writing when it is killed.
-    BackupTestHelpers::seed(services.db().database(), 20000);
+    BackupTestHelpers::seed(services.db().database(), 300);
+    // Enough data that gbak is still writing when it is killed.
+    BackupTestHelpers::addBulk(services.db().database(), 30);
     const QString folder = services.settings().BACKUPPath;
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + (automatic ? QStringLiteral("/auto2.gbk") : QStringLiteral("/manual.GBK"));
