@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what ClockLog needs on Debian 12. With --tests, also the tools the tests use
-# (a virtual display, .xls readers, the Firebird server for the network tests).
+# (a virtual display with a window manager and a keyboard driver for the walk through the
+# windows, .xls readers, the Firebird server for the network tests).
 set -eu
 
 # qt6-svg-dev brings libqt6svg6, whose plugins draw the program's SVG icons; dpkg-dev and
@@ -10,7 +11,7 @@ build_packages="cmake g++ make ninja-build pkg-config clang-format
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   libgsf-1-dev fonts-ipafont-gothic xvfb xauth dpkg-dev file"
 test_packages="imagemagick poppler-utils python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2
-  desktop-file-utils appstream"
+  desktop-file-utils appstream openbox xdotool x11-utils"
 
 packages=$build_packages
 if [ "${1:-}" = "--tests" ]; then

@@ -380,10 +380,7 @@ void TF_clocklog::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     L_TIME->clear();
     followMdiArea();
-    // The grid has its final width only once the show has been laid out.
-    QMetaObject::invokeMethod(
-        this, [this] { RxDBGrid1->fitWhenNoLayout(m_services.settings().GRIDPass, kWindowName, kKeyColumn); },
-        Qt::QueuedConnection);
+    RxDBGrid1->fitWhenShown(m_services.settings().GRIDPass, kWindowName, kKeyColumn);
 }
 
 void TF_clocklog::followMdiArea()
@@ -542,7 +539,14 @@ void TF_clocklog::A_SYAIN_LOADExecute()
             entries << CardSheet::listText(employee.code, employee.name);
         CB_SYAIN_NAME->addItems(entries);
         CB_SYAIN_NAME->setCurrentIndex(-1);
+        // A new database has nobody to punch yet: the box says where employees come from.
+        CB_SYAIN_NAME->setPlaceholderText(entries.isEmpty() ? noEmployeeText() : QString());
     });
+}
+
+QString TF_clocklog::noEmployeeText()
+{
+    return QStringLiteral("社員が登録されていません（処理 → 社員 で登録します）");
 }
 
 void TF_clocklog::A_CAPTION_WRITEExecute()
@@ -585,6 +589,11 @@ void TF_clocklog::A_OUT_TIMEExecute()
 
 void TF_clocklog::punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &))
 {
+    // Nobody to punch for: say what to do first instead of doing nothing.
+    if (!m_punching && CB_SYAIN_NAME->count() == 0) {
+        m_services.interaction().information(this, noEmployeeText());
+        return;
+    }
     // A punch runs to its end before another can start, also when a key arrives while one of
     // its dialogs is open.
     if (m_punching || !sheetHasCards())

@@ -8,7 +8,6 @@
 #include "errorreport.h"
 #include "formbehaviour.h"
 #include "functionkeycaption.h"
-#include "hintswitch.h"
 #include "imemode.h"
 #include "interaction.h"
 #include "japanesefont.h"
@@ -24,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -35,7 +33,6 @@ TF_kaisya *F_kaisya = nullptr;
 namespace {
 
 const QString kSaveFailed = QStringLiteral("登録エラーが発生しました。");
-const QString kDiscard = QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
 const QString kBreakMissing = QStringLiteral("休憩時間の設定値を入力してください。");
 const QString kCommitHint = QStringLiteral("内容を登録して画面を閉じます。");
 const QString kCancelHint = QStringLiteral("編集を中止して画面を閉じます。");
@@ -95,14 +92,10 @@ void setHint(QWidget *widget, const QString &hint)
 } // namespace
 
 TF_kaisya::TF_kaisya(MainServices &services, QWidget *parent)
-    : EditorDialog(services.interaction(), parent), m_services(services)
+    : EditorDialog(services, QStringLiteral("F_kaisya"), QStringLiteral("自社情報"), QSize(kWidth, kHeight),
+                   parent),
+      m_services(services)
 {
-    setObjectName(QStringLiteral("F_kaisya"));
-    setWindowTitle(QStringLiteral("自社情報"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFont(JapaneseFont::gothic(12));
-    setFixedSize(kWidth, kHeight);
 
     createActions();
     createControls();
@@ -120,8 +113,7 @@ TF_kaisya::TF_kaisya(MainServices &services, QWidget *parent)
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
 
-    m_hints = new HintSwitch(*this);
-    CaptionCell::recolourAll(*this, copies, m_services.panelBorderColor());
+    recolourCaptionCells();
 
     RecordSet &set = company();
     connect(&set, &RecordSet::rowChanged, this, &TF_kaisya::showDisplays);
@@ -337,25 +329,14 @@ void TF_kaisya::createControls()
         setTabOrder(order[i - 1], order[i]);
 }
 
-bool TF_kaisya::isActiveDialog() const
+void TF_kaisya::showFirst()
 {
-    if (m_loading || !m_shown)
-        return false;
-    // The window system reports activation late after a message box closes; the topmost
-    // modal window is the one the user is working in all the same.
-    return isActiveWindow() || QApplication::activeModalWidget() == this;
+    openRecord();
 }
 
-void TF_kaisya::showEvent(QShowEvent *event)
+QWidget *TF_kaisya::firstField() const
 {
-    if (!m_shown && !event->spontaneous()) {
-        m_hints->follow(m_services.settings().ShowHint);
-        m_editing = true;
-        guarded([this] { openRecord(); });
-        m_shown = true;
-        DBE_NAME->setFocus(Qt::OtherFocusReason);
-    }
-    QDialog::showEvent(event);
+    return DBE_NAME;
 }
 
 void TF_kaisya::openRecord()
@@ -370,8 +351,7 @@ void TF_kaisya::openRecord()
 
 void TF_kaisya::showRecord()
 {
-    m_loading = true;
-    const auto done = qScopeGuard([this] { m_loading = false; });
+    const Filling filling(*this);
     const RecordSet &set = company();
     for (auto it = m_fieldOf.cbegin(); it != m_fieldOf.cend(); ++it) {
         const QString text = set.value(it.value()).toString();
@@ -533,34 +513,13 @@ bool TF_kaisya::A_COMMITExecute()
     });
     if (!saved)
         return false;
-    m_editing = false;
-    accept();
+    registered();
     return true;
 }
 
 bool TF_kaisya::A_CANCELExecute()
 {
-    RecordSet &set = company();
-    if (set.isEditing() || set.hasPendingChanges()) {
-        const Interaction::Button answer = m_services.interaction().message(
-            this, Interaction::Icon::Warning, kDiscard,
-            Interaction::Buttons(Interaction::Yes) | Interaction::No, Interaction::No);
-        if (answer != Interaction::Yes)
-            return false;
-    }
-    try {
-        set.cancelUpdates();
-    } catch (const std::exception &) {
-        // The dialog closes all the same, and the record set is closed with it.
-    }
-    m_editing = false;
-    reject();
-    return true;
-}
-
-bool TF_kaisya::asksOnClose() const
-{
-    return m_editing;
+    return cancelEditing(company());
 }
 
 void TF_kaisya::saveOnClose()

@@ -59,6 +59,7 @@ void exportCards(MainServices &services, CardSheet &sheet, QWidget *sheetWindow,
     if (chosen.isEmpty())
         return;
     const QFileInfo target(chosen);
+    services.lastSaveFolder() = target.absolutePath();
 
     WaitCursor cursor;
     const CardTextExport::Outcome outcome = CardTextExport::write(services.data(), request, chosen);

@@ -302,15 +302,7 @@ void TF_syain::showEvent(QShowEvent *event)
         m_everShown = true;
         m_firstActivation = true;
     }
-    // Fitted after the window has its size; the grid lets pending events run meanwhile,
-    // which must not happen inside the show.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            RxDBGrid1->fitWhenNoLayout(m_services.settings().GRIDPass, kWindowName,
-                                       QStringLiteral("SYAIN_BIKOU"));
-        },
-        Qt::QueuedConnection);
+    RxDBGrid1->fitWhenShown(m_services.settings().GRIDPass, kWindowName, QStringLiteral("SYAIN_BIKOU"));
     watchActivation();
 }
 

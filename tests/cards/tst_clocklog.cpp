@@ -246,6 +246,39 @@ private slots:
             QVERIFY(panel->text().isEmpty());
     }
 
+    // A new database: nobody to punch for. The employee box says where employees come from,
+    // and F1 and F2 say the same instead of doing nothing.
+    void firstStartSaysWhatToDoFirst()
+    {
+        Fixture f;
+        f.s.database.exec(QStringLiteral("DELETE FROM T_SYAIN"));
+        f.s.modules->DM_db_lookup.Master_Open();
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        w.FormActivate();
+        const QString text = QStringLiteral("社員が登録されていません（処理 → 社員 で登録します）");
+        QCOMPARE(w.CB_SYAIN_NAME->count(), 0);
+        QCOMPARE(w.CB_SYAIN_NAME->placeholderText(), text);
+        for (Qt::Key key : {Qt::Key_F1, Qt::Key_F2}) {
+            w.CB_SYAIN_NAME->setFocus();
+            f.pressKey(key);
+            QCOMPARE(f.s.script.lastMessage(), text);
+            QCOMPARE(f.s.script.messages().last().icon, Interaction::Icon::Information);
+        }
+        QCOMPARE(f.s.script.messages().size(), 2);
+        QCOMPARE(f.s.script.dialogTitles(), QStringList());
+
+        // Once somebody is registered the box is plainly empty until a choice, and the keys
+        // wait for one.
+        f.s.database.addEmployee(5, QStringLiteral("0005"), QStringLiteral("田中"));
+        w.FormActivate();
+        QCOMPARE(w.CB_SYAIN_NAME->count(), 1);
+        QCOMPARE(w.CB_SYAIN_NAME->placeholderText(), QString());
+        w.CB_SYAIN_NAME->setFocus();
+        f.pressKey(Qt::Key_F1);
+        QCOMPARE(f.s.script.messages().size(), 2);
+    }
+
     void actionsAndMenus_data()
     {
         QTest::addColumn<QString>("name");
