@@ -29,7 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-say() { echo "$*" | tee -a "$log"; }
+say() { echo "$*" | tee -a "$log" >&2; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
 
 # A private display, its number chosen by the server, so that runs side by side never meet.
@@ -90,6 +90,12 @@ expect() {
         return 1
     fi
     say "window \"$1\""
+    # Keys go to the focused window: wait until the window manager has given it the focus.
+    for _ in $(seq 50); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] && break
+        sleep 0.1
+    done
+    sleep 0.2
     echo "$id"
 }
 
