@@ -566,6 +566,49 @@ private slots:
         QCOMPARE(widths(saved), widths(designed));
     }
 
+    // On a desktop the password prompt takes the focus from the main window, and the window
+    // system hands it back only after the employee list has opened and begun to read its
+    // rows. The list must then still be the child in front, not the card sheet behind it.
+    void employeeListInFrontWhenTheFocusComesBack()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        QTRY_VERIFY(w.clocklogWindow()->widget()->isAncestorOf(QApplication::focusWidget()));
+
+        // Holds the focus while the prompt closes and the list opens, as the window system
+        // does until it gets round to the main window.
+        QWidget elsewhere;
+        elsewhere.resize(100, 100);
+        app.script.onDialog([&elsewhere](QDialog &dialog) {
+            dialog.show();
+            dialog.activateWindow();
+            if (!QTest::qWaitForWindowActive(&dialog))
+                return int(QDialog::Rejected);
+            static_cast<TF_password &>(dialog).BB_OK->click();
+            elsewhere.show();
+            elsewhere.activateWindow();
+            if (!QTest::qWaitForWindowActive(&elsewhere))
+                return int(QDialog::Rejected);
+            return dialog.result();
+        });
+        w.A_M_SYAIN->trigger();
+        QVERIFY(app.script.unexpected().isEmpty());
+        QVERIFY(w.syainWindow() != nullptr);
+        QVERIFY(!w.isActiveWindow());
+
+        elsewhere.hide();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::qWait(100);
+        QCOMPARE(w.mdiArea()->activeSubWindow(), w.syainWindow());
+        QVERIFY(w.syainWindow()->widget()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(w.windowTitle(), QStringLiteral("クロックログ - [社員]"));
+    }
+
     void exitClosesChildrenFirst_data()
     {
         QTest::addColumn<QString>("autoBackUp");
