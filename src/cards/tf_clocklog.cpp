@@ -537,10 +537,12 @@ void TF_clocklog::A_SYAIN_LOADExecute()
         QStringList entries;
         for (const CardSheet::Employee &employee : CardSheet::activeEmployees(m_services.data().DM_db_m))
             entries << CardSheet::listText(employee.code, employee.name);
+        // A new database has nobody to punch yet: the box says where employees come from. Set
+        // while the box is empty: a box that drops its placeholder chooses its first entry,
+        // silently, so the first employee registered would look chosen with no card open.
+        CB_SYAIN_NAME->setPlaceholderText(entries.isEmpty() ? noEmployeeText() : QString());
         CB_SYAIN_NAME->addItems(entries);
         CB_SYAIN_NAME->setCurrentIndex(-1);
-        // A new database has nobody to punch yet: the box says where employees come from.
-        CB_SYAIN_NAME->setPlaceholderText(entries.isEmpty() ? noEmployeeText() : QString());
     });
 }
 

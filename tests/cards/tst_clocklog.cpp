@@ -271,12 +271,21 @@ private slots:
         // Once somebody is registered the box is plainly empty until a choice, and the keys
         // wait for one.
         f.s.database.addEmployee(5, QStringLiteral("0005"), QStringLiteral("田中"));
+        f.s.modules->DM_db_lookup.Master_Open();
         w.FormActivate();
         QCOMPARE(w.CB_SYAIN_NAME->count(), 1);
         QCOMPARE(w.CB_SYAIN_NAME->placeholderText(), QString());
+        QCOMPARE(w.CB_SYAIN_NAME->currentIndex(), -1);
+        QCOMPARE(w.CB_SYAIN_NAME->currentText(), QString());
         w.CB_SYAIN_NAME->setFocus();
         f.pressKey(Qt::Key_F1);
         QCOMPARE(f.s.script.messages().size(), 2);
+
+        // Choosing the new employee by the keyboard opens the card.
+        f.pressKey(Qt::Key_Down);
+        QCOMPARE(w.CB_SYAIN_NAME->currentText(), QStringLiteral("0005. 田中"));
+        QVERIFY(w.sheet().isOpen());
+        QVERIFY(!w.sheet().cards().isEmpty());
     }
 
     void actionsAndMenus_data()
