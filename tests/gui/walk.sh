@@ -15,7 +15,6 @@ rm -f "$artefacts"/walk-*.png "$artefacts"/walk.log
 
 work=$(mktemp -d)
 log="$artefacts/walk.log"
-failures=0
 step=0
 app_pid=""
 xvfb_pid=""
@@ -30,7 +29,8 @@ cleanup() {
 trap cleanup EXIT
 
 say() { echo "$*" | tee -a "$log" >&2; }
-fail() { say "FAIL: $*"; failures=$((failures + 1)); }
+# Counted in a file: many checks run inside $(...), where a variable would not come back.
+fail() { say "FAIL: $*"; echo x >>"$work/failures"; }
 
 # A private display, its number chosen by the server, so that runs side by side never meet.
 exec 3>"$work/display"
@@ -161,7 +161,9 @@ pw=$(expect "管理パスワードの入力") && { fixed_border "$pw" "the passw
 expect "クロックログ - [社員]" >/dev/null && shot employee-list
 key F1
 editor=$(expect "社員登録") && fixed_border "$editor" "the employee editor"
+# F4 numbers the code after asking; Enter then moves through 退職 to ふりがな.
 key F4
+box=$(expect "クロックログ") && key Return
 key Return Return
 typed "yamada"
 key Return
@@ -170,7 +172,8 @@ shot employee-editor
 key F11
 gone "社員登録"
 # The employee list's text export: its save dialog, cancelled.
-menu a 6
+# ファイル(A) of the employee list: 新規, 編集, 削除, テキスト出力, 閉じる.
+menu a 3
 expect "ファイルの保存" >/dev/null && { shot employee-export; key Escape; }
 key F12
 gone "クロックログ - [社員]"
@@ -266,6 +269,7 @@ print(" ".join(str(c["width"]) for c in cols))' "$layout")
     [ "$widths" = "53 30 58 58 58 58" ] || fail "card sheet columns saved as \"$widths\", designed \"53 30 58 58 58 58\""
 fi
 
+failures=$(cat "$work/failures" 2>/dev/null | wc -l)
 say "walk took $(($(date +%s) - start)) s; $failures failure(s)"
 [ "$failures" -eq 0 ] || { cat "$work/clocklog.log" >>"$log"; exit 1; }
 exit 0
