@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -46,6 +47,8 @@ const QString kKeyColumn = QStringLiteral("CARD_DATE");
 // Characters typed into the employee list within this pause make one search text. Codes
 // are typed digit by digit at a shared PC, often by people who do not type fast.
 constexpr qint64 kTypingPause = 1000;
+// A name in the employee box reads at a glance from a step back.
+constexpr int kEmployeeFontSize = 24;
 
 // The hourglass while the database works; restored however the work ends.
 GridColumn column(const QString &field, const QString &title, int width, Qt::Alignment alignment)
@@ -231,7 +234,9 @@ void TF_clocklog::createControls()
     CB_SYAIN_NAME = new QComboBox(top);
     CB_SYAIN_NAME->setObjectName(QStringLiteral("CB_SYAIN_NAME"));
     CB_SYAIN_NAME->setEditable(false);
-    CB_SYAIN_NAME->setFont(JapaneseFont::gothic(24));
+    CB_SYAIN_NAME->setFont(JapaneseFont::gothic(kEmployeeFontSize));
+    // The box keeps its height when its first-start hint is drawn smaller.
+    CB_SYAIN_NAME->setMinimumHeight(CB_SYAIN_NAME->sizeHint().height());
     CB_SYAIN_NAME->setMaxVisibleItems(20);
     CB_SYAIN_NAME->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setHint(CB_SYAIN_NAME,
@@ -447,6 +452,10 @@ bool TF_clocklog::belongs(const QObject *object) const
 bool TF_clocklog::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == CB_SYAIN_NAME)
+            fitEmployeeBoxFont();
+        break;
     case QEvent::ShortcutOverride:
         // Delete never reaches a shortcut from here either, with or without Ctrl.
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && belongs(watched)) {
@@ -541,9 +550,35 @@ void TF_clocklog::A_SYAIN_LOADExecute()
         // while the box is empty: a box that drops its placeholder chooses its first entry,
         // silently, so the first employee registered would look chosen with no card open.
         CB_SYAIN_NAME->setPlaceholderText(entries.isEmpty() ? noEmployeeText() : QString());
+        fitEmployeeBoxFont();
         CB_SYAIN_NAME->addItems(entries);
         CB_SYAIN_NAME->setCurrentIndex(-1);
     });
+}
+
+void TF_clocklog::fitEmployeeBoxFont()
+{
+    // The first-start hint is longer than the box is wide at the names' size: it is drawn as
+    // large as it fits whole, so that it can be read to its end.
+    QFont font = JapaneseFont::gothic(kEmployeeFontSize);
+    const QString hint = CB_SYAIN_NAME->placeholderText();
+    if (!hint.isEmpty()) {
+        QStyleOptionComboBox option;
+        option.initFrom(CB_SYAIN_NAME);
+        option.editable = false;
+        option.frame = true;
+        const int room =
+            CB_SYAIN_NAME->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, CB_SYAIN_NAME)
+                .width();
+        for (int size = kEmployeeFontSize; size > 9; --size) {
+            font = JapaneseFont::gothic(size);
+            if (QFontMetrics(font).horizontalAdvance(hint) <= room)
+                break;
+        }
+    }
+    if (CB_SYAIN_NAME->font() != font)
+        CB_SYAIN_NAME->setFont(font);
 }
 
 QString TF_clocklog::noEmployeeText()

@@ -131,6 +131,7 @@ private:
     bool belongs(const QObject *object) const;
     bool typeIntoEmployeeList(const QKeyEvent *event);
     void CB_SYAIN_NAMESelect();
+    void fitEmployeeBoxFont();
     void sheetOpened();
     void showConflict();
     bool sheetHasCards() const;

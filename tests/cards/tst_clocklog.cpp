@@ -28,6 +28,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -248,6 +250,17 @@ private slots:
 
     // A new database: nobody to punch for. The employee box says where employees come from,
     // and F1 and F2 say the same instead of doing nothing.
+    // Whether the box's placeholder fits whole in the part of the box that shows the text.
+    static bool hintRoom(const QComboBox &box)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(&box);
+        option.frame = true;
+        const QRect field =
+            box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+        return QFontMetrics(box.font()).horizontalAdvance(box.placeholderText()) <= field.width();
+    }
+
     void firstStartSaysWhatToDoFirst()
     {
         Fixture f;
@@ -259,6 +272,8 @@ private slots:
         const QString text = QStringLiteral("社員が登録されていません（処理 → 社員 で登録します）");
         QCOMPARE(w.CB_SYAIN_NAME->count(), 0);
         QCOMPARE(w.CB_SYAIN_NAME->placeholderText(), text);
+        // Readable to its end in the box.
+        QVERIFY(hintRoom(*w.CB_SYAIN_NAME));
         for (Qt::Key key : {Qt::Key_F1, Qt::Key_F2}) {
             w.CB_SYAIN_NAME->setFocus();
             f.pressKey(key);
@@ -277,6 +292,7 @@ private slots:
         QCOMPARE(w.CB_SYAIN_NAME->placeholderText(), QString());
         QCOMPARE(w.CB_SYAIN_NAME->currentIndex(), -1);
         QCOMPARE(w.CB_SYAIN_NAME->currentText(), QString());
+        QCOMPARE(w.CB_SYAIN_NAME->font().pixelSize(), 24);
         w.CB_SYAIN_NAME->setFocus();
         f.pressKey(Qt::Key_F1);
         QCOMPARE(f.s.script.messages().size(), 2);
