@@ -216,22 +216,6 @@ QComboBox *TF_clocklog_sub::makeList(const char *name, int items, int left, int 
     return list;
 }
 
-QLineEdit *TF_clocklog_sub::makeDisplay(const char *name, int left, int top, int width)
-{
-    auto *display = new QLineEdit(this);
-    display->setObjectName(QString::fromLatin1(name));
-    display->setGeometry(left, top, width, kRowHeight);
-    display->setReadOnly(true);
-    display->setFrame(false);
-    display->setFocusPolicy(Qt::NoFocus);
-    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setImeMode(display, ImeMode::Close);
-    QPalette palette = display->palette();
-    palette.setColor(QPalette::Base, Colours::fromBgr(m_services.settings().ReadOnlyColor));
-    display->setPalette(palette);
-    return display;
-}
-
 QLineEdit *TF_clocklog_sub::makeDateEdit(const char *name, QAction *picker, const QString &hint, int top)
 {
     auto *edit = new QLineEdit(this);
@@ -290,16 +274,16 @@ void TF_clocklog_sub::createControls()
     const int totalWidth = kTimeLeft + 2 * kListWidth + kColonWidth - kTimeLeft;
 
     makeLabel(QStringLiteral("勤務時間："), kLabelLeft, kRowTop[2], kLabelWidth, right);
-    DBE_KINMU_H = makeDisplay("DBE_KINMU_H", kFieldLeft, kRowTop[2], kListWidth);
+    DBE_KINMU_H = makeDisplay("DBE_KINMU_H", QRect(kFieldLeft, kRowTop[2], kListWidth, kRowHeight));
     makeLabel(QStringLiteral("："), kFieldLeft + kListWidth, kRowTop[2], kColonWidth, Qt::AlignHCenter);
-    DBE_KINMU_M = makeDisplay("DBE_KINMU_M", minuteLeft, kRowTop[2], kListWidth);
-    DBE_KINMU_TIME = makeDisplay("DBE_KINMU_TIME", kTimeLeft, kRowTop[2], totalWidth);
+    DBE_KINMU_M = makeDisplay("DBE_KINMU_M", QRect(minuteLeft, kRowTop[2], kListWidth, kRowHeight));
+    DBE_KINMU_TIME = makeDisplay("DBE_KINMU_TIME", QRect(kTimeLeft, kRowTop[2], totalWidth, kRowHeight));
 
     makeLabel(QStringLiteral("休憩時間："), kLabelLeft, kRowTop[3], kLabelWidth, right);
     CB_KYUKEI_H = makeList("CB_KYUKEI_H", 24, kFieldLeft, kRowTop[3]);
     makeLabel(QStringLiteral("："), kFieldLeft + kListWidth, kRowTop[3], kColonWidth, Qt::AlignHCenter);
     CB_KYUKEI_M = makeList("CB_KYUKEI_M", 60, minuteLeft, kRowTop[3]);
-    DBE_KYUKEI_TIME = makeDisplay("DBE_KYUKEI_TIME", kTimeLeft, kRowTop[3], 64);
+    DBE_KYUKEI_TIME = makeDisplay("DBE_KYUKEI_TIME", QRect(kTimeLeft, kRowTop[3], 64, kRowHeight));
     BB_CLEAR = new QPushButton(A_CLEAR->text(), this);
     BB_CLEAR->setObjectName(QStringLiteral("BB_CLEAR"));
     BB_CLEAR->setGeometry(kTimeLeft + 70, kRowTop[3] - 1, 66, kRowHeight + 2);
@@ -309,10 +293,10 @@ void TF_clocklog_sub::createControls()
     connect(BB_CLEAR, &QPushButton::clicked, A_CLEAR, &QAction::trigger);
 
     makeLabel(QStringLiteral("実動時間："), kLabelLeft, kRowTop[4], kLabelWidth, right);
-    DBE_JITSUDO_H = makeDisplay("DBE_JITSUDO_H", kFieldLeft, kRowTop[4], kListWidth);
+    DBE_JITSUDO_H = makeDisplay("DBE_JITSUDO_H", QRect(kFieldLeft, kRowTop[4], kListWidth, kRowHeight));
     makeLabel(QStringLiteral("："), kFieldLeft + kListWidth, kRowTop[4], kColonWidth, Qt::AlignHCenter);
-    DBE_JITSUDO_M = makeDisplay("DBE_JITSUDO_M", minuteLeft, kRowTop[4], kListWidth);
-    DBE_JITSUDO_TIME = makeDisplay("DBE_JITSUDO_TIME", kTimeLeft, kRowTop[4], totalWidth);
+    DBE_JITSUDO_M = makeDisplay("DBE_JITSUDO_M", QRect(minuteLeft, kRowTop[4], kListWidth, kRowHeight));
+    DBE_JITSUDO_TIME = makeDisplay("DBE_JITSUDO_TIME", QRect(kTimeLeft, kRowTop[4], totalWidth, kRowHeight));
 
     makeLabel(QStringLiteral("備考："), kLabelLeft, kRowTop[5], kLabelWidth, right);
     DBE_BIKOU = new QLineEdit(this);

@@ -72,7 +72,6 @@ private:
     QAction *makeAction(const char *name, const QString &caption, const QString &hint,
                         const QKeySequence &key);
     QComboBox *makeList(const char *name, int items, int left, int top);
-    QLineEdit *makeDisplay(const char *name, int left, int top, int width);
     QLabel *makeLabel(const QString &text, int left, int top, int width, Qt::Alignment alignment);
     QLineEdit *makeDateEdit(const char *name, QAction *picker, const QString &hint, int top);
 

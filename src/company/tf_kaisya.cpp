@@ -201,22 +201,6 @@ QComboBox *TF_kaisya::makeList(const char *name, const QStringList &items, int l
     return list;
 }
 
-QLineEdit *TF_kaisya::makeDisplay(const char *name, int left, int top, int width)
-{
-    auto *display = new QLineEdit(this);
-    display->setObjectName(QString::fromLatin1(name));
-    display->setGeometry(left, top, width, kRowHeight);
-    display->setReadOnly(true);
-    display->setFrame(false);
-    display->setFocusPolicy(Qt::NoFocus);
-    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setImeMode(display, ImeMode::Close);
-    QPalette palette = display->palette();
-    palette.setColor(QPalette::Base, Colours::fromBgr(m_services.settings().ReadOnlyColor));
-    display->setPalette(palette);
-    return display;
-}
-
 void TF_kaisya::createControls()
 {
     auto *header = new CaptionCell(0, QString(), this);
@@ -273,7 +257,7 @@ void TF_kaisya::createControls()
         colon->setGeometry(kFieldLeft + 48, top, 12, kRowHeight);
         colon->setAlignment(Qt::AlignCenter);
         minute = makeList(minuteName, numberItems(0, 59, true), kFieldLeft + 60, top, 48, kBreakHint);
-        display = makeDisplay(displayName, kFieldLeft + 116, top, 72);
+        display = makeDisplay(displayName, QRect(kFieldLeft + 116, top, 72, kRowHeight));
         connect(hour, &QComboBox::activated, calc, &QAction::trigger);
         connect(minute, &QComboBox::activated, calc, &QAction::trigger);
     };

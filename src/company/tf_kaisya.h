@@ -79,7 +79,6 @@ private:
     QLineEdit *makeEdit(const char *name, const QString &field, int row, int width, const QString &hint);
     QComboBox *makeList(const char *name, const QStringList &items, int left, int top, int width,
                         const QString &hint);
-    QLineEdit *makeDisplay(const char *name, int left, int top, int width);
 
     RecordSet &company() const;
     void openRecord();

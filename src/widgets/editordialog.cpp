@@ -1,11 +1,15 @@
 #include "editordialog.h"
 
+#include "colours.h"
 #include "errorreport.h"
+#include "imemode.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "recordset.h"
+#include "settingscopies.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QShowEvent>
 
 EditorDialog::EditorDialog(MainServices &services, const QString &name, const QString &caption,
@@ -18,6 +22,22 @@ void EditorDialog::showEvent(QShowEvent *event)
     if (!isShownOnce() && !event->spontaneous())
         m_askOnClose = true;
     FixedDialog::showEvent(event);
+}
+
+QLineEdit *EditorDialog::makeDisplay(const char *name, const QRect &geometry)
+{
+    auto *display = new QLineEdit(this);
+    display->setObjectName(QString::fromLatin1(name));
+    display->setGeometry(geometry);
+    display->setReadOnly(true);
+    display->setFrame(false);
+    display->setFocusPolicy(Qt::NoFocus);
+    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setImeMode(display, ImeMode::Close);
+    QPalette palette = display->palette();
+    palette.setColor(QPalette::Base, Colours::fromBgr(services().settings().ReadOnlyColor));
+    display->setPalette(palette);
+    return display;
 }
 
 void EditorDialog::registered()

@@ -2,6 +2,8 @@
 
 #include "fixeddialog.h"
 
+class QLineEdit;
+class QRect;
 class RecordSet;
 
 // A modal editor of one record of a shared record set, which it edits in place. It closes
@@ -36,6 +38,10 @@ protected:
     void discard(RecordSet &records);
     // The discard check, then the discard.
     bool cancelEditing(RecordSet &records);
+
+    // A read-only field for a figure worked out from the inputs: right-aligned, no frame, never
+    // focused, in the settings' read-only colour.
+    QLineEdit *makeDisplay(const char *name, const QRect &geometry);
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

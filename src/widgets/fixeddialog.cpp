@@ -63,11 +63,22 @@ void FixedDialog::showEvent(QShowEvent *event)
             ErrorReport::run(m_services.interaction(), this, [this] { showFirst(); });
         }
         m_shown = true;
-        // Entered once the window is active, so the field gets its colour and input mode.
+        m_enterFirstField = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void FixedDialog::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Given only now: QDialog hands the field it finds focused while it is being shown a focus
+    // as if tabbed into, which would select its whole text. The field is entered once the
+    // window is active, so it gets its colour and input mode.
+    if (visible && m_enterFirstField) {
+        m_enterFirstField = false;
         if (QWidget *field = firstField())
             field->setFocus(Qt::OtherFocusReason);
     }
-    QDialog::showEvent(event);
 }
 
 void FixedDialog::keyPressEvent(QKeyEvent *event)

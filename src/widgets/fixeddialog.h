@@ -29,6 +29,7 @@ public:
     static void fixBorder(QDialog &dialog, QSize clientSize);
 
     bool isShownOnce() const { return m_shown; }
+    void setVisible(bool visible) override;
 
 protected:
     MainServices &services() const { return m_services; }
@@ -64,4 +65,5 @@ private:
     HintSwitch *m_hints = nullptr;
     int m_filling = 0;
     bool m_shown = false;
+    bool m_enterFirstField = false;
 };
