@@ -113,9 +113,12 @@ TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interacti
 
 TF_main::~TF_main()
 {
-    // The children go first: their destructors may still reach the main window.
-    for (QMdiSubWindow *window : m_mdiArea->subWindowList())
-        delete window;
+    // The children go first: their destructors may still reach the main window. Closed ones
+    // too: the area no longer lists a child that closed and waits for its deferred deletion.
+    const QList<QMdiSubWindow *> children = m_mdiArea->findChildren<QMdiSubWindow *>();
+    for (const QPointer<QMdiSubWindow> &window :
+         QList<QPointer<QMdiSubWindow>>(children.cbegin(), children.cend()))
+        delete window.data();
     if (F_main == this)
         F_main = nullptr;
 }
