@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what ClockLog needs on Debian 12. With --tests, also the tools the tests use
-# (a virtual display, .xls readers, the Firebird server for the network tests).
+# (a virtual display with a window manager and a keyboard driver for the walk through the
+# windows, .xls readers, the Firebird server for the network tests).
 #
 # Only what is missing is installed, as root: directly when root runs this, else through sudo
 # (or su). A desktop user who will use the embedded engine is added to the firebird group when
@@ -17,7 +18,7 @@ build_packages="cmake g++ make ninja-build pkg-config clang-format
   libgsf-1-dev fonts-ipafont-gothic xvfb xauth dpkg-dev file"
 # groff-base checks the manual pages.
 test_packages="imagemagick poppler-utils python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2
-  desktop-file-utils appstream groff-base"
+  desktop-file-utils appstream groff-base openbox xdotool x11-utils"
 
 packages=$build_packages
 if [ "${1:-}" = "--tests" ]; then

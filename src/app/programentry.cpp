@@ -26,7 +26,8 @@ namespace ProgramEntry {
 void configure(QApplication &application)
 {
     QCoreApplication::setOrganizationName(SettingsKeys::Organization);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("クロックログ"));
+    // No application display name: Qt would append it to every window title on X11, and each
+    // window already carries its own caption (the main window's is the program's title).
     // Desktops match the running program to its menu entry (and so to its installed icon) by
     // this name; the window icon covers those that do not.
     QGuiApplication::setDesktopFileName(QStringLiteral(CLOCKLOG_APP_ID));
@@ -62,7 +63,12 @@ int run(int argc, char **argv)
     SingleInstance instance;
     if (instance.askRunningCopy())
         return 0;
-    instance.listen();
+    // Another copy started at the same moment and took the lock first: it is the one that
+    // runs, and is asked to come forward once it listens.
+    if (!instance.listen() && !instance.holdsLock()) {
+        instance.askRunningCopy(10000, true);
+        return 0;
+    }
 
     // From here on a termination signal waits in its socket until the main window can answer it.
     TerminationSignals terminationSignals;

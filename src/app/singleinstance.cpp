@@ -1,11 +1,14 @@
 #include "singleinstance.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QMetaMethod>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -40,13 +43,26 @@ QString SingleInstance::defaultName()
     return base;
 }
 
-bool SingleInstance::askRunningCopy(int timeoutMs)
+QString SingleInstance::lockPath() const
+{
+    // A bare socket name lives in the temporary folder, as QLocalServer puts it.
+    const QString socket = QDir::isAbsolutePath(m_name) ? m_name : QDir::temp().filePath(m_name);
+    return socket + QStringLiteral(".lock");
+}
+
+bool SingleInstance::askRunningCopy(int timeoutMs, bool waitForListener)
 {
     m_confirmed = false;
     QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        socket.connectToServer(m_name);
+        if (socket.waitForConnected(int(qMax<qint64>(deadline.remainingTime(), 0))))
+            break;
+        if (!waitForListener || deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
     socket.write(kRaise);
     socket.waitForBytesWritten(timeoutMs);
     // The running copy confirms once its window came forward; a copy that hangs must not
@@ -63,13 +79,21 @@ bool SingleInstance::listen()
 {
     if (m_server != nullptr)
         return m_server->isListening();
+    m_lock = std::make_unique<QLockFile>(lockPath());
+    // Never stale by age: a copy may run for months. A lock whose process has died is
+    // recognised by its process id and taken over.
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        return false;
+    }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
     if (m_server->listen(m_name))
         return true;
-    // A socket file left by a copy that crashed: nobody answered askRunningCopy(), so it is
-    // stale and may go.
+    // A socket file left by a copy that crashed: this copy holds the lock, so no running copy
+    // owns the socket any more.
     if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
         QLocalServer::removeServer(m_name);
         return m_server->listen(m_name);

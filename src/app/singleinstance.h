@@ -3,11 +3,15 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <memory>
 
-// One running copy per user and desktop. The first copy listens on a local socket; a later
-// start connects to it, asks it to bring its main window forward and ends without creating
-// a window of its own.
+class QLocalServer;
+class QLockFile;
+
+// One running copy per user and desktop. The first copy holds a lock file beside its local
+// socket and listens on the socket; a later start connects to it, asks it to bring its main
+// window forward and ends without creating a window of its own. The lock decides between
+// two copies started at the same moment: only its holder may make (or clear) the socket.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -24,13 +28,20 @@ public:
     QString name() const { return m_name; }
 
     // True when a running copy answered: it was asked to come forward and this copy should
-    // end. Waits at most timeoutMs for the running copy to confirm.
-    bool askRunningCopy(int timeoutMs = 3000);
+    // end. Waits at most timeoutMs for the running copy to confirm. With waitForListener, a
+    // copy that holds the lock but does not listen yet (it is just starting) is waited for
+    // within the same time.
+    bool askRunningCopy(int timeoutMs = 3000, bool waitForListener = false);
     // Whether the running copy confirmed within the time allowed that its main window came
     // forward (a copy still starting up answers, but has no window to raise yet).
     bool confirmed() const { return m_confirmed; }
-    // Starts answering later starts; false when the socket cannot be made.
+    // Takes the lock and starts answering later starts; false when another copy holds the
+    // lock (it runs, or is starting) or the socket cannot be made.
     bool listen();
+    // Whether this copy holds the lock (after listen(), also when the socket failed).
+    bool holdsLock() const { return m_lock != nullptr; }
+    // The lock file that goes with the socket.
+    QString lockPath() const;
     bool isListening() const;
 
 signals:
@@ -42,5 +53,6 @@ private:
 
     QString m_name;
     QLocalServer *m_server = nullptr;
+    std::unique_ptr<QLockFile> m_lock;
     bool m_confirmed = false;
 };

@@ -6,6 +6,7 @@
 #include "filetargets.h"
 #include "mdichild.h"
 #include "programfiles.h"
+#include "programtitle.h"
 #include "schema.h"
 #include "settingsdefaults.h"
 #include "settingskeys.h"
@@ -51,18 +52,34 @@ MdiChild *mdiChildOf(QMdiSubWindow *window)
 
 } // namespace
 
-QString TF_main::connectionErrorText()
+QString TF_main::connectionErrorText(const QString &location, const QString &reason)
 {
-    return QStringLiteral("データベースと接続できません。\r\n\r\n"
-                          "コントロールパネルの「管理ツール」から「サービス」を開き、\r\n"
-                          "Firebird Server のサービスが開始されているか確認してください。\r\n"
-                          "Firebird Server が停止している場合は「開始」ボタンをクリックしてください。\r\n\r\n"
-                          "※アプリケーションをネットワークで使用していて、このコンピュータが\r\n"
-                          "　クライアントの場合は以下の点も確認してください。\r\n\r\n"
-                          "　①　サーバが起動しているか。\r\n"
-                          "　②　ネットワークが切断されていないか。\r\n"
-                          "　③　ファイアウォールでポートの3050番が塞がれていないか。\r\n"
-                          "　④　アプリケーションの環境設定に正しい接続情報が登録されているか。");
+    QString text = QStringLiteral("データベースと接続できません。\r\n\r\n");
+    if (Schema::isLocalPath(location)) {
+        // The embedded engine: no service to start, but a file and a lock folder to reach.
+        text += QStringLiteral("このコンピュータのデータベースファイルを開けませんでした。\r\n"
+                               "　") +
+                location +
+                QStringLiteral(
+                    "\r\n\r\nファイルがあるか、このユーザで読み書きできるか、Firebird のロックフォルダ\r\n"
+                    "/tmp/firebird に書き込めるか（firebird グループに入っているか）確認してください。");
+    } else {
+        text += QStringLiteral(
+            "サーバで Firebird Server のサービス（firebird3.0）が動いているか確認してください。\r\n"
+            "　systemctl status firebird3.0\r\n"
+            "停止している場合は「sudo systemctl start firebird3.0」で開始します。\r\n\r\n"
+            "※アプリケーションをネットワークで使用していて、このコンピュータが\r\n"
+            "　クライアントの場合は以下の点も確認してください。\r\n\r\n"
+            "　①　サーバが起動しているか。\r\n"
+            "　②　ネットワークが切断されていないか。\r\n"
+            "　③　ファイアウォールでポートの3050番が塞がれていないか。\r\n"
+            "　④　アプリケーションの環境設定に正しい接続情報が登録されているか。");
+    }
+    // Firebird's own words say what to mend: a missing file, no permission, a wrong password.
+    const QString said = QString(reason).simplified();
+    if (!said.isEmpty())
+        text += QStringLiteral("\r\n\r\nFirebird：") + said;
+    return text;
 }
 
 TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interaction, ProcessRunner &runner,
@@ -72,7 +89,7 @@ TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interacti
 {
     F_main = this;
     setObjectName(QStringLiteral("F_main"));
-    setWindowTitle(QStringLiteral("クロックログ"));
+    setWindowTitle(ProgramTitle::text());
     // There is no window-border colour to ask for here; the palette's mid tone is the frame
     // colour the desktop's own widgets draw with.
     m_panelBorderColor = QApplication::palette().color(QPalette::Active, QPalette::Mid);
@@ -98,9 +115,12 @@ TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interacti
 
 TF_main::~TF_main()
 {
-    // The children go first: their destructors may still reach the main window.
-    for (QMdiSubWindow *window : m_mdiArea->subWindowList())
-        delete window;
+    // The children go first: their destructors may still reach the main window. Closed ones
+    // too: the area no longer lists a child that closed and waits for its deferred deletion.
+    const QList<QMdiSubWindow *> children = m_mdiArea->findChildren<QMdiSubWindow *>();
+    for (const QPointer<QMdiSubWindow> &window :
+         QList<QPointer<QMdiSubWindow>>(children.cbegin(), children.cend()))
+        delete window.data();
     if (F_main == this)
         F_main = nullptr;
 }
@@ -297,17 +317,20 @@ bool TF_main::connectDatabases(const QString &newAttendance, const QString &newP
 {
     FbConnection &db = m_data.DM_db_m.SQLC_DB;
     FbConnection &zip = m_data.DM_db_m.SQLC_ZIP;
+    // The location being reached when the error came, for the message.
+    QString reaching = m_dbLocation;
     try {
         // A fresh installation has no files yet; they are made at the default place only.
         Schema::createNewInstallationDatabases(newAttendance, newPostal, db.account());
         db.setDatabase(m_dbLocation);
         db.connect();
+        reaching = m_zipLocation;
         zip.setDatabase(m_zipLocation);
         zip.connect();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         db.disconnect();
-        m_interaction.error(this, connectionErrorText());
+        m_interaction.error(this, connectionErrorText(reaching, ErrorReport::textOf(error)));
         return false;
     }
 }
@@ -665,8 +688,12 @@ void TF_main::openChild(QPointer<QMdiSubWindow> &slot, QAction *command,
         QWidget *child = create();
         if (child == nullptr)
             return;
+        const QSize designed = child->size();
         QMdiSubWindow *window = m_mdiArea->addSubWindow(child);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        // A child that opens maximised keeps its designed size for when it is shown normal
+        // (behind another maximised child, cascaded, tiled), not the frame's default.
+        window->resize(designed.grownBy(window->contentsMargins()));
         connect(window, &QObject::destroyed, this, [this] {
             QMetaObject::invokeMethod(this, &TF_main::updateWindowCommands, Qt::QueuedConnection);
         });

@@ -123,8 +123,9 @@ public:
     QMenu *WindowMenu = nullptr;
     QMenu *HelpMenu = nullptr;
 
-    // Text of the error shown when a database cannot be connected at start-up.
-    static QString connectionErrorText();
+    // Text of the error shown when a database cannot be connected at start-up: what to check
+    // for the embedded engine (the file at location) or for a server, and Firebird's reason.
+    static QString connectionErrorText(const QString &location, const QString &reason);
 
 protected:
     void changeEvent(QEvent *event) override;

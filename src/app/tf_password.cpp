@@ -3,28 +3,23 @@
 #include "captioncell.h"
 #include "datamodules.h"
 #include "formbehaviour.h"
-#include "hintswitch.h"
 #include "interaction.h"
 #include "japanesefont.h"
 #include "mainservices.h"
 #include "settingscopies.h"
 #include "toolicons.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 
 TF_password *F_password = nullptr;
 
-TF_password::TF_password(MainServices &services, QWidget *parent) : QDialog(parent), m_services(services)
+TF_password::TF_password(MainServices &services, QWidget *parent)
+    : FixedDialog(services, QStringLiteral("F_password"), QStringLiteral("管理パスワードの入力"),
+                  QSize(321, 114), parent),
+      m_services(services)
 {
-    setObjectName(QStringLiteral("F_password"));
-    setWindowTitle(QStringLiteral("管理パスワードの入力"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFont(JapaneseFont::gothic(12));
-    setFixedSize(321, 114);
     const SettingsCopies &copies = m_services.settings();
 
     LMDSimplePanel2 = new CaptionCell(1, QStringLiteral("パスワード"), this);
@@ -59,16 +54,8 @@ TF_password::TF_password(MainServices &services, QWidget *parent) : QDialog(pare
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
 
-    m_hints = new HintSwitch(*this);
-    m_hints->follow(copies.ShowHint);
+    recolourCaptionCells();
 
-    try {
-        CaptionCell::recolourAll(*this, copies, m_services.panelBorderColor());
-    } catch (const std::exception &) {
-        // The cell keeps its own colours; the prompt is still usable.
-    }
-
-    E_password->setFocus();
     F_password = this;
 }
 
@@ -90,12 +77,7 @@ void TF_password::BB_OKClick()
     E_password->setFocus();
 }
 
-void TF_password::keyPressEvent(QKeyEvent *event)
+QWidget *TF_password::firstField() const
 {
-    // Escape would reject the dialog; here it does nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    return E_password;
 }

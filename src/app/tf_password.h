@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "fixeddialog.h"
 
 class CaptionCell;
 class FormBehaviour;
-class HintSwitch;
 class MainServices;
 class QAction;
 class QLineEdit;
@@ -14,7 +13,7 @@ class QPushButton;
 // typed text with the company record's password exactly; a wrong text may be tried again any
 // number of times. Only OK with the right password sets passed(); Cancel and the close box
 // leave it false, and Escape does nothing.
-class TF_password final : public QDialog
+class TF_password final : public FixedDialog
 {
     Q_OBJECT
 
@@ -33,14 +32,13 @@ public:
     QAction *A_IMEMODE_TRIGGER = nullptr;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    QWidget *firstField() const override;
 
 private:
     void BB_OKClick();
 
     MainServices &m_services;
     FormBehaviour *m_form = nullptr;
-    HintSwitch *m_hints = nullptr;
     bool m_passed = false;
 };
 

@@ -3,6 +3,7 @@
 #include "buildconfig.h"
 #include "datamodules.h"
 #include "errorreport.h"
+#include "fixeddialog.h"
 #include "japanesefont.h"
 #include "tf_main.h"
 #include "toolicons.h"
@@ -70,7 +71,7 @@ TF_sysinfo::TF_sysinfo(TF_main &main, QWidget *parent) : QDialog(parent), m_main
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttonRow);
-    setFixedSize(360, 270);
+    FixedDialog::fixBorder(*this, QSize(360, 270));
 
     Memo1->installEventFilter(this);
     Button1->installEventFilter(this);

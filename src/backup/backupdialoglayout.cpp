@@ -1,5 +1,6 @@
 #include "backupdialoglayout.h"
 
+#include "fixeddialog.h"
 #include "mainservices.h"
 #include "settingscopies.h"
 
@@ -51,6 +52,7 @@ QPushButton *build(QDialog *dialog, MainServices &services, const QString &group
     outer->addWidget(group);
     // A fixed dialog border: the size follows the texts and cannot be dragged.
     outer->setSizeConstraint(QLayout::SetFixedSize);
+    dialog->setWindowFlags(FixedDialog::borderFlags());
     return button;
 }
 

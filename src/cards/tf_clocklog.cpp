@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -49,6 +50,8 @@ const QString kUnreachable = QStringLiteral("サーバに接続できません�
 // Characters typed into the employee list within this pause make one search text. Codes
 // are typed digit by digit at a shared PC, often by people who do not type fast.
 constexpr qint64 kTypingPause = 1000;
+// A name in the employee box reads at a glance from a step back.
+constexpr int kEmployeeFontSize = 24;
 
 // The hourglass while the database works; restored however the work ends.
 GridColumn column(const QString &field, const QString &title, int width, Qt::Alignment alignment)
@@ -236,7 +239,9 @@ void TF_clocklog::createControls()
     CB_SYAIN_NAME = new QComboBox(top);
     CB_SYAIN_NAME->setObjectName(QStringLiteral("CB_SYAIN_NAME"));
     CB_SYAIN_NAME->setEditable(false);
-    CB_SYAIN_NAME->setFont(JapaneseFont::gothic(24));
+    CB_SYAIN_NAME->setFont(JapaneseFont::gothic(kEmployeeFontSize));
+    // The box keeps its height when its first-start hint is drawn smaller.
+    CB_SYAIN_NAME->setMinimumHeight(CB_SYAIN_NAME->sizeHint().height());
     CB_SYAIN_NAME->setMaxVisibleItems(20);
     CB_SYAIN_NAME->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setHint(CB_SYAIN_NAME,
@@ -385,10 +390,7 @@ void TF_clocklog::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     L_TIME->clear();
     followMdiArea();
-    // The grid has its final width only once the show has been laid out.
-    QMetaObject::invokeMethod(
-        this, [this] { RxDBGrid1->fitWhenNoLayout(m_services.settings().GRIDPass, kWindowName, kKeyColumn); },
-        Qt::QueuedConnection);
+    RxDBGrid1->fitWhenShown(m_services.settings().GRIDPass, kWindowName, kKeyColumn);
 }
 
 void TF_clocklog::followMdiArea()
@@ -455,6 +457,10 @@ bool TF_clocklog::belongs(const QObject *object) const
 bool TF_clocklog::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == CB_SYAIN_NAME)
+            fitEmployeeBoxFont();
+        break;
     case QEvent::ShortcutOverride:
         // Delete never reaches a shortcut from here either, with or without Ctrl.
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && belongs(watched)) {
@@ -553,9 +559,44 @@ void TF_clocklog::A_SYAIN_LOADExecute()
         QStringList entries;
         for (const CardSheet::Employee &employee : CardSheet::activeEmployees(m_services.data().DM_db_m))
             entries << CardSheet::listText(employee.code, employee.name);
+        // A new database has nobody to punch yet: the box says where employees come from. Set
+        // while the box is empty: a box that drops its placeholder chooses its first entry,
+        // silently, so the first employee registered would look chosen with no card open.
+        CB_SYAIN_NAME->setPlaceholderText(entries.isEmpty() ? noEmployeeText() : QString());
+        fitEmployeeBoxFont();
         CB_SYAIN_NAME->addItems(entries);
         CB_SYAIN_NAME->setCurrentIndex(-1);
     });
+}
+
+void TF_clocklog::fitEmployeeBoxFont()
+{
+    // The first-start hint is longer than the box is wide at the names' size: it is drawn as
+    // large as it fits whole, so that it can be read to its end.
+    QFont font = JapaneseFont::gothic(kEmployeeFontSize);
+    const QString hint = CB_SYAIN_NAME->placeholderText();
+    if (!hint.isEmpty()) {
+        QStyleOptionComboBox option;
+        option.initFrom(CB_SYAIN_NAME);
+        option.editable = false;
+        option.frame = true;
+        const int room =
+            CB_SYAIN_NAME->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, CB_SYAIN_NAME)
+                .width();
+        for (int size = kEmployeeFontSize; size > 9; --size) {
+            font = JapaneseFont::gothic(size);
+            if (QFontMetrics(font).horizontalAdvance(hint) <= room)
+                break;
+        }
+    }
+    if (CB_SYAIN_NAME->font() != font)
+        CB_SYAIN_NAME->setFont(font);
+}
+
+QString TF_clocklog::noEmployeeText()
+{
+    return QStringLiteral("社員が登録されていません（処理 → 社員 で登録します）");
 }
 
 void TF_clocklog::A_CAPTION_WRITEExecute()
@@ -598,6 +639,11 @@ void TF_clocklog::A_OUT_TIMEExecute()
 
 void TF_clocklog::punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &))
 {
+    // Nobody to punch for: say what to do first instead of doing nothing.
+    if (!m_punching && CB_SYAIN_NAME->count() == 0) {
+        m_services.interaction().information(this, noEmployeeText());
+        return;
+    }
     // A punch runs to its end before another can start, also when a key arrives while one of
     // its dialogs is open.
     if (m_punching || !sheetHasCards())

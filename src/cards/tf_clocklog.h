@@ -76,6 +76,8 @@ public:
     void A_DATA_OPENExecute();
     void A_SYAIN_LOADExecute();
     void A_CAPTION_WRITEExecute();
+    // What the employee box shows, and F1 and F2 say, while no active employee exists.
+    static QString noEmployeeText();
     // One tick of the clock.
     void Timer1Timer();
     // Who opens a written spreadsheet (the desktop's program unless a test says otherwise).
@@ -129,6 +131,7 @@ private:
     bool belongs(const QObject *object) const;
     bool typeIntoEmployeeList(const QKeyEvent *event);
     void CB_SYAIN_NAMESelect();
+    void fitEmployeeBoxFont();
     void sheetOpened();
     void showConflict();
     void showConnection(bool connected);

@@ -10,7 +10,6 @@
 #include "errorreport.h"
 #include "formbehaviour.h"
 #include "functionkeycaption.h"
-#include "hintswitch.h"
 #include "imemode.h"
 #include "interaction.h"
 #include "japanesefont.h"
@@ -28,7 +27,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -98,14 +96,10 @@ QIcon calendarIcon()
 } // namespace
 
 TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidget *parent)
-    : EditorDialog(services.interaction(), parent), m_services(services), m_sheet(sheet)
+    : EditorDialog(services, QStringLiteral("F_clocklog_sub"), QStringLiteral("クロックログの修正"),
+                   QSize(kWidth, kHeight), parent),
+      m_services(services), m_sheet(sheet)
 {
-    setObjectName(QStringLiteral("F_clocklog_sub"));
-    setWindowTitle(QStringLiteral("クロックログの修正"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFont(JapaneseFont::gothic(12));
-    setFixedSize(kWidth, kHeight);
 
     createActions();
     createControls();
@@ -119,8 +113,6 @@ TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidg
     m_form->addField(DBE_BIKOU, ImeMode::Open);
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
-
-    m_hints = new HintSwitch(*this);
 
     // The displays follow the card whatever changes it: the inputs here, A_CLEAR, a cancel.
     RecordSet &set = cards();
@@ -224,22 +216,6 @@ QComboBox *TF_clocklog_sub::makeList(const char *name, int items, int left, int 
     return list;
 }
 
-QLineEdit *TF_clocklog_sub::makeDisplay(const char *name, int left, int top, int width)
-{
-    auto *display = new QLineEdit(this);
-    display->setObjectName(QString::fromLatin1(name));
-    display->setGeometry(left, top, width, kRowHeight);
-    display->setReadOnly(true);
-    display->setFrame(false);
-    display->setFocusPolicy(Qt::NoFocus);
-    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setImeMode(display, ImeMode::Close);
-    QPalette palette = display->palette();
-    palette.setColor(QPalette::Base, Colours::fromBgr(m_services.settings().ReadOnlyColor));
-    display->setPalette(palette);
-    return display;
-}
-
 QLineEdit *TF_clocklog_sub::makeDateEdit(const char *name, QAction *picker, const QString &hint, int top)
 {
     auto *edit = new QLineEdit(this);
@@ -298,16 +274,16 @@ void TF_clocklog_sub::createControls()
     const int totalWidth = kTimeLeft + 2 * kListWidth + kColonWidth - kTimeLeft;
 
     makeLabel(QStringLiteral("勤務時間："), kLabelLeft, kRowTop[2], kLabelWidth, right);
-    DBE_KINMU_H = makeDisplay("DBE_KINMU_H", kFieldLeft, kRowTop[2], kListWidth);
+    DBE_KINMU_H = makeDisplay("DBE_KINMU_H", QRect(kFieldLeft, kRowTop[2], kListWidth, kRowHeight));
     makeLabel(QStringLiteral("："), kFieldLeft + kListWidth, kRowTop[2], kColonWidth, Qt::AlignHCenter);
-    DBE_KINMU_M = makeDisplay("DBE_KINMU_M", minuteLeft, kRowTop[2], kListWidth);
-    DBE_KINMU_TIME = makeDisplay("DBE_KINMU_TIME", kTimeLeft, kRowTop[2], totalWidth);
+    DBE_KINMU_M = makeDisplay("DBE_KINMU_M", QRect(minuteLeft, kRowTop[2], kListWidth, kRowHeight));
+    DBE_KINMU_TIME = makeDisplay("DBE_KINMU_TIME", QRect(kTimeLeft, kRowTop[2], totalWidth, kRowHeight));
 
     makeLabel(QStringLiteral("休憩時間："), kLabelLeft, kRowTop[3], kLabelWidth, right);
     CB_KYUKEI_H = makeList("CB_KYUKEI_H", 24, kFieldLeft, kRowTop[3]);
     makeLabel(QStringLiteral("："), kFieldLeft + kListWidth, kRowTop[3], kColonWidth, Qt::AlignHCenter);
     CB_KYUKEI_M = makeList("CB_KYUKEI_M", 60, minuteLeft, kRowTop[3]);
-    DBE_KYUKEI_TIME = makeDisplay("DBE_KYUKEI_TIME", kTimeLeft, kRowTop[3], 64);
+    DBE_KYUKEI_TIME = makeDisplay("DBE_KYUKEI_TIME", QRect(kTimeLeft, kRowTop[3], 64, kRowHeight));
     BB_CLEAR = new QPushButton(A_CLEAR->text(), this);
     BB_CLEAR->setObjectName(QStringLiteral("BB_CLEAR"));
     BB_CLEAR->setGeometry(kTimeLeft + 70, kRowTop[3] - 1, 66, kRowHeight + 2);
@@ -317,10 +293,10 @@ void TF_clocklog_sub::createControls()
     connect(BB_CLEAR, &QPushButton::clicked, A_CLEAR, &QAction::trigger);
 
     makeLabel(QStringLiteral("実動時間："), kLabelLeft, kRowTop[4], kLabelWidth, right);
-    DBE_JITSUDO_H = makeDisplay("DBE_JITSUDO_H", kFieldLeft, kRowTop[4], kListWidth);
+    DBE_JITSUDO_H = makeDisplay("DBE_JITSUDO_H", QRect(kFieldLeft, kRowTop[4], kListWidth, kRowHeight));
     makeLabel(QStringLiteral("："), kFieldLeft + kListWidth, kRowTop[4], kColonWidth, Qt::AlignHCenter);
-    DBE_JITSUDO_M = makeDisplay("DBE_JITSUDO_M", minuteLeft, kRowTop[4], kListWidth);
-    DBE_JITSUDO_TIME = makeDisplay("DBE_JITSUDO_TIME", kTimeLeft, kRowTop[4], totalWidth);
+    DBE_JITSUDO_M = makeDisplay("DBE_JITSUDO_M", QRect(minuteLeft, kRowTop[4], kListWidth, kRowHeight));
+    DBE_JITSUDO_TIME = makeDisplay("DBE_JITSUDO_TIME", QRect(kTimeLeft, kRowTop[4], totalWidth, kRowHeight));
 
     makeLabel(QStringLiteral("備考："), kLabelLeft, kRowTop[5], kLabelWidth, right);
     DBE_BIKOU = new QLineEdit(this);
@@ -373,35 +349,22 @@ template <typename Action> bool TF_clocklog_sub::guarded(Action &&action)
     return ErrorReport::run(m_services.interaction(), this, std::forward<Action>(action));
 }
 
-int TF_clocklog_sub::cardYear() const
+QDate TF_clocklog_sub::cardDate() const
 {
     const QVariant date = cards().value(CARD_DATE);
     if (RecordSet::isNullValue(date))
-        return QDate::currentDate().year();
-    return date.toDateTime().date().year();
+        return QDate::currentDate();
+    return date.toDateTime().date();
 }
 
-bool TF_clocklog_sub::isActiveEditor() const
+void TF_clocklog_sub::showFirst()
 {
-    if (m_loading || !m_shown)
-        return false;
-    // The window system reports activation late: right after the date picker or a message
-    // box has closed the editor may not be reported active yet, although as the topmost
-    // modal window it is the only one the user can be working in.
-    return isActiveWindow() || QApplication::activeModalWidget() == this;
+    showCard();
 }
 
-void TF_clocklog_sub::showEvent(QShowEvent *event)
+QWidget *TF_clocklog_sub::firstField() const
 {
-    if (!m_shown && !event->spontaneous()) {
-        m_hints->follow(m_services.settings().ShowHint);
-        m_askOnClose = true;
-        guarded([this] { showCard(); });
-        m_shown = true;
-        // Entered once the window is active, so the field gets its colour and input mode.
-        E_IN_DATE->setFocus(Qt::OtherFocusReason);
-    }
-    QDialog::showEvent(event);
+    return E_IN_DATE;
 }
 
 void TF_clocklog_sub::selectTime(const QVariant &value, QLineEdit *date, QComboBox *hour, QComboBox *minute)
@@ -416,8 +379,7 @@ void TF_clocklog_sub::selectTime(const QVariant &value, QLineEdit *date, QComboB
 
 void TF_clocklog_sub::showCard()
 {
-    m_loading = true;
-    const auto done = qScopeGuard([this] { m_loading = false; });
+    const Filling filling(*this);
     RecordSet &set = cards();
     const QVariant date = set.value(CARD_DATE);
     L_DATE->setText(RecordSet::isNullValue(date) ? QString()
@@ -458,21 +420,22 @@ void TF_clocklog_sub::showDerived()
 
 void TF_clocklog_sub::rewriteShortDate(QLineEdit *date)
 {
-    // Month and day alone name a day of the card's year; written in full once the field is
-    // left, as a typed full date is.
-    const QString full = DateInput::GetDateStr(date->text(), cardYear());
+    // Month and day alone name the day nearest the card's date (a night shift's leaving day
+    // may lie in the next year); written in full once the field is left, as a typed full
+    // date is.
+    const QString full = DateInput::GetDateStr(date->text(), cardDate());
     if (full != date->text())
         date->setText(full);
 }
 
 void TF_clocklog_sub::writeTime(const QString &field, QLineEdit *date, QComboBox *hour, QComboBox *minute)
 {
-    if (!isActiveEditor())
+    if (!isActiveDialog())
         return;
     RecordSet &set = cards();
     set.edit();
     const auto value =
-        DateInput::parseDateTime(date->text(), hour->currentText(), minute->currentText(), cardYear());
+        DateInput::parseDateTime(date->text(), hour->currentText(), minute->currentText(), cardDate());
     if (value) {
         set.setValue(field, *value);
         set.post();
@@ -485,7 +448,7 @@ void TF_clocklog_sub::writeTime(const QString &field, QLineEdit *date, QComboBox
 
 void TF_clocklog_sub::A_CALC_KYUKEI_TIMEExecute()
 {
-    if (!isActiveEditor())
+    if (!isActiveDialog())
         return;
     RecordSet &set = cards();
     set.edit();
@@ -539,7 +502,7 @@ void TF_clocklog_sub::pickDate(QLineEdit *date, const QString &caption)
 {
     TF_calendar picker(m_services.store(), this);
     picker.setWindowTitle(caption);
-    const auto start = DateInput::parseDate(date->text(), cardYear());
+    const auto start = DateInput::parseDate(date->text(), cardDate());
     picker.setStartDate(start ? *start : QDate::currentDate());
     m_services.interaction().exec(picker);
     update();
@@ -553,8 +516,8 @@ bool TF_clocklog_sub::A_COMMITExecute()
 {
     // The field being edited finishes first: its exit rule and its text reach the card.
     BB_COMMIT->setFocus(Qt::OtherFocusReason);
-    bool registered = false;
-    guarded([this, &registered] {
+    bool applied = false;
+    guarded([this, &applied] {
         RecordSet &set = cards();
         if (set.isEditing())
             set.post();
@@ -562,42 +525,17 @@ bool TF_clocklog_sub::A_COMMITExecute()
             m_services.interaction().error(this, kConflict);
             return;
         }
-        registered = true;
+        applied = true;
     });
-    if (!registered)
+    if (!applied)
         return false;
-    m_askOnClose = false;
-    accept();
+    registered();
     return true;
-}
-
-bool TF_clocklog_sub::discardAllowed()
-{
-    const RecordSet &set = cards();
-    if (!set.isEditing() && !set.hasPendingChanges())
-        return true;
-    const Interaction::Button answer = m_services.interaction().message(
-        this, Interaction::Icon::Warning, kDiscard, Interaction::Buttons(Interaction::Yes) | Interaction::No,
-        Interaction::No);
-    update();
-    return answer == Interaction::Yes;
-}
-
-void TF_clocklog_sub::discard()
-{
-    try {
-        cards().cancelUpdates();
-    } catch (const std::exception &) {
-        // The editor closes all the same; the sheet re-reads its cards when it next opens.
-    }
-    m_askOnClose = false;
-    reject();
 }
 
 void TF_clocklog_sub::A_CANCELExecute()
 {
-    if (discardAllowed())
-        discard();
+    cancelEditing(cards());
 }
 
 void TF_clocklog_sub::A_CLEARExecute()
@@ -615,11 +553,6 @@ void TF_clocklog_sub::A_CLEARExecute()
             set.setValue(field, QVariant());
         set.post();
     });
-}
-
-bool TF_clocklog_sub::asksOnClose() const
-{
-    return m_askOnClose;
 }
 
 void TF_clocklog_sub::saveOnClose()

@@ -4,7 +4,6 @@
 
 class CardSheet;
 class FormBehaviour;
-class HintSwitch;
 class MainServices;
 class QAction;
 class QComboBox;
@@ -26,10 +25,6 @@ public:
     TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidget *parent = nullptr);
     ~TF_clocklog_sub() override;
     Q_DISABLE_COPY_MOVE(TF_clocklog_sub)
-
-    // Set from showing until the changes were registered or discarded; while set, the
-    // close box asks whether to save.
-    bool askOnClose() const { return m_askOnClose; }
 
     QLabel *L_KUBUN = nullptr;
     QLabel *L_DATE = nullptr;
@@ -66,8 +61,8 @@ public:
     QAction *A_IMEMODE_TRIGGER = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool asksOnClose() const override;
+    void showFirst() override;
+    QWidget *firstField() const override;
     void saveOnClose() override;
     void discardOnClose() override;
 
@@ -77,13 +72,11 @@ private:
     QAction *makeAction(const char *name, const QString &caption, const QString &hint,
                         const QKeySequence &key);
     QComboBox *makeList(const char *name, int items, int left, int top);
-    QLineEdit *makeDisplay(const char *name, int left, int top, int width);
     QLabel *makeLabel(const QString &text, int left, int top, int width, Qt::Alignment alignment);
     QLineEdit *makeDateEdit(const char *name, QAction *picker, const QString &hint, int top);
 
     RecordSet &cards() const;
-    int cardYear() const;
-    bool isActiveEditor() const;
+    QDate cardDate() const;
     void showCard();
     void showDerived();
     void selectTime(const QVariant &value, QLineEdit *date, QComboBox *hour, QComboBox *minute);
@@ -98,19 +91,12 @@ private:
     void A_CALC_KYUKEI_TIMEExecute();
     void DBE_BIKOUEdited(const QString &text);
 
-    bool discardAllowed();
-    void discard();
     // Runs a command; an error it raises is shown and the editor stays as it is.
     template <typename Action> bool guarded(Action &&action);
 
     MainServices &m_services;
     CardSheet &m_sheet;
     FormBehaviour *m_form = nullptr;
-    HintSwitch *m_hints = nullptr;
-    bool m_askOnClose = false;
-    // True while the inputs are filled from the card; nothing is written back meanwhile.
-    bool m_loading = false;
-    bool m_shown = false;
     // The remark as last accepted by the card, to return to when a keystroke is refused.
     QString m_bikou;
 };

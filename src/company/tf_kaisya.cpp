@@ -9,7 +9,6 @@
 #include "errorreport.h"
 #include "formbehaviour.h"
 #include "functionkeycaption.h"
-#include "hintswitch.h"
 #include "imemode.h"
 #include "interaction.h"
 #include "japanesefont.h"
@@ -25,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -36,7 +34,6 @@ TF_kaisya *F_kaisya = nullptr;
 namespace {
 
 const QString kSaveFailed = QStringLiteral("登録エラーが発生しました。");
-const QString kDiscard = QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
 const QString kBreakMissing = QStringLiteral("休憩時間の設定値を入力してください。");
 const QString kCommitHint = QStringLiteral("内容を登録して画面を閉じます。");
 const QString kCancelHint = QStringLiteral("編集を中止して画面を閉じます。");
@@ -96,14 +93,10 @@ void setHint(QWidget *widget, const QString &hint)
 } // namespace
 
 TF_kaisya::TF_kaisya(MainServices &services, QWidget *parent)
-    : EditorDialog(services.interaction(), parent), m_services(services)
+    : EditorDialog(services, QStringLiteral("F_kaisya"), QStringLiteral("自社情報"), QSize(kWidth, kHeight),
+                   parent),
+      m_services(services)
 {
-    setObjectName(QStringLiteral("F_kaisya"));
-    setWindowTitle(QStringLiteral("自社情報"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFont(JapaneseFont::gothic(12));
-    setFixedSize(kWidth, kHeight);
 
     createActions();
     createControls();
@@ -121,8 +114,7 @@ TF_kaisya::TF_kaisya(MainServices &services, QWidget *parent)
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
 
-    m_hints = new HintSwitch(*this);
-    CaptionCell::recolourAll(*this, copies, m_services.panelBorderColor());
+    recolourCaptionCells();
 
     RecordSet &set = company();
     connect(&set, &RecordSet::rowChanged, this, &TF_kaisya::showDisplays);
@@ -210,22 +202,6 @@ QComboBox *TF_kaisya::makeList(const char *name, const QStringList &items, int l
     return list;
 }
 
-QLineEdit *TF_kaisya::makeDisplay(const char *name, int left, int top, int width)
-{
-    auto *display = new QLineEdit(this);
-    display->setObjectName(QString::fromLatin1(name));
-    display->setGeometry(left, top, width, kRowHeight);
-    display->setReadOnly(true);
-    display->setFrame(false);
-    display->setFocusPolicy(Qt::NoFocus);
-    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setImeMode(display, ImeMode::Close);
-    QPalette palette = display->palette();
-    palette.setColor(QPalette::Base, Colours::fromBgr(m_services.settings().ReadOnlyColor));
-    display->setPalette(palette);
-    return display;
-}
-
 void TF_kaisya::createControls()
 {
     auto *header = new CaptionCell(0, QString(), this);
@@ -282,7 +258,7 @@ void TF_kaisya::createControls()
         colon->setGeometry(kFieldLeft + 48, top, 12, kRowHeight);
         colon->setAlignment(Qt::AlignCenter);
         minute = makeList(minuteName, numberItems(0, 59, true), kFieldLeft + 60, top, 48, kBreakHint);
-        display = makeDisplay(displayName, kFieldLeft + 116, top, 72);
+        display = makeDisplay(displayName, QRect(kFieldLeft + 116, top, 72, kRowHeight));
         connect(hour, &QComboBox::activated, calc, &QAction::trigger);
         connect(minute, &QComboBox::activated, calc, &QAction::trigger);
     };
@@ -338,25 +314,14 @@ void TF_kaisya::createControls()
         setTabOrder(order[i - 1], order[i]);
 }
 
-bool TF_kaisya::isActiveDialog() const
+void TF_kaisya::showFirst()
 {
-    if (m_loading || !m_shown)
-        return false;
-    // The window system reports activation late after a message box closes; the topmost
-    // modal window is the one the user is working in all the same.
-    return isActiveWindow() || QApplication::activeModalWidget() == this;
+    openRecord();
 }
 
-void TF_kaisya::showEvent(QShowEvent *event)
+QWidget *TF_kaisya::firstField() const
 {
-    if (!m_shown && !event->spontaneous()) {
-        m_hints->follow(m_services.settings().ShowHint);
-        m_editing = true;
-        guarded([this] { openRecord(); });
-        m_shown = true;
-        DBE_NAME->setFocus(Qt::OtherFocusReason);
-    }
-    QDialog::showEvent(event);
+    return DBE_NAME;
 }
 
 void TF_kaisya::openRecord()
@@ -371,8 +336,7 @@ void TF_kaisya::openRecord()
 
 void TF_kaisya::showRecord()
 {
-    m_loading = true;
-    const auto done = qScopeGuard([this] { m_loading = false; });
+    const Filling filling(*this);
     const RecordSet &set = company();
     for (auto it = m_fieldOf.cbegin(); it != m_fieldOf.cend(); ++it) {
         const QString text = set.value(it.value()).toString();
@@ -535,34 +499,13 @@ bool TF_kaisya::A_COMMITExecute()
     });
     if (!saved)
         return false;
-    m_editing = false;
-    accept();
+    registered();
     return true;
 }
 
 bool TF_kaisya::A_CANCELExecute()
 {
-    RecordSet &set = company();
-    if (set.isEditing() || set.hasPendingChanges()) {
-        const Interaction::Button answer = m_services.interaction().message(
-            this, Interaction::Icon::Warning, kDiscard,
-            Interaction::Buttons(Interaction::Yes) | Interaction::No, Interaction::No);
-        if (answer != Interaction::Yes)
-            return false;
-    }
-    try {
-        set.cancelUpdates();
-    } catch (const std::exception &) {
-        // The dialog closes all the same, and the record set is closed with it.
-    }
-    m_editing = false;
-    reject();
-    return true;
-}
-
-bool TF_kaisya::asksOnClose() const
-{
-    return m_editing;
+    return cancelEditing(company());
 }
 
 void TF_kaisya::saveOnClose()

@@ -6,7 +6,6 @@
 
 class CaptionCell;
 class FormBehaviour;
-class HintSwitch;
 class MainServices;
 class QAction;
 class QCheckBox;
@@ -36,7 +35,7 @@ public:
 
     // Set from showing until the record was saved or the edits dropped; while set, the
     // close box asks whether to save.
-    bool isEditing() const { return m_editing; }
+    bool isEditing() const { return askOnClose(); }
 
     QLabel *P_KUBUN = nullptr;
     QLineEdit *DBE_NAME = nullptr;
@@ -67,8 +66,8 @@ public:
     QAction *A_IMEMODE_TRIGGER = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool asksOnClose() const override;
+    void showFirst() override;
+    QWidget *firstField() const override;
     void saveOnClose() override;
     void discardOnClose() override;
     void done(int result) override;
@@ -80,7 +79,6 @@ private:
     QLineEdit *makeEdit(const char *name, const QString &field, int row, int width, const QString &hint);
     QComboBox *makeList(const char *name, const QStringList &items, int left, int top, int width,
                         const QString &hint);
-    QLineEdit *makeDisplay(const char *name, int left, int top, int width);
 
     RecordSet &company() const;
     void openRecord();
@@ -89,7 +87,6 @@ private:
     void showDisplays();
     // Editing the record; an empty table gets its first row here.
     void beginEdit();
-    bool isActiveDialog() const;
 
     void textEdited(QLineEdit *edit, const QString &text);
     void listChosen(QComboBox *list, const QString &field, bool number);
@@ -103,13 +100,9 @@ private:
 
     MainServices &m_services;
     FormBehaviour *m_form = nullptr;
-    HintSwitch *m_hints = nullptr;
     // The field each data-bound edit writes, and the text the record last accepted from it.
     QHash<QLineEdit *, QString> m_fieldOf;
     QHash<QLineEdit *, QString> m_accepted;
-    bool m_editing = false;
-    bool m_loading = false;
-    bool m_shown = false;
 };
 
 // The company settings dialog while it is open; set and cleared by the dialog itself.

@@ -78,9 +78,11 @@ void exportCards(MainServices &services, CardSheet &sheet, QWidget *sheetWindow,
         interaction.error(parent, QStringLiteral("書込みに失敗しました。"));
         break;
     }
-    // Also after a failed write: the folder was the right one, the disk was not.
+    // Also after a failed write: the folder was the right one, the disk was not. The other
+    // save dialogs open there from now on too.
     services.store().writeString(SettingsKeys::FClocklog, SettingsKeys::CSVPath,
                                  target.absolutePath() + QLatin1Char('/'));
+    services.lastSaveFolder() = target.absolutePath();
 }
 
 } // namespace

@@ -26,11 +26,14 @@ void exportGrid(MainServices &services, const QString &proposedName, DataGrid &g
     request.title = QStringLiteral("ファイルの保存");
     request.filter = QStringLiteral("テキストファイル (*.txt)|*.txt");
     request.defaultSuffix = QStringLiteral("txt");
+    request.folder =
+        services.lastSaveFolder().isEmpty() ? services.GetMyDocFolderPath() : services.lastSaveFolder();
     request.fileName = proposedName + QStringLiteral(".txt");
     request.confirmOverwrite = true;
     const QString chosen = interaction.saveFileName(parent, request);
     if (chosen.isEmpty())
         return;
+    services.lastSaveFolder() = QFileInfo(chosen).absolutePath();
 
     WaitCursor cursor;
     TextFileWriter file(chosen);

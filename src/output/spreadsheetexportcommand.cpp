@@ -22,6 +22,13 @@ bool SpreadsheetExportCommand::openWithDesktop(const QString &path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+QString SpreadsheetExportCommand::noOpenerMessage(const QString &path)
+{
+    return QStringLiteral("ファイルを作成しました。\r\n\r\n") + path +
+           QStringLiteral(
+               "\r\n\r\nこのファイルを開く表計算ソフトが設定されていないため、自動では開きません。");
+}
+
 SpreadsheetExportCommand::SpreadsheetExportCommand(FileOpener opener) : m_opener(std::move(opener)) {}
 
 void SpreadsheetExportCommand::run(MainServices &services, CardSheet &sheet, QWidget *sheetWindow) const
@@ -76,5 +83,6 @@ void SpreadsheetExportCommand::exportSheet(MainServices &services, CardSheet &sh
     services.store().writeString(SettingsKeys::FClocklog, SettingsKeys::ClockLog_XlsPath, path);
     cursor.release();
     if (!m_opener(path))
-        interaction.error(parent, path + QStringLiteral(" を開くプログラムが見つかりません。"));
+        // The file is written all the same: an error box would read as a failed output.
+        interaction.information(parent, noOpenerMessage(path));
 }

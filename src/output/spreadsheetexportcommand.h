@@ -30,6 +30,8 @@ public:
 
     // Tests hand in an opener that records the path instead of starting a program.
     explicit SpreadsheetExportCommand(FileOpener opener = &SpreadsheetExportCommand::openWithDesktop);
+    // What the user reads when the file was written but nothing on this computer opens it.
+    static QString noOpenerMessage(const QString &path);
 
     // `sheetWindow` parents the messages; it may be null (the main window is used then).
     void run(MainServices &services, CardSheet &sheet, QWidget *sheetWindow) const;

@@ -1,4 +1,6 @@
 #include "tf_csv_option.h"
+
+#include "fixeddialog.h"
 #include "toolicons.h"
 
 #include <QGroupBox>
@@ -11,9 +13,7 @@ TF_csv_option::TF_csv_option(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_csv_option"));
     setWindowTitle(QStringLiteral("作成条件"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(264, 150);
+    FixedDialog::fixBorder(*this, QSize(264, 150));
 
     GroupBox1 = new QGroupBox(QStringLiteral(" データ "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));

@@ -3,6 +3,7 @@
 #include "cp932.h"
 #include "datamodules.h"
 #include "datetimes.h"
+#include "fixeddialog.h"
 #include "interaction.h"
 #include "japanesefont.h"
 #include "mainservices.h"
@@ -39,10 +40,8 @@ PunchDialog::PunchDialog(MainServices &services, const QString &caption, int cli
     : QDialog(parent), m_services(services)
 {
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
     setFont(JapaneseFont::gothic(12));
-    setFixedSize(ClientWidth, clientHeight);
+    FixedDialog::fixBorder(*this, QSize(ClientWidth, clientHeight));
 }
 
 void PunchDialog::createHeader(const QString &caption)

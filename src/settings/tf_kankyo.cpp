@@ -2,6 +2,7 @@
 
 #include "colourfield.h"
 #include "colours.h"
+#include "fixeddialog.h"
 #include "formbehaviour.h"
 #include "gridreset.h"
 #include "hintswitch.h"
@@ -129,10 +130,8 @@ TF_kankyo::TF_kankyo(MainServices &services, QStringList &customColours, QWidget
 {
     setObjectName(QStringLiteral("F_kankyo"));
     setWindowTitle(QStringLiteral("環境設定"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
     setFont(JapaneseFont::gothic(12));
-    setFixedSize(kWidth, kHeight);
+    FixedDialog::fixBorder(*this, QSize(kWidth, kHeight));
 
     createControls();
 

@@ -303,15 +303,7 @@ void TF_syain::showEvent(QShowEvent *event)
         m_everShown = true;
         m_firstActivation = true;
     }
-    // Fitted after the window has its size; the grid lets pending events run meanwhile,
-    // which must not happen inside the show.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            RxDBGrid1->fitWhenNoLayout(m_services.settings().GRIDPass, kWindowName,
-                                       QStringLiteral("SYAIN_BIKOU"));
-        },
-        Qt::QueuedConnection);
+    RxDBGrid1->fitWhenShown(m_services.settings().GRIDPass, kWindowName, QStringLiteral("SYAIN_BIKOU"));
     watchActivation();
 }
 
@@ -353,12 +345,17 @@ void TF_syain::FormActivate()
     setShowHint(SettingsCopies::isSet(m_services.settings().ShowHint));
 
     // Nothing may be clicked while the list is read; the focus goes back where it was.
-    const QPointer<QWidget> focused =
-        isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+    // Disabling takes the focus also from the field that the main window gives it back to
+    // when it is activated again, as it is right after the password prompt has closed: left
+    // without one, the main window would hand the focus to the card sheet behind the list and
+    // bring the sheet to the front.
+    QWidget *const windowFocus = window()->focusWidget();
+    const QPointer<QWidget> focused = isAncestorOf(windowFocus) ? windowFocus : nullptr;
     setEnabled(false);
     const auto done = qScopeGuard([this, focused] {
         setEnabled(true);
-        if (focused && !focused->hasFocus() && window()->isActiveWindow())
+        // In an inactive main window this only marks the field to get the focus back.
+        if (focused && !focused->hasFocus())
             focused->setFocus();
         m_firstActivation = false;
         m_activating = false;

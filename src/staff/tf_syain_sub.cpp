@@ -9,7 +9,6 @@
 #include "fielddatalink.h"
 #include "formbehaviour.h"
 #include "functionkeycaption.h"
-#include "hintswitch.h"
 #include "interaction.h"
 #include "japanesefont.h"
 #include "mainservices.h"
@@ -57,14 +56,10 @@ QIcon ellipsisIcon(const QFont &font, const QColor &colour)
 } // namespace
 
 TF_syain_sub::TF_syain_sub(MainServices &services, QWidget *parent)
-    : EditorDialog(services.interaction(), parent), m_services(services)
+    : EditorDialog(services, QStringLiteral("F_syain_sub"), QStringLiteral("社員登録"), QSize(358, 234),
+                   parent),
+      m_services(services)
 {
-    setObjectName(QStringLiteral("F_syain_sub"));
-    setWindowTitle(QStringLiteral("社員登録"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFont(JapaneseFont::gothic(12));
-    setFixedSize(358, 234);
 
     A_COMMIT = makeAction(QStringLiteral("A_COMMIT"), QStringLiteral("登録"),
                           QStringLiteral("登録して画面を閉じます。"), QKeySequence(Qt::Key_F11),
@@ -91,14 +86,7 @@ TF_syain_sub::TF_syain_sub(MainServices &services, QWidget *parent)
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
 
-    m_hints = new HintSwitch(*this);
-    m_hints->follow(copies.ShowHint);
-
-    try {
-        CaptionCell::recolourAll(*this, copies, m_services.panelBorderColor());
-    } catch (const std::exception &) {
-        // The cells keep their design colours; the editor is still usable.
-    }
+    recolourCaptionCells();
 
     RecordSet &set = CDS_SYAIN();
     m_links << new FieldDataLink(set, kSyainCd, DBE_CD, this);
@@ -243,31 +231,15 @@ QString TF_syain_sub::kubun() const
     return P_KUBUN->text();
 }
 
-void TF_syain_sub::showEvent(QShowEvent *event)
+void TF_syain_sub::showFirst()
 {
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorReport::run(m_services.interaction(), this, [this] { FormShow(); });
-}
-
-void TF_syain_sub::FormShow()
-{
-    m_hints->follow(m_services.settings().ShowHint);
-    m_askOnClose = true;
     m_saved = false;
     A_DATA_OPEN->trigger();
-    // Once the window has settled, the code input takes the focus the way a user would give
-    // it, so that it is coloured and its input method is switched off.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            BB_COMMIT->setFocus();
-            QCoreApplication::processEvents();
-            DBE_CD->setFocus();
-        },
-        Qt::QueuedConnection);
+}
+
+QWidget *TF_syain_sub::firstField() const
+{
+    return DBE_CD;
 }
 
 void TF_syain_sub::A_DATA_OPENExecute()
@@ -408,8 +380,7 @@ bool TF_syain_sub::registerEmployee()
     }
     CacheReloadReport::show(m_services, this);
     m_saved = true;
-    m_askOnClose = false;
-    accept();
+    registered();
     return true;
 }
 
@@ -418,40 +389,9 @@ void TF_syain_sub::A_COMMITExecute()
     registerEmployee();
 }
 
-bool TF_syain_sub::discardAllowed()
-{
-    const RecordSet &set = CDS_SYAIN();
-    if (!set.isEditing() && !set.hasPendingChanges())
-        return true;
-    const Interaction::Button answer = m_services.interaction().message(
-        this, Interaction::Icon::Warning,
-        QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。"),
-        Interaction::Buttons(Interaction::Yes) | Interaction::No, Interaction::No);
-    repaint();
-    return answer == Interaction::Yes;
-}
-
-void TF_syain_sub::discard()
-{
-    try {
-        CDS_SYAIN().cancelUpdates();
-    } catch (const std::exception &) {
-        // The editor closes all the same; closing the record set drops what is left.
-    }
-    m_askOnClose = false;
-    m_saved = false;
-    reject();
-}
-
 void TF_syain_sub::A_CANCELExecute()
 {
-    if (discardAllowed())
-        discard();
-}
-
-bool TF_syain_sub::asksOnClose() const
-{
-    return m_askOnClose;
+    cancelEditing(CDS_SYAIN());
 }
 
 void TF_syain_sub::saveOnClose()

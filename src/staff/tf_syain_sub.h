@@ -8,7 +8,6 @@
 class CaptionCell;
 class FieldDataLink;
 class FormBehaviour;
-class HintSwitch;
 class MainServices;
 class QAction;
 class QCheckBox;
@@ -51,8 +50,6 @@ public:
 
     // Set only by a successful registration.
     bool saved() const { return m_saved; }
-    // While set, the close box asks whether to save.
-    bool askOnClose() const { return m_askOnClose; }
 
     QLabel *P_KUBUN = nullptr;
     CaptionCell *L_HEADER = nullptr;
@@ -79,8 +76,8 @@ public:
     QAction *A_IMEMODE_TRIGGER = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool asksOnClose() const override;
+    void showFirst() override;
+    QWidget *firstField() const override;
     void saveOnClose() override;
     void discardOnClose() override;
 
@@ -88,7 +85,6 @@ private:
     QAction *makeAction(const QString &name, const QString &caption, const QString &hint,
                         const QKeySequence &key, void (TF_syain_sub::*handler)());
     void createControls();
-    void FormShow();
 
     void A_DATA_OPENExecute();
     void A_MAX_CODENOExecute();
@@ -103,19 +99,14 @@ private:
     int countRows(const QString &sql, const QString &value);
     // Validates and applies; true when the row was saved and the editor closed.
     bool registerEmployee();
-    bool discardAllowed();
-    void discard();
     RecordSet &CDS_SYAIN() const;
 
     MainServices &m_services;
     FormBehaviour *m_form = nullptr;
-    HintSwitch *m_hints = nullptr;
     QList<FieldDataLink *> m_links;
     QString m_syainId;
     QString m_openingCode;
-    bool m_askOnClose = false;
     bool m_saved = false;
-    bool m_shown = false;
 };
 
 // The editor while it exists; set and cleared by the editor itself.

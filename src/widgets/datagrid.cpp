@@ -13,10 +13,11 @@
 #include "settingsdefaults.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QThread>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
 
 namespace {
 
@@ -46,6 +47,12 @@ DataGrid::DataGrid(const SettingsCopies &settings, QWidget *parent) : QTableView
     verticalHeader()->setMinimumSectionSize(1);
     updateRowHeight();
 
+    // The grid owns the timer, so a fit still due when the grid goes goes with it.
+    m_fitTimer = new QTimer(this);
+    m_fitTimer->setSingleShot(true);
+    m_fitTimer->setInterval(0);
+    connect(m_fitTimer, &QTimer::timeout, this, &DataGrid::runDueFit);
+
     // The grid's own colours until the window applies the settings.
     setTitleColours(Colours::fromBgr(SettingsDefaults::TitleFromColor),
                     Colours::fromBgr(SettingsDefaults::TitleColor),
@@ -64,6 +71,9 @@ DataGrid::~DataGrid() = default;
 void DataGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
+    // A fit that is due waits until the size has settled: every resize puts it back.
+    if (m_pendingFit)
+        m_fitTimer->start();
     // The current row is where the user works: a grid that grows or shrinks (the window laid
     // out after the sheet opened, the user resizing it) keeps it wholly in sight.
     if (currentIndex().isValid())
@@ -295,15 +305,50 @@ bool DataGrid::saveLayout(const QString &folder, const QString &windowName, cons
     return GridLayoutFile::write(folder, windowName, columns());
 }
 
-bool DataGrid::fitWhenNoLayout(const QString &folder, const QString &windowName, const QString &keyField)
+void DataGrid::fitWhenShown(const QString &folder, const QString &windowName, const QString &keyField)
 {
-    if (hasLayoutFile(folder, windowName))
+    m_pendingFit = PendingFit{folder, windowName, keyField};
+    m_fitTimer->start();
+}
+
+bool DataGrid::isShownAtRealSize() const
+{
+    if (!isVisible() || width() <= 0 || window()->isMinimized())
         return false;
-    // The window has just been shown: its final size arrives with the pending events.
-    QCoreApplication::processEvents();
-    QThread::msleep(1);
-    GRID_COLWIDTH_CONTROL(*this, keyField, 1);
+    for (const QWidget *ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        const auto *subWindow = qobject_cast<const QMdiSubWindow *>(ancestor);
+        if (subWindow == nullptr)
+            continue;
+        if (subWindow->isMinimized())
+            return false;
+        // A child window that another maximised child covers keeps the size it had as a
+        // normal window, which is not the size anybody sees it at.
+        if (const QMdiArea *area = subWindow->mdiArea()) {
+            for (const QMdiSubWindow *other : area->subWindowList()) {
+                if (other != subWindow && other->isVisible() && other->isMaximized())
+                    return false;
+            }
+        }
+        break;
+    }
     return true;
+}
+
+void DataGrid::runDueFit()
+{
+    // Stays due until the grid is shown at its real size; the next show or resize asks again.
+    if (!m_pendingFit || !isShownAtRealSize())
+        return;
+    const PendingFit fit = *std::exchange(m_pendingFit, std::nullopt);
+    if (!hasLayoutFile(fit.folder, fit.windowName))
+        GRID_COLWIDTH_CONTROL(*this, fit.keyField, 1);
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (m_pendingFit)
+        m_fitTimer->start();
 }
 
 void DataGrid::changeEvent(QEvent *event)

@@ -11,10 +11,12 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 class DataGridDelegate;
 class DataGridHeader;
 class QAction;
+class QTimer;
 struct SettingsCopies;
 
 // The grid of the list windows: one read-only line per record of a record set, whole-row
@@ -91,9 +93,15 @@ public:
     // Writes the layout when gridSave is exactly "True"; creates the folder's last level
     // when missing. Every failure is silent: false means nothing was written.
     bool saveLayout(const QString &folder, const QString &windowName, const QString &gridSave) const;
-    // When the window has no layout file: lets pending events run, pauses 1 ms and fits the
-    // key column with gap 1. Returns whether it fitted.
-    bool fitWhenNoLayout(const QString &folder, const QString &windowName, const QString &keyField);
+    // Fits the key column with gap 1 (GRID_COLWIDTH_CONTROL) when the window has no layout
+    // file, once the grid is shown at its real size: after the window's show has been laid
+    // out, not minimised and not a child window kept behind a maximised one. The fit waits
+    // for the event loop instead of running it, so nothing (a close, a key) can happen to the
+    // window in the middle of it; a fit still due when the grid goes is dropped with it.
+    void fitWhenShown(const QString &folder, const QString &windowName, const QString &keyField);
+    bool fitDue() const { return m_pendingFit.has_value(); }
+    // Whether the grid is on screen at the size it is meant to have.
+    bool isShownAtRealSize() const;
 
 signals:
     void titleClicked(int logicalIndex, const QString &fieldName);
@@ -103,6 +111,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void applyColumnsToHeader();
@@ -110,6 +119,14 @@ private:
     void moveRecordSet(const QModelIndex &current);
     void updateRowHeight();
     void rememberWidth(int logicalIndex, int newSize);
+    void runDueFit();
+
+    struct PendingFit
+    {
+        QString folder;
+        QString windowName;
+        QString keyField;
+    };
 
     const SettingsCopies &m_settings;
     DataGridHeader *m_header = nullptr;
@@ -120,4 +137,6 @@ private:
     CellHook m_cellHook;
     bool m_following = false;
     bool m_arranging = false;
+    std::optional<PendingFit> m_pendingFit;
+    QTimer *m_fitTimer = nullptr;
 };

@@ -63,6 +63,13 @@ public:
     virtual QString serverVersion() const = 0;
     // The colour chooser's state, shared by every use of the chooser.
     virtual ColourChooserState &ColorDialog1() = 0;
+
+    // The folder the shared save dialog was last confirmed in (empty until then): the exports
+    // that share the dialog open there, as one dialog would.
+    QString &lastSaveFolder() { return m_lastSaveFolder; }
+
+private:
+    QString m_lastSaveFolder;
 };
 
 // Shows the progress window for the lifetime of this object.

@@ -1,6 +1,8 @@
 #include "qtinteraction.h"
 
 #include "colours.h"
+#include "fixeddialog.h"
+#include "programtitle.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -68,9 +70,11 @@ Interaction::Button QtInteraction::message(QWidget *parent, Icon icon, const QSt
         qWarning("%s", qUtf8Printable(text));
         return escapeAnswer(buttons);
     }
-    QMessageBox box(qtIcon(icon), QApplication::applicationDisplayName(),
+    QMessageBox box(qtIcon(icon), ProgramTitle::text(),
                     QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                     QMessageBox::NoButton, parent);
+    // A message box has a fixed border too: no minimise or maximise.
+    box.setWindowFlags(FixedDialog::borderFlags());
     const std::pair<Button, QMessageBox::StandardButton> map[] = {
         {Ok, QMessageBox::Ok}, {Yes, QMessageBox::Yes}, {No, QMessageBox::No}, {Cancel, QMessageBox::Cancel}};
     for (const auto &[ours, theirs] : map) {

@@ -71,7 +71,8 @@ private slots:
 
     void programIdentity()
     {
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("クロックログ"));
+        // No display name of its own: on X11 Qt would append it to every window title.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("QUILLMARK"));
         const QStringList families = QApplication::font().families();
         QCOMPARE(families.value(0), QStringLiteral("MS PGothic"));

@@ -4,7 +4,9 @@
 
 #include "buildconfig.h"
 #include "colours.h"
+#include "datagrid.h"
 #include "datetimes.h"
+#include "gridlayoutfile.h"
 #include "mdichild.h"
 #include "settingsdefaults.h"
 #include "testenvironment.h"
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -37,15 +40,15 @@ namespace K = SettingsKeys;
 
 namespace {
 
-// The message of a failed connection, as the user must read it (full-width indents).
-const QString kConnectionMessage = QStringLiteral(
-    "データベースと接続できません。\r\n\r\nコントロールパネルの「管理ツール」から「サービス」を開き、\r\n"
-    "Firebird Server のサービスが開始されているか確認してください。\r\nFirebird Server が停止している場合は"
-    "「開始」ボタンをクリックしてください。\r\n\r\n※アプリケーションをネットワークで使用していて、このコンピ"
-    "ュータが"
-    "\r\n　クライアントの場合は以下の点も確認してください。\r\n\r\n　①　サーバが起動しているか。\r\n　②　"
-    "ネットワークが切断されていないか。\r\n　③　ファイアウォールでポートの3050番が塞がれていないか。\r\n　④　"
-    "アプリケーションの環境設定に正しい接続情報が登録されているか。");
+// The checks of a failed connection over the network, as the user must read them
+// (full-width indents).
+const QString kNetworkChecks = QStringLiteral("※アプリケーションをネットワークで使用していて、このコンピュー"
+                                              "タが\r\n　クライアントの場合は以下の点も確認して"
+                                              "ください。\r\n\r\n　①　サーバが起動しているか。\r\n　②　ネット"
+                                              "ワークが切断されていないか。\r\n　③　ファイア"
+                                              "ウォールでポートの3050番が塞がれていないか。\r\n　④　アプリケ"
+                                              "ーションの環境設定に正しい接続情報が登録されて"
+                                              "いるか。");
 
 // A child window that notes, when it closes, what the program's state was at that moment.
 class RecordingChild final : public QWidget, public MdiChild
@@ -187,7 +190,23 @@ private slots:
         QCOMPARE(app.script.messages().size(), 1);
         QCOMPARE(app.script.messages().first().icon, Interaction::Icon::Error);
         QCOMPARE(app.script.messages().first().buttons, Interaction::Buttons(Interaction::Ok));
-        QCOMPARE(app.script.messages().first().text, kConnectionMessage);
+        const QString text = app.script.messages().first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("データベースと接続できません。\r\n\r\n")), qPrintable(text));
+        // Nothing of another system's control panel; the last line is Firebird's own reason.
+        QVERIFY2(!text.contains(QStringLiteral("コントロールパネル")), qPrintable(text));
+        const QString last = text.split(QStringLiteral("\r\n")).constLast();
+        QVERIFY2(last.startsWith(QStringLiteral("Firebird：")) && last.size() > 12, qPrintable(last));
+        QVERIFY(!last.contains(QLatin1Char('\n')));
+        if (kind == QStringLiteral("server")) {
+            QVERIFY2(text.contains(QStringLiteral("firebird3.0")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("systemctl status firebird3.0")), qPrintable(text));
+            QVERIFY2(text.contains(kNetworkChecks), qPrintable(text));
+        } else {
+            // The embedded engine: the file it could not open, and the lock folder it needs.
+            QVERIFY2(text.contains(QStringLiteral("/proc/clocklog-none/DATA.FDB")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("/tmp/firebird")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("systemctl")), qPrintable(text));
+        }
 
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -587,6 +606,91 @@ private slots:
         QVERIFY(!w.firstChild());
         QVERIFY(!w.clocklogWindow()->isMaximized());
         QCOMPARE(w.mdiArea()->subWindowList().size(), 2);
+    }
+
+    // The card sheet behind another maximised child is laid out at its size as a normal child
+    // window; coming back to it, and closing, must leave its columns as designed.
+    void cardSheetColumnsSurviveAWalkThroughTheChildren()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        const QString grids = app.folder() + QStringLiteral("/grids");
+        app.store->writeString(K::Path, K::GRIDPass, grids);
+        app.store->writeString(K::Kankyo, K::GridSave, K::True);
+        TF_main &w = app.start();
+        w.resize(TF_main::kWidth, TF_main::kFirstHeight);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        QPointer<QMdiSubWindow> sheet = w.clocklogWindow();
+        const auto passPassword = [](QDialog &dialog) {
+            static_cast<TF_password &>(dialog).BB_OK->click();
+            return dialog.result();
+        };
+        app.script.onDialog(passPassword);
+        w.A_M_SYAIN->trigger();
+        QTRY_VERIFY(w.syainWindow() != nullptr);
+        QTest::qWait(50);
+        w.A_CLOCKLOG->trigger();
+        QTest::qWait(50);
+        auto *grid = sheet->widget()->findChild<DataGrid *>(QStringLiteral("RxDBGrid1"));
+        QVERIFY(grid != nullptr);
+        const QList<GridColumn> designed = grid->designedColumns();
+        const auto widths = [](const QList<GridColumn> &columns) {
+            QList<int> list;
+            for (const GridColumn &column : columns)
+                list << column.width;
+            return list;
+        };
+        QCOMPARE(widths(grid->columns()), widths(designed));
+
+        QVERIFY(w.close());
+        const QList<GridColumn> saved =
+            GridLayoutFile::read(GridLayoutFile::filePath(grids, QStringLiteral("F_clocklog")));
+        QCOMPARE(widths(saved), widths(designed));
+    }
+
+    // On a desktop the password prompt takes the focus from the main window, and the window
+    // system hands it back only after the employee list has opened and begun to read its
+    // rows. The list must then still be the child in front, not the card sheet behind it.
+    void employeeListInFrontWhenTheFocusComesBack()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        QTRY_VERIFY(w.clocklogWindow()->widget()->isAncestorOf(QApplication::focusWidget()));
+
+        // Holds the focus while the prompt closes and the list opens, as the window system
+        // does until it gets round to the main window.
+        QWidget elsewhere;
+        elsewhere.resize(100, 100);
+        app.script.onDialog([&elsewhere](QDialog &dialog) {
+            dialog.show();
+            dialog.activateWindow();
+            if (!QTest::qWaitForWindowActive(&dialog))
+                return int(QDialog::Rejected);
+            static_cast<TF_password &>(dialog).BB_OK->click();
+            elsewhere.show();
+            elsewhere.activateWindow();
+            if (!QTest::qWaitForWindowActive(&elsewhere))
+                return int(QDialog::Rejected);
+            return dialog.result();
+        });
+        w.A_M_SYAIN->trigger();
+        QVERIFY(app.script.unexpected().isEmpty());
+        QVERIFY(w.syainWindow() != nullptr);
+        QVERIFY(!w.isActiveWindow());
+
+        elsewhere.hide();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::qWait(100);
+        QCOMPARE(w.mdiArea()->activeSubWindow(), w.syainWindow());
+        QVERIFY(w.syainWindow()->widget()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(w.windowTitle(), QStringLiteral("クロックログ - [社員]"));
     }
 
     void exitClosesChildrenFirst_data()

@@ -91,6 +91,40 @@ private slots:
         QVERIFY(next.isListening());
     }
 
+    // Two starts within milliseconds, again and again: each time exactly one copy runs and
+    // the other ends, however their starts interleave.
+    void simultaneousStartsLeaveOne()
+    {
+        QTemporaryDir home;
+        for (int round = 0; round < 6; ++round) {
+            QProcess a;
+            QProcess b;
+            for (QProcess *copy : {&a, &b}) {
+                copy->setProcessEnvironment(environment(home.path()));
+                copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            }
+            a.start(program(), {});
+            b.start(program(), {});
+            QVERIFY(a.waitForStarted());
+            QVERIFY(b.waitForStarted());
+            QTRY_VERIFY2_WITH_TIMEOUT(a.state() == QProcess::NotRunning || b.state() == QProcess::NotRunning,
+                                      qPrintable(QStringLiteral("round %1: both copies run").arg(round)),
+                                      20000);
+            QProcess &ended = a.state() == QProcess::NotRunning ? a : b;
+            QProcess &running = &ended == &a ? b : a;
+            QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(ended.exitCode(), 0);
+            QCOMPARE(running.state(), QProcess::Running);
+            // The one that runs is the one later starts reach.
+            SingleInstance later;
+            QVERIFY(later.askRunningCopy(5000));
+            QVERIFY(!later.listen());
+            QCOMPARE(running.state(), QProcess::Running);
+            running.kill();
+            QVERIFY(running.waitForFinished(10000));
+        }
+    }
+
 private:
     static QString program() { return TestEnvironment::binaryDir() + QStringLiteral("/src/clocklog"); }
 

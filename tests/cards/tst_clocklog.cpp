@@ -28,6 +28,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -244,6 +246,62 @@ private slots:
         QCOMPARE(panels.at(2)->width(), 50);
         for (const QLabel *panel : panels)
             QVERIFY(panel->text().isEmpty());
+    }
+
+    // A new database: nobody to punch for. The employee box says where employees come from,
+    // and F1 and F2 say the same instead of doing nothing.
+    // Whether the box's placeholder fits whole in the part of the box that shows the text.
+    static bool hintRoom(const QComboBox &box)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(&box);
+        option.frame = true;
+        const QRect field =
+            box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+        return QFontMetrics(box.font()).horizontalAdvance(box.placeholderText()) <= field.width();
+    }
+
+    void firstStartSaysWhatToDoFirst()
+    {
+        Fixture f;
+        f.s.database.exec(QStringLiteral("DELETE FROM T_SYAIN"));
+        f.s.modules->DM_db_lookup.Master_Open();
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        w.FormActivate();
+        const QString text = QStringLiteral("社員が登録されていません（処理 → 社員 で登録します）");
+        QCOMPARE(w.CB_SYAIN_NAME->count(), 0);
+        QCOMPARE(w.CB_SYAIN_NAME->placeholderText(), text);
+        // Readable to its end in the box.
+        QVERIFY(hintRoom(*w.CB_SYAIN_NAME));
+        for (Qt::Key key : {Qt::Key_F1, Qt::Key_F2}) {
+            w.CB_SYAIN_NAME->setFocus();
+            f.pressKey(key);
+            QCOMPARE(f.s.script.lastMessage(), text);
+            QCOMPARE(f.s.script.messages().last().icon, Interaction::Icon::Information);
+        }
+        QCOMPARE(f.s.script.messages().size(), 2);
+        QCOMPARE(f.s.script.dialogTitles(), QStringList());
+
+        // Once somebody is registered the box is plainly empty until a choice, and the keys
+        // wait for one.
+        f.s.database.addEmployee(5, QStringLiteral("0005"), QStringLiteral("田中"));
+        f.s.modules->DM_db_lookup.Master_Open();
+        w.FormActivate();
+        QCOMPARE(w.CB_SYAIN_NAME->count(), 1);
+        QCOMPARE(w.CB_SYAIN_NAME->placeholderText(), QString());
+        QCOMPARE(w.CB_SYAIN_NAME->currentIndex(), -1);
+        QCOMPARE(w.CB_SYAIN_NAME->currentText(), QString());
+        QCOMPARE(w.CB_SYAIN_NAME->font().pixelSize(), 24);
+        w.CB_SYAIN_NAME->setFocus();
+        f.pressKey(Qt::Key_F1);
+        QCOMPARE(f.s.script.messages().size(), 2);
+
+        // Choosing the new employee by the keyboard opens the card.
+        f.pressKey(Qt::Key_Down);
+        QCOMPARE(w.CB_SYAIN_NAME->currentText(), QStringLiteral("0005. 田中"));
+        QVERIFY(w.sheet().isOpen());
+        QVERIFY(!w.sheet().cards().isEmpty());
     }
 
     void actionsAndMenus_data()

@@ -13,6 +13,8 @@ private slots:
     void getDateStr_data();
     void getDateStr();
     void getDateStrWithYearCompletesMonthAndDay();
+    void monthAndDayNearestACard_data();
+    void monthAndDayNearestACard();
     void parseDateTime_data();
     void parseDateTime();
 };
@@ -99,6 +101,38 @@ void TestDateInput::getDateStrWithYearCompletesMonthAndDay()
     QCOMPARE(DateInput::GetDateStr(QStringLiteral("7/6"), 2021), QStringLiteral("2021/07/06"));
     QCOMPARE(DateInput::GetDateStr(QStringLiteral("2020/7/6"), 2021), QStringLiteral("2020/07/06"));
     QCOMPARE(DateInput::GetDateStr(QStringLiteral("2/29"), 2021), QStringLiteral("2/29"));
+}
+
+void TestDateInput::monthAndDayNearestACard_data()
+{
+    QTest::addColumn<QDate>("card");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("New Year's Eve, left on New Year's Day")
+        << QDate(2020, 12, 31) << "1/1" << QDate(2021, 1, 1);
+    QTest::newRow("New Year's Day, came on New Year's Eve")
+        << QDate(2021, 1, 1) << "12/31" << QDate(2020, 12, 31);
+    QTest::newRow("same year") << QDate(2021, 7, 6) << "7/7" << QDate(2021, 7, 7);
+    QTest::newRow("half a year away stays in the year") << QDate(2021, 6, 30) << "1/1" << QDate(2021, 1, 1);
+    QTest::newRow("full-width") << QDate(2020, 12, 31) << QStringLiteral("１／２") << QDate(2021, 1, 2);
+    QTest::newRow("a year given is kept") << QDate(2020, 12, 31) << "2020/1/1" << QDate(2020, 1, 1);
+    QTest::newRow("29 February of the nearest leap year")
+        << QDate(2020, 12, 31) << "2/29" << QDate(2020, 2, 29);
+    QTest::newRow("no such day") << QDate(2021, 12, 31) << "2/30" << QDate();
+}
+
+void TestDateInput::monthAndDayNearestACard()
+{
+    QFETCH(QDate, card);
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    const auto parsed = DateInput::parseDate(text, card);
+    QCOMPARE(parsed.value_or(QDate()), date);
+    QCOMPARE(DateInput::GetDateStr(text, card), date.isValid() ? DateTimes::dateText(date) : text);
+    const auto when = DateInput::parseDateTime(text, QStringLiteral("06"), QStringLiteral("30"), card);
+    QCOMPARE(when.has_value(), date.isValid());
+    if (when)
+        QCOMPARE(*when, DateTimes::make(date, QTime(6, 30)));
 }
 
 void TestDateInput::parseDateTime_data()

@@ -233,6 +233,13 @@ private slots:
             QCOMPARE(int(script.messages().at(i).icon), icons.at(i));
         QCOMPARE(f.csvPath(),
                  storedFolder.contains(QStringLiteral("%1")) ? storedFolder.arg(m_dir.path()) : storedFolder);
+        // The shared save dialog remembers the folder it was confirmed in; other exports open there.
+        const QString stored =
+            storedFolder.contains(QStringLiteral("%1")) ? storedFolder.arg(m_dir.path()) : storedFolder;
+        if (stored != QStringLiteral("/old/folder/"))
+            QCOMPARE(f.services.lastSaveFolder() + QLatin1Char('/'), stored);
+        else
+            QCOMPARE(f.services.lastSaveFolder(), QString());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
         if (written) {

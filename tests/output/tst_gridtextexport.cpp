@@ -121,9 +121,27 @@ private slots:
         QCOMPARE(request.title, QStringLiteral("ファイルの保存"));
         QCOMPARE(request.filter, QStringLiteral("テキストファイル (*.txt)|*.txt"));
         QCOMPARE(request.defaultSuffix, QStringLiteral("txt"));
-        QCOMPARE(request.folder, QString());
+        // Nothing saved yet in this run: the documents folder.
+        QCOMPARE(request.folder, f.services.GetMyDocFolderPath());
         QCOMPARE(request.fileName, QStringLiteral("社員.txt"));
         QVERIFY(request.confirmOverwrite);
+    }
+
+    // The save dialog opens where it was last confirmed, whichever export confirmed it.
+    void dialogOpensInTheFolderLastUsed()
+    {
+        Fixture f;
+        const QString other = m_dir.filePath(QStringLiteral("cards"));
+        QVERIFY(QDir().mkpath(other));
+        // As the card text export leaves it.
+        f.services.lastSaveFolder() = other;
+        f.services.script.answerFile(m_dir.filePath(QStringLiteral("first.txt")));
+        CSV_EXPORT(f.services, QStringLiteral("社員"), *f.grid);
+        f.services.script.answerFile(QString());
+        CSV_EXPORT(f.services, QStringLiteral("社員"), *f.grid);
+        QCOMPARE(f.services.script.fileRequests().size(), 2);
+        QCOMPARE(f.services.script.fileRequests().at(0).folder, other);
+        QCOMPARE(f.services.script.fileRequests().at(1).folder, QFileInfo(m_dir.path()).absoluteFilePath());
     }
 
     void emptyListGivesTheHeaderOnly()

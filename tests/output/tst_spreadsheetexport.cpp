@@ -663,7 +663,9 @@ private slots:
         QCOMPARE(resets.count(), 1);
     }
 
-    void openerFailureIsReported()
+    // Written, but nothing opens it: the user learns where the file is, as information, not as
+    // a failure.
+    void writtenFileWithoutOpenerIsInformation()
     {
         Fixture f(2020, 7, Decimal);
         f.services.passwordAnswers = {true};
@@ -676,8 +678,10 @@ private slots:
         QVERIFY(QFile::exists(path));
         QCOMPARE(f.storedPath(), path);
         QCOMPARE(f.services.script.messages().size(), 1);
-        QCOMPARE(f.services.script.messages().first().icon, Interaction::Icon::Error);
-        QVERIFY(f.services.script.lastMessage().startsWith(path));
+        QCOMPARE(f.services.script.messages().first().icon, Interaction::Icon::Information);
+        QCOMPARE(f.services.script.lastMessage(), SpreadsheetExportCommand::noOpenerMessage(path));
+        QVERIFY(f.services.script.lastMessage().contains(path));
+        QVERIFY(f.services.script.lastMessage().startsWith(QStringLiteral("ファイルを作成しました。")));
     }
 
     void windowFreeWriterGivesTheSameSheet()

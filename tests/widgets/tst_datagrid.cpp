@@ -13,6 +13,9 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -466,7 +469,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(f.grid.horizontalScrollBar()->maximum() > 0);
-        QVERIFY(f.grid.fitWhenNoLayout(gridFolder(), kWindow, QStringLiteral("SYAIN_BIKOU")));
+        f.grid.fitWhenShown(gridFolder(), kWindow, QStringLiteral("SYAIN_BIKOU"));
+        QTRY_VERIFY(!f.grid.fitDue());
         QVERIFY(f.grid.columns()[3].width < 300);
         QTRY_COMPARE(f.grid.horizontalScrollBar()->maximum(), 0);
         layout->removeWidget(&f.grid);
@@ -482,8 +486,68 @@ private slots:
         GridFixture f(employees(), m_copies);
         QVERIFY(f.grid.loadLayout(gridFolder(), kWindow));
         f.grid.resize(300, 150);
-        QVERIFY(!f.grid.fitWhenNoLayout(gridFolder(), kWindow, QStringLiteral("SYAIN_BIKOU")));
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        f.grid.fitWhenShown(gridFolder(), kWindow, QStringLiteral("SYAIN_BIKOU"));
+        QTRY_VERIFY(!f.grid.fitDue());
         QCOMPARE(f.grid.columns()[3].width, 300);
+        f.grid.hide();
+    }
+
+    // The fit runs from the event loop, never running it: whatever is posted before it (a
+    // close, a key) is delivered before or after the fit, not in its middle.
+    void fitLetsNoEventInsideIt()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *grid = new DataGrid(m_copies, &window);
+        grid->setDesignedColumns(designed());
+        layout->addWidget(grid);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<DataGrid> watched = grid;
+        // What a close of the window at that moment amounts to: the grid is gone.
+        QMetaObject::invokeMethod(
+            &window, [grid] { delete grid; }, Qt::QueuedConnection);
+        if (watched)
+            watched->fitWhenShown(gridFolder(), kWindow, QStringLiteral("SYAIN_BIKOU"));
+        QTRY_VERIFY(watched.isNull());
+        QTest::qWait(20);
+    }
+
+    // A child window restored behind a maximised one, or minimised, is not what anybody sees:
+    // the fit waits until the window is shown at its own size again.
+    void fitWaitsForTheRealSize()
+    {
+        QMdiArea area;
+        area.resize(640, 480);
+        auto *listWindow = new QWidget;
+        auto *layout = new QVBoxLayout(listWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *grid = new DataGrid(m_copies, listWindow);
+        grid->setDesignedColumns(designed());
+        layout->addWidget(grid);
+        QMdiSubWindow *list = area.addSubWindow(listWindow);
+        list->resize(200, 150);
+        auto *other = area.addSubWindow(new QWidget);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        list->show();
+        other->showMaximized();
+        QVERIFY(!grid->isShownAtRealSize());
+        grid->fitWhenShown(gridFolder(), kWindow, QStringLiteral("SYAIN_BIKOU"));
+        QTest::qWait(50);
+        QVERIFY(grid->fitDue());
+        QCOMPARE(grid->columns()[3].width, 300);
+
+        other->showNormal();
+        list->showMaximized();
+        QTRY_VERIFY(!grid->fitDue());
+        QVERIFY(grid->isShownAtRealSize());
+        // The area is wide enough for the designed widths: nothing narrows.
+        QCOMPARE(grid->columns()[3].width, 300);
     }
 
     void rowColoursAndSelectionFrame()
