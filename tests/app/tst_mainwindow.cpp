@@ -438,7 +438,12 @@ private slots:
         QVERIFY(w.startupFailed());
         QVERIFY(!QFileInfo::exists(missing));
         QVERIFY(!QFileInfo::exists(absentFolder));
-        QCOMPARE(app.script.messageTexts(), QStringList{kConnectionMessage});
+        const QStringList texts = app.script.messageTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith(QStringLiteral("データベースと接続できません。\r\n")),
+                 qPrintable(texts.at(0)));
+        // The user is told which file is missing, so that the drive or the setting can be put right.
+        QVERIFY2(texts.at(0).contains(missing), qPrintable(texts.at(0)));
         QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
         QVERIFY(!app.modules->DM_db_m.SQLC_ZIP.isConnected());
         QVERIFY(!app.modules->DM_db_lookup.CDS_T_KAISYA.isOpen());
