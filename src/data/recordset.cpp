@@ -703,7 +703,7 @@ int RecordSet::apply()
                 sql = updateStatement(*change.row, params);
             if (sql.isEmpty())
                 continue;
-            if (m_connection.execute(sql, params) == 0) {
+            if (!written(change.deleted ? Status::Unchanged : change.row->status, sql, params)) {
                 m_lastApplyError = QStringLiteral("更新対象のデータが見つかりません。");
                 return 1; // the transaction rolls back as it goes out of scope
             }
@@ -737,6 +737,18 @@ int RecordSet::apply()
     m_deleted.clear();
     emit applied();
     return 0;
+}
+
+bool RecordSet::written(Status status, const QString &sql, const FbParams &params)
+{
+    // A row compared whole is found by its key, so at most one row changes: the key it
+    // returns says whether one did, where the count of changed rows would cost the server
+    // another question.
+    if (m_matchAll && status == Status::Modified && !m_keyField.isEmpty()) {
+        const FbResult result = m_connection.query(sql + QStringLiteral(" RETURNING ") + m_keyField, params);
+        return !result.rows.isEmpty() && !isNullValue(result.rows.first().value(0));
+    }
+    return m_connection.execute(sql, params) > 0;
 }
 
 int RecordSet::applyIfUnchanged()

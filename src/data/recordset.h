@@ -175,6 +175,8 @@ private:
     QString updateStatement(const Row &row, FbParams &params) const;
     QString deleteStatement(const Row &row, FbParams &params) const;
     QString whereClause(const Row &row, FbParams &params) const;
+    // Runs one change; false when it touched no row.
+    bool written(Status status, const QString &sql, const FbParams &params);
     bool isWritable(const FieldDef &field) const;
     void notifyRowChanged(int row);
     void removeRow(int at);
