@@ -204,50 +204,97 @@ CardSheet::OpenResult CardSheet::fillPeriodLocked(const QDate &first, const QDat
 {
     RecordSet &set = m_dm.CDS_CLOCKLOG;
     FbConnection &db = m_dm.SQLC_DB;
-    // The lock, the keys and the new cards share one transaction: a transaction per key would
-    // cost a synchronous write each, 31 of them for a new month. A transaction the caller
-    // already opened is used as it is and left to the caller.
+    // The lock, the new cards and the re-read share one transaction and one statement: over a
+    // network every statement is a round trip, and a key call and an insert per day made a
+    // new month wait on sixty of them. A transaction the caller already opened is used as it
+    // is and left to the caller.
     std::optional<FbTransaction> transaction;
     if (!db.inTransaction())
         transaction.emplace(db);
 
-    // Filling is serialised per employee on the server: the employee's row stays locked
-    // until this transaction ends, so a second PC opening the same period waits here and
-    // then reads the cards the first one stored. No constraint on the card table is needed,
-    // which other installations share unchanged.
-    const FbResult employee =
-        db.query(QStringLiteral("SELECT SYAIN_ID FROM T_SYAIN WHERE SYAIN_ID = :SYAIN_ID WITH LOCK"),
-                 {{QStringLiteral("SYAIN_ID"), m_syainId}});
-    if (employee.rows.isEmpty()) {
+    FbResult cards;
+    try {
+        cards = db.query(fillStatement(), {{QStringLiteral("SYAIN_ID"), m_syainId},
+                                           {QStringLiteral("S_DATE"), first},
+                                           {QStringLiteral("E_DATE"), last}});
+    } catch (const FbError &error) {
+        if (error.isLockConflict() || error.isConnectionLost())
+            throw;
+        // The database refuses the cards themselves: the sheet keeps them unsaved, as any
+        // change that could not be written.
+        if (transaction)
+            transaction->rollback();
+        insertMissingDays(first, last);
+        return OpenResult::ApplyFailed;
+    }
+    if (cards.rows.isEmpty()) {
         // Deleted at another PC since this PC read its cache: its cards would belong to nobody.
         set.close();
         return OpenResult::UnknownEmployee;
-    }
-    // Read committed: this sees every card committed before the lock was granted.
-    set.open();
-    insertMissingDays(first, last);
-    if (set.hasPendingChanges() && set.apply() > 0) {
-        // The transaction rolls back as it goes out of scope; the cards stay pending.
-        return OpenResult::ApplyFailed;
     }
     if (transaction) {
         try {
             transaction->commit();
         } catch (...) {
-            // The cards the sheet holds were never stored: it must not show them.
+            // The cards the sheet would hold were never stored: it must not show them.
             set.close();
             throw;
         }
     }
+    set.refreshFrom(cards);
+    emit m_dm.cardsChanged();
     return OpenResult::Opened;
+}
+
+QString CardSheet::fillStatement() const
+{
+    // The block returns the period's cards with the columns the sheet read them with, so
+    // that the rows take the place of the sheet's own.
+    QStringList columns;
+    for (const FieldDef &field : m_dm.CDS_CLOCKLOG.fields()) {
+        if (!field.calculated)
+            columns << field.name;
+    }
+    QStringList outputs;
+    QStringList targets;
+    for (const QString &column : std::as_const(columns)) {
+        outputs << column + QStringLiteral(" TYPE OF COLUMN T_CLOCKLOG.") + column;
+        targets << QLatin1Char(':') + column;
+    }
+    // Filling is serialised per employee on the server: the employee's row stays locked until
+    // the transaction ends, so a second PC opening the same period waits and then finds the
+    // cards the first one stored (read committed: every card committed before the lock was
+    // granted is seen). No constraint on the card table is needed, which other installations
+    // share unchanged. The keys come from the sequence, which a rollback never hands out
+    // twice.
+    return QStringLiteral(
+               "EXECUTE BLOCK (FILL_EMPLOYEE INTEGER = :SYAIN_ID, FILL_FIRST TIMESTAMP = :S_DATE, "
+               "FILL_LAST TIMESTAMP = :E_DATE) RETURNS (%1) AS "
+               "DECLARE FILL_DAY TIMESTAMP; DECLARE FILL_LOCKED INTEGER; "
+               "BEGIN "
+               "  SELECT SYAIN_ID FROM T_SYAIN WHERE SYAIN_ID = :FILL_EMPLOYEE WITH LOCK INTO :FILL_LOCKED; "
+               "  IF (FILL_LOCKED IS NULL) THEN EXIT; "
+               "  FILL_DAY = FILL_FIRST; "
+               "  WHILE (FILL_DAY <= FILL_LAST) DO BEGIN "
+               "    IF (NOT EXISTS (SELECT 1 FROM T_CLOCKLOG WHERE SYAIN_ID = :FILL_EMPLOYEE "
+               "                    AND CARD_DATE = :FILL_DAY)) THEN "
+               "      INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
+               "      VALUES (NEXT VALUE FOR SEQ_CARD_ID, :FILL_EMPLOYEE, :FILL_DAY); "
+               "    FILL_DAY = DATEADD(1 DAY TO FILL_DAY); "
+               "  END "
+               "  FOR SELECT %2 FROM T_CLOCKLOG WHERE SYAIN_ID = :FILL_EMPLOYEE "
+               "      AND CARD_DATE >= :FILL_FIRST AND CARD_DATE <= :FILL_LAST ORDER BY CARD_DATE "
+               "      INTO %3 DO SUSPEND; "
+               "END")
+        .arg(outputs.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
+             targets.join(QStringLiteral(", ")));
 }
 
 void CardSheet::insertMissingDays(const QDate &first, const QDate &last)
 {
     RecordSet &set = m_dm.CDS_CLOCKLOG;
     // Days without a card get a blank one, placed in date order so that the sheet reads day
-    // by day also when only some days were missing. The keys come from the sequence outside
-    // any transaction, so a rolled-back filling never hands one out twice.
+    // by day also when only some days were missing.
     int row = 0;
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         while (row < set.recordCount() &&

@@ -95,7 +95,11 @@ private:
     // sheet then holds what the database holds. Throws FbError.
     OpenResult fillPeriod(const QDate &first, const QDate &last);
     OpenResult fillPeriodLocked(const QDate &first, const QDate &last);
-    // The only place that writes new cards: a blank card for every day the sheet lacks.
+    // The statement that locks the employee, stores the missing days' cards and returns the
+    // period's cards.
+    QString fillStatement() const;
+    // The new cards kept unsaved in the sheet when the database refuses them: a blank card
+    // for every day the sheet lacks.
     void insertMissingDays(const QDate &first, const QDate &last);
     static int boundYear(int year);
     static int boundMonth(int month);

@@ -533,6 +533,7 @@ void FbConnection::disconnect() noexcept
     if (!m_attachment)
         return;
     rollback();
+    endReadTransaction();
     releaseStatements();
     try {
         {
@@ -560,6 +561,12 @@ void FbConnection::dropAttachment() noexcept
     } catch (...) {
     }
     m_transaction = nullptr;
+    try {
+        if (m_readTransaction)
+            m_readTransaction->release();
+    } catch (...) {
+    }
+    m_readTransaction = nullptr;
     try {
         FbApi::clearStaleErrno();
         if (m_attachment)
@@ -773,6 +780,31 @@ ITransaction *FbConnection::beginTransaction(bool readOnly)
     return transaction;
 }
 
+ITransaction *FbConnection::readTransaction()
+{
+    if (!m_readTransaction)
+        m_readTransaction = beginTransaction(true);
+    return m_readTransaction;
+}
+
+void FbConnection::endReadTransaction() noexcept
+{
+    if (!m_readTransaction)
+        return;
+    ITransaction *transaction = m_readTransaction;
+    m_readTransaction = nullptr;
+    try {
+        const Request request(*this);
+        FbApi::Status status;
+        transaction->commit(status.get());
+    } catch (...) {
+        try {
+            transaction->release();
+        } catch (...) {
+        }
+    }
+}
+
 void FbConnection::startTransaction()
 {
     if (m_transaction)
@@ -885,24 +917,35 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
     try {
         Request request(*this);
         FbApi::Status status;
-        // A read-only read-committed transaction is committed by the engine as it starts, so
-        // a read of its own costs nothing; a read-write one writes the transaction inventory
-        // when it ends, a synchronous write per statement with forced writes on. Reads get
-        // the former; anything that may write gets the latter once the statement's kind is
-        // known.
+        // Reads run in the attachment's lasting read-only read-committed transaction: the
+        // engine treats such a transaction as committed from its start, so it holds back no
+        // garbage collection, and each read sees every commit made before it while saving the
+        // two round trips a transaction of its own costs over a network. Anything that may
+        // write gets a read-write transaction of its own once the statement's kind is known;
+        // its end writes the transaction inventory.
         // A statement prepared before has its kind known already: it gets the right
-        // transaction at once instead of a read-only one to prepare in, committed unused.
+        // transaction at once instead of being prepared in the reading one.
+        // The monitoring tables hold still for the whole of a transaction: a read of them
+        // gets a transaction of its own to see the present.
         const Prepared *known = own ? m_statements.value(sql) : nullptr;
-        const bool readOnly = own && (!known || known->type == isc_info_sql_stmt_select);
-        if (own)
-            transaction = beginTransaction(readOnly);
+        const bool reading = own && (!known || known->type == isc_info_sql_stmt_select);
+        const bool monitoring = sql.contains(QLatin1String("MON$"), Qt::CaseInsensitive);
+        bool ownTransaction = false;
+        if (own && (!reading || monitoring)) {
+            transaction = beginTransaction(reading);
+            ownTransaction = true;
+        } else if (own) {
+            transaction = readTransaction();
+        }
         try {
             Prepared &p = prepared(sql, transaction);
             result.columns = p.columns;
-            if (readOnly && p.type != isc_info_sql_stmt_select) {
-                transaction->commit(status.get());
+            if (reading && p.type != isc_info_sql_stmt_select) {
+                if (ownTransaction)
+                    transaction->commit(status.get());
                 transaction = nullptr;
                 transaction = beginTransaction(false);
+                ownTransaction = true;
             }
 
             // Input message: the server's description with each value's own type, so that a
@@ -993,7 +1036,7 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
                 inputMeta->release();
                 inputMeta = nullptr;
             }
-            if (own) {
+            if (ownTransaction) {
                 transaction->commit(status.get());
                 transaction = nullptr;
             }
@@ -1002,7 +1045,8 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
                 builder->release();
             if (inputMeta)
                 inputMeta->release();
-            if (own && transaction) {
+            // A failed read leaves the lasting transaction as usable as before.
+            if (ownTransaction && transaction) {
                 try {
                     FbApi::Status rollbackStatus;
                     transaction->rollback(rollbackStatus.get());

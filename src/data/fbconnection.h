@@ -32,7 +32,7 @@ using FbParams = QVariantMap;
 // committed, record version, wait on locks, committed hard; a transaction that may write
 // waits for a lock a few seconds at most and then fails as a lock conflict. A statement run
 // while no explicit transaction is open runs in one of its own, committed when it succeeds;
-// for a SELECT that one is read-only.
+// a SELECT runs instead in a read-only transaction the attachment keeps open while it lasts.
 //
 // A connection that was open once re-opens itself on the next data access after it was
 // closed or lost (server restarted, network back). Over the network the attempt runs on a
@@ -127,6 +127,9 @@ private:
     [[noreturn]] void rethrow(const Firebird::FbException &error);
     Prepared &prepared(const QString &sql, Firebird::ITransaction *transaction);
     Firebird::ITransaction *beginTransaction(bool readOnly);
+    // The lasting read-only transaction reads run in; started on first use.
+    Firebird::ITransaction *readTransaction();
+    void endReadTransaction() noexcept;
     QByteArray infoRequest(const QByteArray &items);
     FbResult run(const QString &sql, const FbParams &params, quint64 *affected);
     void dropAttachment() noexcept;
@@ -137,6 +140,7 @@ private:
     DatabaseAccount m_account;
     Firebird::IAttachment *m_attachment = nullptr;
     Firebird::ITransaction *m_transaction = nullptr;
+    Firebird::ITransaction *m_readTransaction = nullptr;
     QHash<QString, Prepared *> m_statements;
     bool m_openedOnce = false;
     bool m_samplesClock = false;

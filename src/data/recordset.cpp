@@ -7,6 +7,8 @@
 #include "fberror.h"
 #include "fbtransaction.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 RecordSet::RecordSet(const QString &name, FbConnection &connection, QObject *parent)
@@ -165,8 +167,12 @@ void RecordSet::close()
 void RecordSet::refresh()
 {
     requireBrowse();
+    replaceRows(m_connection.query(m_sql, m_params));
+}
+
+void RecordSet::replaceRows(const FbResult &result)
+{
     const int keep = m_current;
-    const FbResult result = m_connection.query(m_sql, m_params);
     loadRows(result);
     m_deleted.clear();
     m_current = m_rows.isEmpty() ? -1 : qBound(0, keep, int(m_rows.size()) - 1);
@@ -175,6 +181,34 @@ void RecordSet::refresh()
         emit reset();
         emit currentChanged(m_current);
     }
+}
+
+void RecordSet::refreshFrom(const FbResult &stored)
+{
+    requireBrowse();
+    const int storedCount = storedFieldCount();
+    FbResult result;
+    result.columns.reserve(storedCount);
+    QVector<int> source(storedCount, -1);
+    for (int i = 0; i < storedCount; ++i) {
+        source[i] = stored.columnIndex(m_fields.at(i).name);
+        if (source.at(i) < 0)
+            throw ClockLogError(
+                QStringLiteral("%1 の列 %2 が読み込まれていません。").arg(m_name, m_fields.at(i).name));
+    }
+    result.rows.reserve(stored.rows.size());
+    for (const QVector<QVariant> &values : stored.rows) {
+        QVector<QVariant> row(storedCount);
+        for (int i = 0; i < storedCount; ++i)
+            row[i] = values.at(source.at(i));
+        result.rows << std::move(row);
+    }
+    for (auto it = stored.finerFractions.cbegin(); it != stored.finerFractions.cend(); ++it) {
+        const int field = int(source.indexOf(it.key().second));
+        if (field >= 0)
+            result.finerFractions.insert({it.key().first, field}, it.value());
+    }
+    replaceRows(result);
 }
 
 void RecordSet::reloadRow(int row, const FbResult &stored)
@@ -574,7 +608,7 @@ QString RecordSet::whereClause(const Row &row, FbParams &params) const
         const FieldDef &f = m_fields.at(i);
         if (!isWritable(f))
             continue;
-        if (m_updateMode == UpdateMode::ByKey && f.name != m_keyField)
+        if (m_updateMode == UpdateMode::ByKey && !m_matchAll && f.name != m_keyField)
             continue;
         const QVariant &old = row.original.at(i);
         if (isNullValue(old)) {
@@ -669,13 +703,18 @@ int RecordSet::apply()
                 sql = updateStatement(*change.row, params);
             if (sql.isEmpty())
                 continue;
-            if (m_connection.execute(sql, params) == 0) {
+            if (!written(change.deleted ? Status::Unchanged : change.row->status, sql, params)) {
                 m_lastApplyError = QStringLiteral("更新対象のデータが見つかりません。");
                 return 1; // the transaction rolls back as it goes out of scope
             }
         }
         if (transaction)
             transaction->commit();
+    } catch (const FbError &e) {
+        if (m_matchAll && (e.isLockConflict() || e.isConnectionLost()))
+            throw;
+        m_lastApplyError = e.message();
+        return 1;
     } catch (const ClockLogError &e) {
         m_lastApplyError = e.message();
         return 1;
@@ -698,6 +737,24 @@ int RecordSet::apply()
     m_deleted.clear();
     emit applied();
     return 0;
+}
+
+bool RecordSet::written(Status status, const QString &sql, const FbParams &params)
+{
+    // A row compared whole is found by its key, so at most one row changes: the key it
+    // returns says whether one did, where the count of changed rows would cost the server
+    // another question.
+    if (m_matchAll && status == Status::Modified && !m_keyField.isEmpty()) {
+        const FbResult result = m_connection.query(sql + QStringLiteral(" RETURNING ") + m_keyField, params);
+        return !result.rows.isEmpty() && !isNullValue(result.rows.first().value(0));
+    }
+    return m_connection.execute(sql, params) > 0;
+}
+
+int RecordSet::applyIfUnchanged()
+{
+    const QScopedValueRollback matchAll(m_matchAll, true);
+    return apply();
 }
 
 void RecordSet::cancelUpdates()

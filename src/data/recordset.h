@@ -60,6 +60,9 @@ public:
     bool isOpen() const { return m_state != State::Inactive; }
     // Reads the rows again with the same statement; the current row keeps its position.
     void refresh();
+    // The same with rows another statement read: its columns are matched to the stored
+    // fields by name; throws ClockLogError when one is missing.
+    void refreshFrom(const FbResult &stored);
     // Makes one row what the database holds: its stored fields take the values of the first
     // row of a result read again (columns matched by name) and a pending change of the row is
     // dropped. Not for a row that was never stored; throws ClockLogError for one.
@@ -112,6 +115,11 @@ public:
     // 0, or 1 when a statement failed or touched no row (then nothing is written and the
     // changes stay pending).
     int apply();
+    // The same, but a changed row is written only while the database still holds every
+    // stored value of it as read, whichever update mode the set has; the row's lock makes the
+    // comparison and the write one step. A lock another transaction keeps, and a lost
+    // connection, are thrown as FbError instead of counted.
+    int applyIfUnchanged();
     QString lastApplyError() const { return m_lastApplyError; }
     // Drops every pending change; rows return to their stored values.
     void cancelUpdates();
@@ -160,12 +168,15 @@ private:
     void calculate(QVector<QVariant> &values);
     QVariant convert(const FieldDef &field, const QVariant &value) const;
     void loadRows(const FbResult &result);
+    void replaceRows(const FbResult &result);
     void setCurrent(int row);
     bool equal(const QVariant &a, const QVariant &b) const;
     QString insertStatement(const Row &row, FbParams &params) const;
     QString updateStatement(const Row &row, FbParams &params) const;
     QString deleteStatement(const Row &row, FbParams &params) const;
     QString whereClause(const Row &row, FbParams &params) const;
+    // Runs one change; false when it touched no row.
+    bool written(Status status, const QString &sql, const FbParams &params);
     bool isWritable(const FieldDef &field) const;
     void notifyRowChanged(int row);
     void removeRow(int at);
@@ -196,5 +207,6 @@ private:
     quint64 m_sequence = 0;
     int m_disabled = 0;
     int m_changeDepth = 0;
+    bool m_matchAll = false;
     QString m_lastApplyError;
 };

@@ -16,13 +16,40 @@ SqlParameters SqlParameters::parse(const QString &statement)
     SqlParameters result;
     // In data definition (procedure bodies) ":NAME" is a local variable, not a parameter.
     const QString head = statement.trimmed().left(16).toUpper();
-    for (const char *ddl : {"CREATE", "ALTER", "RECREATE", "EXECUTE BLOCK"}) {
+    for (const char *ddl : {"CREATE", "ALTER", "RECREATE"}) {
         if (head.startsWith(QLatin1String(ddl))) {
             result.sql = statement;
             return result;
         }
     }
-    result.sql.reserve(statement.size());
+    if (head.startsWith(QLatin1String("EXECUTE BLOCK"))) {
+        // A block's inputs are declared in the parentheses after its name ("X INTEGER =
+        // :X"); only there is ":NAME" a parameter, in the body it is the block's variable.
+        const qsizetype open = statement.indexOf(QLatin1Char('('));
+        const qsizetype blockEnd = statement.toUpper().indexOf(QLatin1String("BLOCK")) + 5;
+        if (open < 0 || !statement.mid(blockEnd, open - blockEnd).trimmed().isEmpty()) {
+            result.sql = statement;
+            return result;
+        }
+        int depth = 0;
+        qsizetype close = open;
+        for (; close < statement.size(); ++close) {
+            if (statement.at(close) == QLatin1Char('('))
+                ++depth;
+            else if (statement.at(close) == QLatin1Char(')') && --depth == 0)
+                break;
+        }
+        translate(statement.left(close), result);
+        result.sql += statement.mid(close);
+        return result;
+    }
+    translate(statement, result);
+    return result;
+}
+
+void SqlParameters::translate(const QString &statement, SqlParameters &result)
+{
+    result.sql.reserve(result.sql.size() + statement.size());
     const qsizetype n = statement.size();
     qsizetype i = 0;
     while (i < n) {
@@ -70,5 +97,4 @@ SqlParameters SqlParameters::parse(const QString &statement)
         result.sql += c;
         ++i;
     }
-    return result;
 }

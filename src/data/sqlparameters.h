@@ -12,4 +12,7 @@ struct SqlParameters
     QStringList names;
 
     static SqlParameters parse(const QString &statement);
+
+private:
+    static void translate(const QString &statement, SqlParameters &result);
 };

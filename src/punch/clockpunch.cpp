@@ -72,38 +72,40 @@ ClockPunch::Result ClockPunch::write(int row, bool seenPunched, bool arrival,
     std::optional<FbResult> locked;
     try {
         FbTransaction transaction(db);
-        // The card is locked and read whole: the punch is computed from what is stored now,
-        // not from the sheet's copy, which may be older than another PC's punch or remark.
-        const FbResult now =
-            db.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE CARD_ID = :CARD_ID WITH LOCK"),
-                     {{QStringLiteral("CARD_ID"), cardId}});
-        if (now.rows.isEmpty()) {
-            // Deleted at another PC meanwhile.
-            transaction.rollback();
-            refreshSheet();
-            return fail(result, conflictMessage());
-        }
-        locked = now;
-        const QString field = arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
-        // A punch stored since the sheet was read (at another PC, or by a key pressed twice)
-        // wins, and this one is refused.
-        if (!seenPunched && !RecordSet::isNullValue(now.firstValue(field))) {
-            transaction.rollback();
+        if (!writeUnchanged(row, setFields, locked)) {
+            // The card is locked and read whole: the punch is computed from what is stored now,
+            // not from the sheet's copy, which may be older than another PC's punch or remark.
+            const FbResult now =
+                db.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE CARD_ID = :CARD_ID WITH LOCK"),
+                         {{QStringLiteral("CARD_ID"), cardId}});
+            if (now.rows.isEmpty()) {
+                // Deleted at another PC meanwhile.
+                transaction.rollback();
+                refreshSheet();
+                return fail(result, conflictMessage());
+            }
+            locked = now;
+            const QString field = arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
+            // A punch stored since the sheet was read (at another PC, or by a key pressed twice)
+            // wins, and this one is refused.
+            if (!seenPunched && !RecordSet::isNullValue(now.firstValue(field))) {
+                transaction.rollback();
+                cards.reloadRow(row, now);
+                refreshSheet();
+                return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+            }
+            // The columns this punch does not set keep what is stored; the derived times follow
+            // from the stored other time.
             cards.reloadRow(row, now);
-            refreshSheet();
-            return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
-        }
-        // The columns this punch does not set keep what is stored; the derived times follow
-        // from the stored other time.
-        cards.reloadRow(row, now);
-        cards.moveTo(row);
-        cards.edit();
-        setFields(cards);
-        cards.post();
-        if (cards.apply() > 0) {
-            transaction.rollback();
-            showStored(row, now);
-            return fail(result, conflictMessage());
+            cards.moveTo(row);
+            cards.edit();
+            setFields(cards);
+            cards.post();
+            if (cards.apply() > 0) {
+                transaction.rollback();
+                showStored(row, now);
+                return fail(result, conflictMessage());
+            }
         }
         transaction.commit();
     } catch (const FbError &error) {
@@ -127,6 +129,49 @@ ClockPunch::Result ClockPunch::write(int row, bool seenPunched, bool arrival,
     }
     result.outcome = Outcome::Stored;
     return result;
+}
+
+bool ClockPunch::writeUnchanged(int row, const std::function<void(RecordSet &)> &setFields,
+                                std::optional<FbResult> &locked)
+{
+    RecordSet &cards = m_sheet.cards();
+    // Only a sheet read again just now (see refreshSheet()) is likely to match.
+    if (cards.hasPendingChanges() || cards.isEditing())
+        return false;
+    // Most punches find the card as the sheet read it a moment ago. Then one statement locks
+    // the card, finds every stored value as the sheet holds it, and writes the punch computed
+    // from those values: the same write the locked read below leads to, without its round
+    // trip. A card changed since is left untouched, and the locked read decides.
+    FbResult seen;
+    for (const FieldDef &field : cards.fields()) {
+        if (field.calculated)
+            continue;
+        FbColumn column;
+        column.name = field.name;
+        seen.columns << column;
+    }
+    QVector<QVariant> values;
+    for (const FbColumn &column : std::as_const(seen.columns))
+        values << cards.value(row, column.name);
+    seen.rows << values;
+
+    cards.moveTo(row);
+    cards.edit();
+    setFields(cards);
+    cards.post();
+    int failed = 0;
+    try {
+        failed = cards.applyIfUnchanged();
+    } catch (...) {
+        cards.cancelUpdates();
+        throw;
+    }
+    if (failed > 0) {
+        cards.cancelUpdates();
+        return false;
+    }
+    locked = seen;
+    return true;
 }
 
 ClockPunch::Result ClockPunch::fail(Result result, const QString &message)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 struct FbResult;
 class CardSheet;
@@ -31,9 +32,9 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::NothingToDo;
-        QDateTime stored; // the time written
-        QDate cardDate;   // the card it went to
-        QString message;  // the message shown, if any
+        QDateTime stored;       // the time written
+        QDate cardDate;         // the card it went to
+        QString message;        // the message shown, if any
         bool remarkCut = false; // the remark typed was longer than the column and was cut
     };
 
@@ -60,6 +61,11 @@ private:
                  Result result);
     Result fail(Result result, const QString &message);
     void showStored(int row, const FbResult &locked);
+    // Writes the punch in one statement when the card is stored as the sheet shows it; false,
+    // with nothing written and the sheet as before, when it is not. `locked` becomes the card
+    // as it was found.
+    bool writeUnchanged(int row, const std::function<void(RecordSet &)> &setFields,
+                        std::optional<FbResult> &locked);
 
     CardSheet &m_sheet;
     TDM_db_m &m_dm;

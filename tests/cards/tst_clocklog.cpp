@@ -452,7 +452,7 @@ private slots:
         TF_clocklog &w = f.w();
         w.sheet().setToday(QDate(2021, 3, 10));
         w.sheet().setYearMonth(2021, 3);
-        QSignalSpy applied(&f.cards(), &RecordSet::applied);
+        QSignalSpy applied(&f.s.modules->DM_db_m, &TDM_db_m::cardsChanged);
         f.choose(QStringLiteral("0010. 鈴木"));
         QCOMPARE(w.sheet().selectedSyainId(), 3);
         QCOMPARE(w.RxDBGrid1->model()->rowCount(), 28); // 2/21 .. 3/20

@@ -62,7 +62,7 @@ private slots:
         auto modules = db.open();
         CardSheet sheet(modules->DM_db_m, modules->DM_db_lookup);
         QSignalSpy resets(&modules->DM_db_m.CDS_CLOCKLOG, &RecordSet::reset);
-        QSignalSpy applies(&modules->DM_db_m.CDS_CLOCKLOG, &RecordSet::applied);
+        QSignalSpy applies(&modules->DM_db_m, &TDM_db_m::cardsChanged);
         sheet.setYearMonth(year, month);
         QCOMPARE(sheet.setEmployeeText(QStringLiteral("0001. 山田")), CardSheet::OpenResult::Opened);
         QCOMPARE(sheet.selectedSyainId(), 1);

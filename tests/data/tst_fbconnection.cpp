@@ -105,6 +105,54 @@ private slots:
         QCOMPARE(twice.firstValue(QStringLiteral("T")).toString().trimmed(), QStringLiteral(":NOT_A_PARAM"));
     }
 
+    // A block's inputs are parameters; the same ":NAME" in its body is the block's variable.
+    void blockInputsAreParameters()
+    {
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("A"), QStringLiteral("山田"));
+        db.addEmployee(2, QStringLiteral("B"), QStringLiteral("佐藤"));
+        auto c = db.connection();
+        const FbResult r =
+            c->query(QStringLiteral("EXECUTE BLOCK (WANTED INTEGER = :ID, TEXT VARCHAR(20) = :TEXT) "
+                                    "RETURNS (NAME VARCHAR(40), ECHO VARCHAR(20)) AS "
+                                    "BEGIN "
+                                    "  FOR SELECT SYAIN_NAME FROM T_SYAIN WHERE SYAIN_ID >= :WANTED "
+                                    "      ORDER BY SYAIN_ID INTO :NAME DO BEGIN "
+                                    "    ECHO = ':NOT_A_PARAM' || :TEXT; "
+                                    "    SUSPEND; "
+                                    "  END "
+                                    "END"),
+                     {{QStringLiteral("ID"), 2}, {QStringLiteral("TEXT"), QStringLiteral("漢字")}});
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(r.firstValue(QStringLiteral("NAME")).toString(), QStringLiteral("佐藤"));
+        QCOMPARE(r.firstValue(QStringLiteral("ECHO")).toString(), QStringLiteral(":NOT_A_PARAM漢字"));
+    }
+
+    // Reads share one read-only transaction that lasts: each still sees what other
+    // attachments committed before it, and none holds back the oldest active transaction.
+    void readsSeeEveryCommitAndHoldNothingBack()
+    {
+        TestDatabase db;
+        auto reader = db.connection();
+        auto writer = db.connection();
+        const QString count = QStringLiteral("SELECT COUNT(*) AS N FROM T_SYAIN");
+        QCOMPARE(reader->query(count).firstValue(QStringLiteral("N")).toInt(), 0);
+        const QString oldestActive =
+            QStringLiteral("SELECT MON$OLDEST_ACTIVE AS OAT, MON$NEXT_TRANSACTION AS NT "
+                           "FROM MON$DATABASE");
+        const qint64 before = reader->query(oldestActive).firstValue(QStringLiteral("NT")).toLongLong();
+        for (int id = 1; id <= 3; ++id) {
+            writer->execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD) VALUES (:ID, :CD)"),
+                            {{QStringLiteral("ID"), id}, {QStringLiteral("CD"), QString::number(id)}});
+            QCOMPARE(reader->query(count).firstValue(QStringLiteral("N")).toInt(), id);
+        }
+        const FbResult after = writer->query(oldestActive);
+        QVERIFY2(after.firstValue(QStringLiteral("OAT")).toLongLong() > before,
+                 qPrintable(QStringLiteral("oldest active %1, next before the writes %2")
+                                .arg(after.firstValue(QStringLiteral("OAT")).toLongLong())
+                                .arg(before)));
+    }
+
     void valuesKeepTheirTypes()
     {
         TestDatabase db;
@@ -179,13 +227,15 @@ private slots:
     {
         TestDatabase db;
         auto c = db.connection();
+        const QString sql = QStringLiteral("SELECT COUNT(*) AS N FROM T_KAISYA");
+        // Prepared, and its reading transaction open, on the attachment about to be closed.
+        QCOMPARE(c->query(sql).firstValue(QStringLiteral("N")).toInt(), 1);
         c->disconnect();
         QVERIFY(!c->isConnected());
-        QCOMPARE(c->query(QStringLiteral("SELECT COUNT(*) AS N FROM T_KAISYA"))
-                     .firstValue(QStringLiteral("N"))
-                     .toInt(),
-                 1);
+        QCOMPARE(c->query(sql).firstValue(QStringLiteral("N")).toInt(), 1);
         QVERIFY(c->isConnected());
+        db.exec(QStringLiteral("DELETE FROM T_KAISYA"));
+        QCOMPARE(c->query(sql).firstValue(QStringLiteral("N")).toInt(), 0);
     }
 
     // A signal that cut a sleep or a poll of this thread short (SIGTERM at logout, SIGCHLD of

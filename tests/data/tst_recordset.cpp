@@ -125,6 +125,56 @@ private slots:
                  QStringLiteral("三回目"));
     }
 
+    // A set in key mode written only while every stored value is as read.
+    void applyIfUnchangedComparesEveryColumn()
+    {
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        auto modules = db.open();
+        RecordSet &set = modules->DM_db_m.CDS_SYAIN;
+        set.setParam(QStringLiteral("SYAIN_ID"), 1);
+        set.open();
+        db.exec(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME_KANA = 'やまだ' WHERE SYAIN_ID = 1"));
+        set.edit();
+        set.setValue(QStringLiteral("SYAIN_NAME"), QStringLiteral("山田太郎"));
+        set.post();
+        QCOMPARE(set.applyIfUnchanged(), 1);
+        QVERIFY(set.hasPendingChanges());
+        QCOMPARE(nameOf(db, 1), QStringLiteral("山田"));
+        set.cancelUpdates();
+        set.refresh();
+        set.edit();
+        set.setValue(QStringLiteral("SYAIN_NAME"), QStringLiteral("山田太郎"));
+        set.post();
+        QCOMPARE(set.applyIfUnchanged(), 0);
+        QCOMPARE(nameOf(db, 1), QStringLiteral("山田太郎"));
+    }
+
+    // Rows another statement read take the place of the set's, matched by column name.
+    void refreshFromMatchesColumnsByName()
+    {
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        db.addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤"));
+        auto modules = db.open();
+        RecordSet &set = modules->DM_db_m.CDS_Q_SYAIN;
+        set.open();
+        QCOMPARE(set.recordCount(), 2);
+        QStringList names;
+        for (const FieldDef &f : set.fields()) {
+            if (!f.calculated)
+                names.prepend(f.name);
+        }
+        // The columns in reverse order, one row only.
+        set.refreshFrom(db.query(QStringLiteral("SELECT %1 FROM T_SYAIN WHERE SYAIN_ID = 2")
+                                     .arg(names.join(QStringLiteral(", ")))));
+        QCOMPARE(set.recordCount(), 1);
+        QCOMPARE(set.value(0, QStringLiteral("SYAIN_NAME")).toString(), QStringLiteral("佐藤"));
+        QCOMPARE(set.value(0, QStringLiteral("SYAIN_ID")).toInt(), 2);
+        QVERIFY_THROWS_EXCEPTION(ClockLogError,
+                                 set.refreshFrom(db.query(QStringLiteral("SELECT SYAIN_ID FROM T_SYAIN"))));
+    }
+
     void applyOnADeletedRowFails()
     {
         TestDatabase db;
