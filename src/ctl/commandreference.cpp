@@ -198,6 +198,37 @@ const QList<Command> &commands()
         exportXls.asksPassword = true;
         list << exportXls;
 
+        Command missing;
+        missing.name = QStringLiteral("missing");
+        missing.summary = {QStringLiteral("退勤打刻漏れを表示します。"),
+                           QStringLiteral("Lists the forgotten clock-outs.")};
+        missing.description = {
+            QStringLiteral(
+                "その月の給与期間の退勤打刻漏れ（出勤だけがあり、同じ社員の後の日に出勤があるか、"
+                "打刻時計の今日より2日以上前のカード）を「コード<TAB>氏名<TAB>日付<TAB>出勤時刻」の行で"
+                "コード順、日付順に表示します。見つからなくても終了コードは0です。"),
+            QStringLiteral(
+                "Lists the cards of the month's pay period that miss their clock-out: cards with an "
+                "arrival and no leaving time whose employee arrived again on a later card, or whose "
+                "date lies two or more days before today by the punch clock (a night shift still "
+                "running is not listed). One line per card, by code and date: "
+                "\"code<TAB>name<TAB>yyyy/mm/dd<TAB>hh:mm\" with the arrival time. The exit status is 0 "
+                "whether or not any are found.")};
+        Option everyone;
+        everyone.name = QStringLiteral("--all");
+        everyone.description = {QStringLiteral("退職していない全社員。"),
+                                QStringLiteral("Every employee who has not retired.")};
+        everyone.oneOf = QStringLiteral("scope");
+        Option only = code(false, QStringLiteral("scope"));
+        only.description = {QStringLiteral("この社員だけ。"),
+                            QStringLiteral("Only the employee with this code.")};
+        Option period = month();
+        period.description = {QStringLiteral("給与期間の年月（2000-01 から 2100-12 まで）。"),
+                              QStringLiteral("The year and month whose pay period is searched, 2000-01 to "
+                                             "2100-12.")};
+        missing.options = {period, everyone, only};
+        list << missing;
+
         Command backup;
         backup.name = QStringLiteral("backup");
         backup.summary = {QStringLiteral("データのバックアップを行います。"),
@@ -310,6 +341,8 @@ const QList<Example> &ctlExamples()
          QStringLiteral("Write every employee's cards of the pay period of December 2026.")},
         {QStringLiteral("clocklogctl export-xls --month 2026-12 --code 0001 --out 0001.xls"),
          QStringLiteral("Write one employee's card sheet as a spreadsheet.")},
+        {QStringLiteral("clocklogctl missing --month 2026-12 --all"),
+         QStringLiteral("List the forgotten clock-outs of the pay period of December 2026.")},
         {QStringLiteral("clocklogctl backup --out /srv/backup/clocklog.gbk"),
          QStringLiteral("Back the database up, for example from cron with CLOCKLOG_ADMIN_PASSWORD set.")},
         {QStringLiteral("clocklogctl restore --from /srv/backup/clocklog.gbk"),

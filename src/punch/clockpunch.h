@@ -31,9 +31,9 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::NothingToDo;
-        QDateTime stored; // the time written
-        QDate cardDate;   // the card it went to
-        QString message;  // the message shown, if any
+        QDateTime stored;       // the time written
+        QDate cardDate;         // the card it went to
+        QString message;        // the message shown, if any
         bool remarkCut = false; // the remark typed was longer than the column and was cut
     };
 
@@ -50,6 +50,8 @@ private:
     void refreshSheet();
     Result refuse(Outcome outcome, const QString &message);
     QDate clockOutDate(const QDate &today);
+    // The clock-in dialog's notice of the employee's forgotten clock-outs; empty for none.
+    QString forgottenClockOutNotice(const QDate &today);
     // False (after telling why) for a remark the column cannot hold; cuts a long one and
     // notes that in the result.
     bool acceptRemark(QString &remark, Result &result);

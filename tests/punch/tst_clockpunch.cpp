@@ -25,12 +25,15 @@ public:
     QStringList questions;
     QString offeredRemark;
     QDateTime shownTime;
+    QString shownNotice;
     QStringList captions;
     // Runs while the dialog would be open, before it is answered.
     std::function<void()> whileOpen;
 
-    bool confirmArrival(const QString &, const QDateTime &arrival, QString &remark) override
+    bool confirmArrival(const QString &, const QDateTime &arrival, const QString &notice,
+                        QString &remark) override
     {
+        shownNotice = notice;
         if (whileOpen)
             whileOpen();
         shownTime = arrival;
