@@ -50,6 +50,24 @@ Option month()
     return o;
 }
 
+// The two scopes of a command over one pay period: everyone or one employee.
+Option everyone()
+{
+    Option o;
+    o.name = QStringLiteral("--all");
+    o.description = {QStringLiteral("退職していない全社員。"),
+                     QStringLiteral("Every employee who has not retired.")};
+    o.oneOf = QStringLiteral("scope");
+    return o;
+}
+
+Option onlyOne()
+{
+    Option o = code(false, QStringLiteral("scope"));
+    o.description = {QStringLiteral("この社員だけ。"), QStringLiteral("Only the employee with this code.")};
+    return o;
+}
+
 Option file(const QString &name, const Text &description)
 {
     Option o;
@@ -168,15 +186,7 @@ const QList<Command> &commands()
             QStringLiteral("Writes the cards of the month's pay period as the card sheet's text export does: "
                            "Windows-31J (Shift-JIS) text with CR LF line ends, one line of quoted fields per "
                            "card.")};
-        Option all;
-        all.name = QStringLiteral("--all");
-        all.description = {QStringLiteral("退職していない全社員。"),
-                           QStringLiteral("Every employee who has not retired.")};
-        all.oneOf = QStringLiteral("scope");
-        Option one = code(false, QStringLiteral("scope"));
-        one.description = {QStringLiteral("この社員だけ。"),
-                           QStringLiteral("Only the employee with this code.")};
-        exportCards.options = {month(), all, one,
+        exportCards.options = {month(), everyone(), onlyOne(),
                                file(QStringLiteral("--out"), {QStringLiteral("書き出すファイル。"),
                                                               QStringLiteral("The text file to write.")})};
         exportCards.asksPassword = true;
@@ -214,19 +224,11 @@ const QList<Command> &commands()
                 "running is not listed). One line per card, by code and date: "
                 "\"code<TAB>name<TAB>yyyy/mm/dd<TAB>hh:mm\" with the arrival time. The exit status is 0 "
                 "whether or not any are found.")};
-        Option everyone;
-        everyone.name = QStringLiteral("--all");
-        everyone.description = {QStringLiteral("退職していない全社員。"),
-                                QStringLiteral("Every employee who has not retired.")};
-        everyone.oneOf = QStringLiteral("scope");
-        Option only = code(false, QStringLiteral("scope"));
-        only.description = {QStringLiteral("この社員だけ。"),
-                            QStringLiteral("Only the employee with this code.")};
         Option period = month();
         period.description = {QStringLiteral("給与期間の年月（2000-01 から 2100-12 まで）。"),
                               QStringLiteral("The year and month whose pay period is searched, 2000-01 to "
                                              "2100-12.")};
-        missing.options = {period, everyone, only};
+        missing.options = {period, everyone(), onlyOne()};
         list << missing;
 
         Command backup;
