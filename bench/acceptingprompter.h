@@ -8,7 +8,10 @@
 class AcceptingPrompter final : public PunchPrompter
 {
 public:
-    bool confirmArrival(const QString &, const QDateTime &, QString &) override { return true; }
+    bool confirmArrival(const QString &, const QDateTime &, const QString &, QString &) override
+    {
+        return true;
+    }
     bool confirmLeaving(const QString &, const QDateTime &, const QString &, const QString &,
                         int &breakChoice, QString &) override
     {

@@ -165,12 +165,21 @@ sql="$work/demo.sql"
     echo "INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME, SYAIN_NAME_KANA, SYAIN_BIKOU, TAISYOKU_FLG) VALUES"
     echo "  (5, '105', '田中 健', 'たなか けん', NULL, '退職');"
     # Weekdays of the last four weeks up to yesterday: arrivals at 9:00 (rounded up to the
-    # quarter hour), leavings between 18:00 and 19:30, a break of one hour.
+    # quarter hour), leavings between 18:00 and 19:30, a break of one hour. Employee 101
+    # forgot to clock out on the last weekday of the week before, which the card sheet marks
+    # and the clock-in dialog tells.
     n=28
+    forgotten=""
     while [ $n -ge 1 ]; do
         day=$(date -d "-$n day" +%Y-%m-%d)
         if [ "$(date -d "$day" +%u)" -le 5 ]; then
+            if [ -z "$forgotten" ] && [ $n -le 7 ] && [ $n -ge 3 ]; then
+                forgotten=$day
+                echo "INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME) VALUES"
+                echo "  (NEXT VALUE FOR SEQ_CARD_ID, 1, '$day', '$day 09:00');"
+            fi
             for id in 1 2 3; do
+                [ "$day" = "$forgotten" ] && [ "$id" -eq 1 ] && continue
                 extra=$(( (n * id) % 4 * 30 ))
                 out_min=$((18 * 60 + extra))
                 out=$(printf '%02d:%02d' $((out_min / 60)) $((out_min % 60)))

@@ -2,6 +2,8 @@
 
 #include "cardrules.h"
 #include "cardtextexportcommand.h"
+#include "clocklogerror.h"
+#include "colours.h"
 #include "datagrid.h"
 #include "datamodules.h"
 #include "datetimes.h"
@@ -12,6 +14,7 @@
 #include "interaction.h"
 #include "japanesefont.h"
 #include "mainservices.h"
+#include "missingclockouts.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
 #include "settingscopies.h"
@@ -24,6 +27,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -106,6 +110,12 @@ TF_clocklog::TF_clocklog(MainServices &services, QWidget *parent)
     connect(&m_sheet, &CardSheet::applyFailed, this, &TF_clocklog::showConflict);
     connect(&services.data().DM_db_m.SQLC_DB, &FbConnection::connectionChanged, this,
             &TF_clocklog::showConnection);
+    // Every punch, edit, deletion and opening passes through the record set.
+    RecordSet &cards = m_sheet.cards();
+    connect(&cards, &RecordSet::reset, this, &TF_clocklog::cardsChanged);
+    connect(&cards, &RecordSet::rowChanged, this, &TF_clocklog::cardsChanged);
+    connect(&cards, &RecordSet::rowInserted, this, &TF_clocklog::cardsChanged);
+    connect(&cards, &RecordSet::rowRemoved, this, &TF_clocklog::cardsChanged);
 
     // Key preview: the window sees every key of its controls first.
     qApp->installEventFilter(this);
@@ -264,6 +274,14 @@ void TF_clocklog::createControls()
     RxDBGrid1->setCellHook([this](const QModelIndex &index, const QString &fieldName, GridCell &cell) {
         cardCell(fieldName, index.data(RecordSetModel::RawValueRole),
                  m_services.data().DM_db_lookup.hyojiMode(), cell);
+        if (fieldName == QStringLiteral("OUT_TIME")) {
+            const MissingClockOut::Reason reason = missingClockOut(index.row());
+            if (reason != MissingClockOut::Reason::None) {
+                cell.background = Colours::warningBackground();
+                cell.textColour = Colours::warningText();
+                cell.hint = MissingClockOut::hint(reason);
+            }
+        }
     });
     RxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RxDBGrid1, &QWidget::customContextMenuRequested, this,
@@ -274,6 +292,40 @@ void TF_clocklog::createControls()
     });
     m_gridColorChange = RxDBGrid1->createGridColorChangeAction(this);
     layout->addWidget(RxDBGrid1, 1);
+
+    // The month's totals, one column per figure, so that a long total never pushes another
+    // out of the narrow window.
+    auto *totals = new QWidget(this);
+    totals->setObjectName(QStringLiteral("P_TOTALS"));
+    auto *totalsLayout = new QGridLayout(totals);
+    totalsLayout->setContentsMargins(8, 4, 8, 0);
+    totalsLayout->setHorizontalSpacing(6);
+    totalsLayout->setVerticalSpacing(0);
+    QFont totalFont = JapaneseFont::gothic(15);
+    totalFont.setBold(true);
+    auto addTotal = [&](int column, const QString &name, const QString &caption, const QString &hint) {
+        auto *title = new QLabel(caption, totals);
+        title->setAlignment(Qt::AlignCenter);
+        auto *value = new QLabel(totals);
+        value->setObjectName(name);
+        value->setFont(totalFont);
+        value->setAlignment(Qt::AlignCenter);
+        setHint(title, hint);
+        setHint(value, hint);
+        totalsLayout->addWidget(title, 0, column);
+        totalsLayout->addWidget(value, 1, column);
+        totalsLayout->setColumnStretch(column, 1);
+        return value;
+    };
+    L_SUM_DAYS = addTotal(0, QStringLiteral("L_SUM_DAYS"), QStringLiteral("出勤日数"),
+                          QStringLiteral("表示している期間の出勤が打刻された日数です。"));
+    L_SUM_KINMU_TIME = addTotal(1, QStringLiteral("L_SUM_KINMU_TIME"), QStringLiteral("勤務時間"),
+                                QStringLiteral("表示している期間の勤務時間の合計です。"));
+    L_SUM_KYUKEI_TIME = addTotal(2, QStringLiteral("L_SUM_KYUKEI_TIME"), QStringLiteral("休憩時間"),
+                                 QStringLiteral("表示している期間の休憩時間の合計です。"));
+    L_SUM_JITSUDO_TIME = addTotal(3, QStringLiteral("L_SUM_JITSUDO_TIME"), QStringLiteral("実動時間"),
+                                  QStringLiteral("表示している期間の実動時間の合計です。"));
+    layout->addWidget(totals);
 
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("P_BOTTOM"));
@@ -528,12 +580,75 @@ void TF_clocklog::A_DATA_OPENExecute()
 
 void TF_clocklog::sheetOpened()
 {
+    // A punch brings its own time; any other opening reads the punch clock once.
+    if (!m_punching)
+        followClockDate(m_services.punchTime().date());
+    // An arrival after the period makes every open card of the sheet a forgotten one.
+    m_arrivalAfterPeriod = {};
+    try {
+        m_arrivalAfterPeriod =
+            MissingClockOuts::latestArrivalAfter(m_services.data().DM_db_m, m_sheet.selectedSyainId(),
+                                                 m_sheet.cards().param(QStringLiteral("E_DATE")).toDate());
+    } catch (const ClockLogError &) {
+        // The marks then go by the sheet's own cards and the clock; the sheet itself was read.
+    }
+    cardsChanged();
     // A sheet of one line needs no scroll bar.
     RxDBGrid1->setVerticalScrollBarPolicy(m_sheet.cards().recordCount() > 1 ? Qt::ScrollBarAsNeeded
                                                                             : Qt::ScrollBarAlwaysOff);
     const QModelIndex current = RxDBGrid1->currentIndex();
     if (current.isValid())
         RxDBGrid1->scrollTo(current);
+}
+
+void TF_clocklog::followClockDate(const QDate &date)
+{
+    if (!date.isValid() || date == m_clockDate)
+        return;
+    m_clockDate = date;
+    RxDBGrid1->viewport()->update();
+}
+
+MissingClockOut::Reason TF_clocklog::missingClockOut(int row) const
+{
+    const RecordSet &cards = m_sheet.cards();
+    if (!cards.isOpen() || row < 0 || row >= cards.recordCount())
+        return MissingClockOut::Reason::None;
+    const auto dateOf = [&cards](int r) {
+        const QVariant value = cards.value(r, QStringLiteral("CARD_DATE"));
+        return RecordSet::isNullValue(value) ? QDate() : value.toDateTime().date();
+    };
+    const auto has = [&cards](int r, const QString &field) {
+        return !RecordSet::isNullValue(cards.value(r, field));
+    };
+    // Read from the sheet itself, so that the marks follow a punch or an edit at once.
+    QDate latestArrival = m_arrivalAfterPeriod;
+    for (int r = 0; r < cards.recordCount(); ++r) {
+        const QDate date = dateOf(r);
+        if (has(r, QStringLiteral("IN_TIME")) && date.isValid() &&
+            (!latestArrival.isValid() || date > latestArrival))
+            latestArrival = date;
+    }
+    const MissingClockOut::Card card{dateOf(row), has(row, QStringLiteral("IN_TIME")),
+                                     has(row, QStringLiteral("OUT_TIME"))};
+    return MissingClockOut::reason(card, latestArrival, m_clockDate);
+}
+
+void TF_clocklog::cardsChanged()
+{
+    const bool open = m_sheet.isOpen();
+    const CardSheet::Totals totals = m_sheet.totals();
+    const int mode = m_services.data().DM_db_lookup.hyojiMode();
+    const auto duration = [&](double hours) {
+        return open ? CardRules::shownDuration(hours, mode) : QString();
+    };
+    L_SUM_DAYS->setText(open ? QStringLiteral("%1日").arg(totals.daysWithArrival) : QString());
+    L_SUM_KINMU_TIME->setText(duration(totals.work));
+    L_SUM_KYUKEI_TIME->setText(duration(totals.breaks));
+    L_SUM_JITSUDO_TIME->setText(duration(totals.actual));
+    // A change of one card can mark or clear another: an arrival closes the question for
+    // every open card before it.
+    RxDBGrid1->viewport()->update();
 }
 
 void TF_clocklog::showConflict()
@@ -652,6 +767,7 @@ void TF_clocklog::punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &
     const auto done = qScopeGuard([this] { m_punching = false; });
     // One time for the whole punch, taken before anything is asked.
     const QDateTime punchTime = m_services.punchTime();
+    followClockDate(punchTime.date());
     ClockPunch::Result result;
     report([&] { result = (m_punch.*kind)(punchTime); });
     if (result.outcome == ClockPunch::Outcome::Stored)
@@ -717,7 +833,14 @@ void TF_clocklog::A_CLOSEExecute()
 
 void TF_clocklog::Timer1Timer()
 {
-    L_TIME->setText(DateTimes::dateTimeWithWeekday(m_services.data().DM_db_m.GET_SERVER_TIME()));
+    const QDateTime now = m_services.data().DM_db_m.GET_SERVER_TIME();
+    L_TIME->setText(DateTimes::dateTimeWithWeekday(now));
+    // A sheet left open over midnight judges its cards by the new day; the punch clock is
+    // asked once per day change, not every second.
+    const QDate day = now.date();
+    if (m_lastTickDate.isValid() && day != m_lastTickDate && m_sheet.isOpen() && !m_punching)
+        followClockDate(m_services.punchTime().date());
+    m_lastTickDate = day;
 }
 
 void TF_clocklog::cardCell(const QString &fieldName, const QVariant &rawValue, int displayMode,
@@ -737,8 +860,6 @@ void TF_clocklog::cardCell(const QString &fieldName, const QVariant &rawValue, i
             cell.text.clear();
             return;
         }
-        const double hours = rawValue.toDouble();
-        cell.text = displayMode == CardRules::SexagesimalMode ? CardRules::durationText(hours)
-                                                              : CardRules::hoursDisplayText(hours);
+        cell.text = CardRules::shownDuration(rawValue.toDouble(), displayMode);
     }
 }

@@ -4,8 +4,10 @@
 #include "clockpunch.h"
 #include "dialogpunchprompter.h"
 #include "mdichild.h"
+#include "missingclockout.h"
 #include "spreadsheetexportcommand.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -31,9 +33,10 @@ struct GridCell;
 // The monthly card sheet: the child window at which employees punch in and out and at
 // which staff look at one employee's cards of one pay period. A running clock with the
 // database server's time and the list of active employees stand at the top, the read-only
-// grid of one line per day in the middle, the month with its previous and next buttons
-// below. The sheet itself is a CardSheet over CDS_CLOCKLOG, shared with the card editor and
-// the outputs; punches go through ClockPunch with the clock-in and clock-out dialogs.
+// grid of one line per day in the middle with the forgotten clock-outs marked, the month's
+// totals below it, the month with its previous and next buttons at the bottom. The sheet itself is a
+// CardSheet over CDS_CLOCKLOG, shared with the card editor and the outputs; punches go through ClockPunch
+// with the clock-in and clock-out dialogs.
 class TF_clocklog final : public QWidget, public MdiChild
 {
     Q_OBJECT
@@ -80,6 +83,12 @@ public:
     static QString noEmployeeText();
     // One tick of the clock.
     void Timer1Timer();
+
+    // The punch clock's date the marks of forgotten clock-outs are judged by: read when a
+    // sheet opens, taken from every punch, read again when the server's day changes.
+    QDate clockDate() const { return m_clockDate; }
+    // Why the card of a row of the sheet counts as a forgotten clock-out, or Reason::None.
+    MissingClockOut::Reason missingClockOut(int row) const;
     // Who opens a written spreadsheet (the desktop's program unless a test says otherwise).
     void setSpreadsheetOpener(SpreadsheetExportCommand::FileOpener opener);
 
@@ -89,6 +98,10 @@ public:
     QLabel *L_TIME = nullptr;
     QComboBox *CB_SYAIN_NAME = nullptr;
     DataGrid *RxDBGrid1 = nullptr;
+    QLabel *L_SUM_DAYS = nullptr;
+    QLabel *L_SUM_KINMU_TIME = nullptr;
+    QLabel *L_SUM_KYUKEI_TIME = nullptr;
+    QLabel *L_SUM_JITSUDO_TIME = nullptr;
     QToolButton *BB_ZENGETSU = nullptr;
     QLabel *L_MONTH = nullptr;
     QToolButton *BB_YOKUGETSU = nullptr;
@@ -133,6 +146,9 @@ private:
     void CB_SYAIN_NAMESelect();
     void fitEmployeeBoxFont();
     void sheetOpened();
+    // The totals and the marks after any change of the sheet's cards.
+    void cardsChanged();
+    void followClockDate(const QDate &date);
     void showConflict();
     void showConnection(bool connected);
     bool sheetHasCards() const;
@@ -149,6 +165,11 @@ private:
     FormBehaviour *m_form = nullptr;
     HintSwitch *m_hints = nullptr;
     QPointer<QMdiSubWindow> m_subWindow;
+    QDate m_clockDate;
+    QDate m_lastTickDate;
+    // The employee's latest arrival after the shown period: a later arrival for every open
+    // card of the sheet.
+    QDate m_arrivalAfterPeriod;
     bool m_active = false;
     bool m_punching = false;
     QString m_typed;

@@ -277,6 +277,11 @@ QString totalText(double hours)
     return twoDecimals(hours, true);
 }
 
+QString shownDuration(double hours, int displayMode)
+{
+    return displayMode == SexagesimalMode ? durationText(hours) : hoursDisplayText(hours);
+}
+
 QString durationByMode(std::optional<double> hours, int displayMode)
 {
     if (!hours)

@@ -77,6 +77,9 @@ QString hoursDisplayText(double hours);
 // ",0.00": 1234.5 -> "1,234.50", rounded as hoursDisplayText().
 QString totalText(double hours);
 
+// A duration as the card sheet shows it: H:MM in the sexagesimal mode (hours past 24 stay
+// hours, 186.5 -> "186:30"), else "0.00 h".
+QString shownDuration(double hours, int displayMode);
 // Duration field of the card text file: empty for null, H:MM in the sexagesimal mode,
 // the decimal form otherwise.
 QString durationByMode(std::optional<double> hours, int displayMode);

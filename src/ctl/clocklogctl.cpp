@@ -14,6 +14,8 @@
 #include "datetimes.h"
 #include "firebirdtools.h"
 #include "interruptsignals.h"
+#include "missingclockouts.h"
+#include "payperiod.h"
 #include "recordset.h"
 #include "settingskeys.h"
 
@@ -115,6 +117,27 @@ std::optional<Month> parseMonth(const QString &text)
     return m;
 }
 
+// The --month value; says what is wrong with it when it is missing or malformed.
+std::optional<Month> monthOption(ConsoleServices &services, const Arguments &args)
+{
+    const std::optional<Month> month = parseMonth(args.values.value(QStringLiteral("month")));
+    if (!month)
+        services.console().error(nullptr, QStringLiteral("--month は 2000-01 から 2100-12 までの YYYY-MM "
+                                                         "です / --month is YYYY-MM, 2000-01 to 2100-12"));
+    return month;
+}
+
+// Exactly one of --all and --code; says so otherwise.
+bool oneScope(ConsoleServices &services, const Arguments &args)
+{
+    if (args.flags.contains(QStringLiteral("all")) != args.values.contains(QStringLiteral("code")))
+        return true;
+    services.console().error(
+        nullptr,
+        QStringLiteral("--all か --code のどちらかを指定してください / give either --all or --code"));
+    return false;
+}
+
 // The employee with this code from the cache: the list text, or an exit code.
 std::variant<QString, int> employeeText(ConsoleServices &services, const QString &code)
 {
@@ -195,25 +218,17 @@ int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextS
 
 int exportCards(ConsoleServices &services, const Arguments &args)
 {
-    const std::optional<Month> month = parseMonth(args.values.value(QStringLiteral("month")));
-    if (!month) {
-        services.console().error(nullptr, QStringLiteral("--month は 2000-01 から 2100-12 までの YYYY-MM "
-                                                         "です / --month is YYYY-MM, 2000-01 to 2100-12"));
+    const std::optional<Month> month = monthOption(services, args);
+    if (!month)
         return UsageError;
-    }
+    if (!oneScope(services, args))
+        return UsageError;
     const bool all = args.flags.contains(QStringLiteral("all"));
-    const bool one = args.values.contains(QStringLiteral("code"));
-    if (all == one) {
-        services.console().error(
-            nullptr,
-            QStringLiteral("--all か --code のどちらかを指定してください / give either --all or --code"));
-        return UsageError;
-    }
     CardTextExport::Request request;
     request.scope = all ? CardTextExport::Scope::AllEmployees : CardTextExport::Scope::ShownEmployee;
     request.year = month->year;
     request.month = month->month;
-    if (one) {
+    if (!all) {
         const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
         if (std::holds_alternative<int>(text))
             return std::get<int>(text);
@@ -239,14 +254,40 @@ int exportCards(ConsoleServices &services, const Arguments &args)
     return FileError;
 }
 
+int missing(ConsoleServices &services, const Arguments &args, QTextStream &out)
+{
+    const std::optional<Month> month = monthOption(services, args);
+    if (!month)
+        return UsageError;
+    if (!oneScope(services, args))
+        return UsageError;
+    MissingClockOuts::Filter filter;
+    filter.activeOnly = true;
+    if (args.values.contains(QStringLiteral("code"))) {
+        // An unknown or retired code is told as the other commands tell it.
+        const QString code = args.values.value(QStringLiteral("code"));
+        const auto text = employeeText(services, code);
+        if (std::holds_alternative<int>(text))
+            return std::get<int>(text);
+        filter.code = code;
+    }
+    DataModules &data = services.data();
+    // The pay period of the month by the company's closing day, as the exports take it.
+    const QString shimebi = data.DM_db_lookup.shimebi();
+    filter.first = PayPeriod::CALC_START_DATE(month->year, month->month, shimebi);
+    filter.last = PayPeriod::CALC_END_DATE(month->year, month->month, shimebi);
+    const QDate today = services.punchTime().date();
+    for (const MissingClockOuts::Found &card : MissingClockOuts::find(data.DM_db_m, filter, today))
+        out << card.code << '\t' << card.name << '\t' << DateTimes::dateText(card.cardDate) << '\t'
+            << card.arrival.time().toString(QStringLiteral("hh:mm")) << '\n';
+    return Success;
+}
+
 int exportXls(ConsoleServices &services, const Arguments &args)
 {
-    const std::optional<Month> month = parseMonth(args.values.value(QStringLiteral("month")));
-    if (!month) {
-        services.console().error(nullptr, QStringLiteral("--month は 2000-01 から 2100-12 までの YYYY-MM "
-                                                         "です / --month is YYYY-MM, 2000-01 to 2100-12"));
+    const std::optional<Month> month = monthOption(services, args);
+    if (!month)
         return UsageError;
-    }
     const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
     if (std::holds_alternative<int>(text))
         return std::get<int>(text);
@@ -392,6 +433,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return exportCards(services, *parsed);
         if (command == QLatin1String("export-xls"))
             return exportXls(services, *parsed);
+        if (command == QLatin1String("missing"))
+            return missing(services, *parsed, out);
         if (command == QLatin1String("backup"))
             return backup(services, *parsed);
         if (command == QLatin1String("restore"))

@@ -50,6 +50,24 @@ Option month()
     return o;
 }
 
+// The two scopes of a command over one pay period: everyone or one employee.
+Option everyone()
+{
+    Option o;
+    o.name = QStringLiteral("--all");
+    o.description = {QStringLiteral("退職していない全社員。"),
+                     QStringLiteral("Every employee who has not retired.")};
+    o.oneOf = QStringLiteral("scope");
+    return o;
+}
+
+Option onlyOne()
+{
+    Option o = code(false, QStringLiteral("scope"));
+    o.description = {QStringLiteral("この社員だけ。"), QStringLiteral("Only the employee with this code.")};
+    return o;
+}
+
 Option file(const QString &name, const Text &description)
 {
     Option o;
@@ -168,15 +186,7 @@ const QList<Command> &commands()
             QStringLiteral("Writes the cards of the month's pay period as the card sheet's text export does: "
                            "Windows-31J (Shift-JIS) text with CR LF line ends, one line of quoted fields per "
                            "card.")};
-        Option all;
-        all.name = QStringLiteral("--all");
-        all.description = {QStringLiteral("退職していない全社員。"),
-                           QStringLiteral("Every employee who has not retired.")};
-        all.oneOf = QStringLiteral("scope");
-        Option one = code(false, QStringLiteral("scope"));
-        one.description = {QStringLiteral("この社員だけ。"),
-                           QStringLiteral("Only the employee with this code.")};
-        exportCards.options = {month(), all, one,
+        exportCards.options = {month(), everyone(), onlyOne(),
                                file(QStringLiteral("--out"), {QStringLiteral("書き出すファイル。"),
                                                               QStringLiteral("The text file to write.")})};
         exportCards.asksPassword = true;
@@ -197,6 +207,29 @@ const QList<Command> &commands()
                                                             QStringLiteral("The .xls file to write.")})};
         exportXls.asksPassword = true;
         list << exportXls;
+
+        Command missing;
+        missing.name = QStringLiteral("missing");
+        missing.summary = {QStringLiteral("退勤打刻漏れを表示します。"),
+                           QStringLiteral("Lists the forgotten clock-outs.")};
+        missing.description = {
+            QStringLiteral(
+                "その月の給与期間の退勤打刻漏れ（出勤だけがあり、同じ社員の後の日に出勤があるか、"
+                "打刻時計の今日より2日以上前のカード）を「コード<TAB>氏名<TAB>日付<TAB>出勤時刻」の行で"
+                "コード順、日付順に表示します。見つからなくても終了コードは0です。"),
+            QStringLiteral(
+                "Lists the cards of the month's pay period that miss their clock-out: cards with an "
+                "arrival and no leaving time whose employee arrived again on a later card, or whose "
+                "date lies two or more days before today by the punch clock (a night shift still "
+                "running is not listed). One line per card, by code and date: "
+                "\"code<TAB>name<TAB>yyyy/mm/dd<TAB>hh:mm\" with the arrival time. The exit status is 0 "
+                "whether or not any are found.")};
+        Option period = month();
+        period.description = {QStringLiteral("給与期間の年月（2000-01 から 2100-12 まで）。"),
+                              QStringLiteral("The year and month whose pay period is searched, 2000-01 to "
+                                             "2100-12.")};
+        missing.options = {period, everyone(), onlyOne()};
+        list << missing;
 
         Command backup;
         backup.name = QStringLiteral("backup");
@@ -310,6 +343,8 @@ const QList<Example> &ctlExamples()
          QStringLiteral("Write every employee's cards of the pay period of December 2026.")},
         {QStringLiteral("clocklogctl export-xls --month 2026-12 --code 0001 --out 0001.xls"),
          QStringLiteral("Write one employee's card sheet as a spreadsheet.")},
+        {QStringLiteral("clocklogctl missing --month 2026-12 --all"),
+         QStringLiteral("List the forgotten clock-outs of the pay period of December 2026.")},
         {QStringLiteral("clocklogctl backup --out /srv/backup/clocklog.gbk"),
          QStringLiteral("Back the database up, for example from cron with CLOCKLOG_ADMIN_PASSWORD set.")},
         {QStringLiteral("clocklogctl restore --from /srv/backup/clocklog.gbk"),

@@ -7,8 +7,12 @@ ConsolePrompter::ConsolePrompter(ConsoleInteraction &console, std::optional<QStr
     : m_console(console), m_remark(std::move(remark)), m_break(breakChoice), m_overwrite(overwrite)
 {}
 
-bool ConsolePrompter::confirmArrival(const QString &, const QDateTime &, QString &remark)
+bool ConsolePrompter::confirmArrival(const QString &, const QDateTime &, const QString &notice,
+                                     QString &remark)
 {
+    // Told on the terminal as the dialog tells it; the punch goes on.
+    if (!notice.isEmpty())
+        m_console.print(notice);
     if (m_remark)
         remark = *m_remark;
     return true;

@@ -15,7 +15,8 @@ public:
     ConsolePrompter(ConsoleInteraction &console, std::optional<QString> remark, int breakChoice,
                     bool overwrite);
 
-    bool confirmArrival(const QString &employeeText, const QDateTime &arrival, QString &remark) override;
+    bool confirmArrival(const QString &employeeText, const QDateTime &arrival, const QString &notice,
+                        QString &remark) override;
     bool confirmLeaving(const QString &employeeText, const QDateTime &leaving, const QString &break1Caption,
                         const QString &break2Caption, int &breakChoice, QString &remark) override;
     bool confirmRepunch(const QString &question) override;

@@ -127,6 +127,22 @@ int CardSheet::findCard(const QDate &date) const
     return -1;
 }
 
+CardSheet::Totals CardSheet::totals() const
+{
+    Totals totals;
+    const RecordSet &set = m_dm.CDS_CLOCKLOG;
+    if (!set.isOpen())
+        return totals;
+    for (int row = 0; row < set.recordCount(); ++row) {
+        if (!RecordSet::isNullValue(set.value(row, QStringLiteral("IN_TIME"))))
+            ++totals.daysWithArrival;
+    }
+    totals.work = m_dm.SUM_KINMU_TIME();
+    totals.breaks = m_dm.SUM_KYUKEI_TIME();
+    totals.actual = m_dm.SUM_JITSUDO_TIME();
+    return totals;
+}
+
 void CardSheet::close()
 {
     m_dm.CDS_CLOCKLOG.close();

@@ -77,6 +77,17 @@ public:
     // The month whose pay period holds the day, by the company's closing day.
     QPair<int, int> monthContaining(const QDate &day) const;
 
+    // What the sheet's cards add up to: the days with an arrival and the sums of work, break
+    // and actual time in hours (nulls skipped). All zero while no sheet is open.
+    struct Totals
+    {
+        int daysWithArrival = 0;
+        double work = 0.0;
+        double breaks = 0.0;
+        double actual = 0.0;
+    };
+    Totals totals() const;
+
     // The day the sheet treats as today (the PC's date unless a test sets another).
     void setToday(const QDate &today) { m_today = today; }
     QDate today() const;

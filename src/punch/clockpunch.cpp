@@ -6,6 +6,7 @@
 #include "datetimes.h"
 #include "fberror.h"
 #include "fbtransaction.h"
+#include "missingclockouts.h"
 #include "punchprompter.h"
 #include "recordset.h"
 #include "tdm_db_lookup.h"
@@ -233,7 +234,8 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
 
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
-    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, remark))
+    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, forgottenClockOutNotice(punchTime.date()),
+                                   remark))
         return refuse(Outcome::Cancelled, {});
     Result result;
     // A remark left as the sheet showed it is not this punch's to write: the card keeps
@@ -254,6 +256,24 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
                 card.setValue(QStringLiteral("BIKOU"), remark);
         },
         result);
+}
+
+QString ClockPunch::forgottenClockOutNotice(const QDate &today)
+{
+    QList<MissingClockOuts::Found> found;
+    try {
+        MissingClockOuts::Filter filter;
+        filter.syainId = m_sheet.selectedSyainId();
+        // The arrival being punched is a later arrival for every open card before today: by
+        // the time the dialog is answered, yesterday's open card is no night shift any more.
+        found = MissingClockOuts::find(m_dm, filter, today, today);
+    } catch (const ClockLogError &) {
+        // Only a notice: the punch goes on without it and its write reports a dead database.
+        return {};
+    }
+    if (found.isEmpty())
+        return {};
+    return MissingClockOut::notice(found.constLast().cardDate, int(found.size()) - 1);
 }
 
 QDate ClockPunch::clockOutDate(const QDate &today)

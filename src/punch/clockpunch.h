@@ -51,6 +51,8 @@ private:
     void refreshSheet();
     Result refuse(Outcome outcome, const QString &message);
     QDate clockOutDate(const QDate &today);
+    // The clock-in dialog's notice of the employee's forgotten clock-outs; empty for none.
+    QString forgottenClockOutNotice(const QDate &today);
     // False (after telling why) for a remark the column cannot hold; cuts a long one and
     // notes that in the result.
     bool acceptRemark(QString &remark, Result &result);

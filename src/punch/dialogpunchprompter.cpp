@@ -17,11 +17,12 @@ QWidget *DialogPunchPrompter::messageParent() const
 }
 
 bool DialogPunchPrompter::confirmArrival(const QString &employeeText, const QDateTime &arrival,
-                                         QString &remark)
+                                         const QString &notice, QString &remark)
 {
     TF_syukkin_dlg dialog(m_services, m_services.mainWidget());
     dialog.setEmployeeText(employeeText);
     dialog.setPunchTime(arrival);
+    dialog.setNotice(notice);
     dialog.setRemark(remark);
     m_services.interaction().exec(dialog);
     // The dialog's own flag, not the result code: only its OK, after its checks, counts.

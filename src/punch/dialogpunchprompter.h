@@ -16,7 +16,8 @@ public:
     // `window` parents the message boxes; the main window does while it is null.
     explicit DialogPunchPrompter(MainServices &services, QWidget *window = nullptr);
 
-    bool confirmArrival(const QString &employeeText, const QDateTime &arrival, QString &remark) override;
+    bool confirmArrival(const QString &employeeText, const QDateTime &arrival, const QString &notice,
+                        QString &remark) override;
     bool confirmLeaving(const QString &employeeText, const QDateTime &leaving, const QString &break1Caption,
                         const QString &break2Caption, int &breakChoice, QString &remark) override;
     bool confirmRepunch(const QString &question) override;

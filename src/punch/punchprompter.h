@@ -10,9 +10,12 @@ class PunchPrompter
 public:
     virtual ~PunchPrompter() = default;
 
-    // The clock-in confirmation: the rounded arrival, the remark to edit (it starts with
-    // the card's remark). False when cancelled. A returned remark must be encodable.
-    virtual bool confirmArrival(const QString &employeeText, const QDateTime &arrival, QString &remark) = 0;
+    // The clock-in confirmation: the rounded arrival, a notice of the employee's forgotten
+    // clock-outs (empty when there are none; it never stops the punch), the remark to edit (it
+    // starts with the card's remark). False when cancelled. A returned remark must be
+    // encodable.
+    virtual bool confirmArrival(const QString &employeeText, const QDateTime &arrival, const QString &notice,
+                                QString &remark) = 0;
     // The clock-out confirmation with the break choice: 0 none, 1 and 2 the company's
     // lengths, captioned as given.
     virtual bool confirmLeaving(const QString &employeeText, const QDateTime &leaving,

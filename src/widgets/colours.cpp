@@ -27,4 +27,14 @@ QString toBgrHex(const QColor &colour)
     return QStringLiteral("%1").arg(toBgr(colour), 6, 16, QLatin1Char('0')).toUpper();
 }
 
+QColor warningBackground()
+{
+    return QColor(0xFF, 0xD2, 0xC8);
+}
+
+QColor warningText()
+{
+    return QColor(0xA0, 0x00, 0x00);
+}
+
 } // namespace Colours

@@ -12,4 +12,9 @@ int toBgr(const QColor &colour);
 QColor fromBgrHex(const QString &hex);
 QString toBgrHex(const QColor &colour);
 
+// A forgotten clock-out, wherever it is shown: dark red on pale red, apart from every row,
+// selection and weekend colour the grids use.
+QColor warningBackground();
+QColor warningText();
+
 } // namespace Colours

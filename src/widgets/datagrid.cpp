@@ -13,11 +13,19 @@
 #include "settingsdefaults.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
+#include <QThread>
 #include <QTimer>
+#include <QToolTip>
+
+#include <exception>
 
 namespace {
 
@@ -46,6 +54,8 @@ DataGrid::DataGrid(const SettingsCopies &settings, QWidget *parent) : QTableView
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     updateRowHeight();
+    // Cells with a hint of their own show it in the status bar as the mouse passes.
+    setMouseTracking(true);
 
     // The grid owns the timer, so a fit still due when the grid goes goes with it.
     m_fitTimer = new QTimer(this);
@@ -349,6 +359,62 @@ void DataGrid::showEvent(QShowEvent *event)
     QTableView::showEvent(event);
     if (m_pendingFit)
         m_fitTimer->start();
+}
+
+GridCell DataGrid::cell(const QModelIndex &index, const QColor &textColour) const
+{
+    const GridColumn column = logicalColumn(index.column());
+    GridCell cell{index.data(Qt::DisplayRole).toString(), textColour, column.alignment, column.font, {}, {}};
+    if (m_cellHook)
+        m_cellHook(index, column.fieldName, cell);
+    return cell;
+}
+
+QString DataGrid::cellHintAt(const QPoint &position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return {};
+    try {
+        return cell(index, {}).hint;
+    } catch (const std::exception &) {
+        // A cell that cannot be read is painted the ordinary way and has no hint of its own.
+        return {};
+    }
+}
+
+void DataGrid::showStatusHint(const QString &hint)
+{
+    if (hint == m_statusHint)
+        return;
+    m_statusHint = hint;
+    // Back on an ordinary cell the grid's own hint returns, as the mouse brought it.
+    QStatusTipEvent tip(hint.isEmpty() ? statusTip() : hint);
+    QCoreApplication::sendEvent(this, &tip);
+}
+
+bool DataGrid::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString hint = cellHintAt(help->pos());
+        if (!hint.isEmpty()) {
+            QToolTip::showText(help->globalPos(), hint, viewport(), visualRect(indexAt(help->pos())));
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+        showStatusHint(cellHintAt(static_cast<QMouseEvent *>(event)->position().toPoint()));
+        break;
+    case QEvent::Leave:
+        m_statusHint.clear();
+        break;
+    default:
+        break;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void DataGrid::changeEvent(QEvent *event)

@@ -72,6 +72,9 @@ public:
 
     void setCellHook(CellHook hook);
     const CellHook &cellHook() const { return m_cellHook; }
+    // The cell as the grid draws it: the display text in the column's alignment and font,
+    // in the given text colour, after the window's hook. Exceptions of the hook pass.
+    GridCell cell(const QModelIndex &index, const QColor &textColour) const;
 
     // Title row.
     DataGridHeader *titleRow() const { return m_header; }
@@ -112,8 +115,13 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    // The hint of the cell at a point of the viewport; empty when it has none of its own.
+    QString cellHintAt(const QPoint &position) const;
+    void showStatusHint(const QString &hint);
+
     void applyColumnsToHeader();
     void followRecordSet();
     void moveRecordSet(const QModelIndex &current);
@@ -135,6 +143,7 @@ private:
     QList<GridColumn> m_designed;
     QList<GridColumn> m_columns;
     CellHook m_cellHook;
+    QString m_statusHint;
     bool m_following = false;
     bool m_arranging = false;
     std::optional<PendingFit> m_pendingFit;

@@ -67,13 +67,8 @@ void DataGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem &
         background = recordNumber % 2 == 0 ? Colours::fromBgr(settings.GridColor)
                                            : option.palette.color(QPalette::Active, QPalette::Base);
     }
-    painter->fillRect(cell, background);
-
-    const GridColumn column = m_grid.logicalColumn(index.column());
-    GridCell text{index.data(Qt::DisplayRole).toString(),
-                  option.palette.color(QPalette::Active, QPalette::Text), column.alignment, column.font};
-    if (const DataGrid::CellHook &hook = m_grid.cellHook())
-        hook(index, column.fieldName, text);
+    const GridCell text = m_grid.cell(index, option.palette.color(QPalette::Active, QPalette::Text));
+    painter->fillRect(cell, text.background.isValid() ? text.background : background);
 
     painter->setClipRect(cell, Qt::IntersectClip);
     painter->setFont(text.font);

@@ -1,4 +1,5 @@
 #include "cardrules.h"
+#include "colours.h"
 #include "datagrid.h"
 #include "datagridheader.h"
 #include "datetimes.h"
@@ -30,8 +31,10 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -115,7 +118,7 @@ struct Fixture
     QString shown(const QDate &day, const QString &field) const
     {
         const QModelIndex index = cellIndex(day, field);
-        GridCell cell{index.data().toString(), {}, {}, {}};
+        GridCell cell{index.data().toString(), {}, {}, {}, {}, {}};
         view->RxDBGrid1->cellHook()(index, field, cell);
         return cell.text;
     }
@@ -146,6 +149,36 @@ struct Fixture
     // The window, also when a test has handed it to an MDI area.
     TF_clocklog *view = nullptr;
     std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+// The leaving cell of a day as the grid draws it.
+GridCell leavingCell(const Fixture &f, const QDate &day)
+{
+    return f.view->RxDBGrid1->cell(f.cellIndex(day, QStringLiteral("OUT_TIME")), Qt::black);
+}
+
+// The mouse passing over a point of a widget.
+void moveMouse(QWidget *widget, const QPoint &point)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(widget->mapToGlobal(point)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// Collects the status tips that reach a widget.
+class StatusTips final : public QObject
+{
+public:
+    explicit StatusTips(QWidget &widget) { widget.installEventFilter(this); }
+    QStringList tips;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            tips << static_cast<QStatusTipEvent *>(event)->tip();
+        return false;
+    }
 };
 
 int countPixels(const QImage &image, const QRect &rect, const std::function<bool(QColor)> &match)
@@ -526,7 +559,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(int, mode);
         QFETCH(QString, text);
-        GridCell cell{QStringLiteral("9:00"), Qt::black, Qt::AlignRight, {}};
+        GridCell cell{QStringLiteral("9:00"), Qt::black, Qt::AlignRight, {}, {}, {}};
         TF_clocklog::cardCell(field, value, mode, cell);
         QCOMPARE(cell.text, text);
         QCOMPARE(cell.textColour, QColor(Qt::black));
@@ -811,6 +844,269 @@ private slots:
         QCOMPARE(f.s.passwordChecks, 3);
         QCOMPARE(f.s.script.dialogTitles(),
                  (QStringList{QStringLiteral("クロックログの修正"), QStringLiteral("クロックログの修正")}));
+        QVERIFY(f.s.script.unexpected().isEmpty());
+    }
+
+    void forgottenClockOutsAreMarked()
+    {
+        Fixture f;
+        // The punch clock says 10 March; the PC's date plays no part.
+        f.s.clock = [] { return at(2021, 3, 10, 12, 0); };
+        f.s.database.addCard(1, QDate(2021, 3, 2), at(2021, 3, 2, 8, 0), at(2021, 3, 2, 17, 0));
+        f.s.database.addCard(1, QDate(2021, 3, 3), at(2021, 3, 3, 8, 0));
+        f.s.database.addCard(1, QDate(2021, 3, 9), at(2021, 3, 9, 22, 0));
+        // Another employee's arrival says nothing about this one's cards.
+        f.s.database.addCard(3, QDate(2021, 3, 12), at(2021, 3, 12, 8, 0));
+        QVERIFY(f.show());
+        f.openMarch(QDate(2021, 3, 1));
+        TF_clocklog &w = f.w();
+        QCOMPARE(w.clockDate(), QDate(2021, 3, 10));
+
+        using Reason = MissingClockOut::Reason;
+        const auto reason = [&](int day) { return w.missingClockOut(f.row(QDate(2021, 3, day))); };
+        QCOMPARE(reason(2), Reason::None);
+        QCOMPARE(reason(3), Reason::LaterArrival);
+        // Yesterday's night shift may still be running.
+        QCOMPARE(reason(9), Reason::None);
+        QCOMPARE(reason(10), Reason::None);
+
+        const GridCell marked = leavingCell(f, QDate(2021, 3, 3));
+        QCOMPARE(marked.background, Colours::warningBackground());
+        QCOMPARE(marked.hint, MissingClockOut::hint(Reason::LaterArrival));
+        QVERIFY(marked.text.isEmpty());
+        for (int day : {2, 9, 10}) {
+            const GridCell plain = leavingCell(f, QDate(2021, 3, day));
+            QVERIFY(!plain.background.isValid());
+            QVERIFY(plain.hint.isEmpty());
+        }
+        // Only the leaving cell is marked.
+        const GridCell arrival =
+            w.RxDBGrid1->cell(f.cellIndex(QDate(2021, 3, 3), QStringLiteral("IN_TIME")), Qt::black);
+        QVERIFY(!arrival.background.isValid());
+
+        // On the screen: the warning colour fills the cell, also on the selected line.
+        w.RxDBGrid1->setCurrentIndex(f.cellIndex(QDate(2021, 3, 3), QStringLiteral("CARD_DATE")));
+        const QImage shot = w.RxDBGrid1->viewport()->grab().toImage();
+        for (int day : {3}) {
+            const QRect rect =
+                w.RxDBGrid1->visualRect(f.cellIndex(QDate(2021, 3, day), QStringLiteral("OUT_TIME")))
+                    .adjusted(2, 2, -3, -3);
+            const int warm =
+                countPixels(shot, rect, [](QColor c) { return c == Colours::warningBackground(); });
+            QVERIFY2(warm > rect.width() * rect.height() * 9 / 10, qPrintable(QString::number(day)));
+        }
+
+        // The hint: tool tip and status tip of the cell, the grid's own elsewhere.
+        const QPoint markedPoint =
+            w.RxDBGrid1->visualRect(f.cellIndex(QDate(2021, 3, 3), QStringLiteral("OUT_TIME"))).center();
+        const QPoint plainPoint =
+            w.RxDBGrid1->visualRect(f.cellIndex(QDate(2021, 3, 2), QStringLiteral("OUT_TIME"))).center();
+        QHelpEvent help(QEvent::ToolTip, markedPoint, w.RxDBGrid1->viewport()->mapToGlobal(markedPoint));
+        QApplication::sendEvent(w.RxDBGrid1->viewport(), &help);
+        QCOMPARE(QToolTip::text(), MissingClockOut::hint(Reason::LaterArrival));
+        StatusTips tips(w);
+        moveMouse(w.RxDBGrid1->viewport(), markedPoint);
+        moveMouse(w.RxDBGrid1->viewport(), plainPoint);
+        QCOMPARE(tips.tips,
+                 (QStringList{MissingClockOut::hint(Reason::LaterArrival), w.RxDBGrid1->statusTip()}));
+        // With hints off, neither shows.
+        w.setShowHint(false);
+        const QString other = QStringLiteral("別のヒント");
+        QToolTip::showText(help.globalPos(), other, w.RxDBGrid1->viewport());
+        QApplication::sendEvent(w.RxDBGrid1->viewport(), &help);
+        QCOMPARE(QToolTip::text(), other);
+        QToolTip::hideText();
+        tips.tips.clear();
+        moveMouse(w.RxDBGrid1->viewport(), plainPoint);
+        moveMouse(w.RxDBGrid1->viewport(), markedPoint);
+        QVERIFY(tips.tips.isEmpty());
+        w.setShowHint(true);
+
+        // A punch on the 10th is a later arrival for the 9th.
+        answerClockIn(f.s.script, {}, true);
+        f.s.clock = [] { return at(2021, 3, 10, 8, 0); };
+        w.A_IN_TIME->trigger();
+        QCOMPARE(reason(9), Reason::LaterArrival);
+        QCOMPARE(leavingCell(f, QDate(2021, 3, 9)).hint, MissingClockOut::hint(Reason::LaterArrival));
+        QCOMPARE(leavingCell(f, QDate(2021, 3, 9)).background, Colours::warningBackground());
+
+        // A leaving time entered in the card editor clears the mark.
+        f.s.passwordAnswers = {true};
+        f.s.script.onDialog([](QDialog &d) {
+            auto &editor = dynamic_cast<TF_clocklog_sub &>(d);
+            editor.show();
+            // The editor takes input only as the active window, as the user meets it.
+            editor.activateWindow();
+            if (!QTest::qWaitForWindowActive(&editor))
+                return int(QDialog::Rejected);
+            editor.E_OUT_DATE->setFocus();
+            editor.E_OUT_DATE->selectAll();
+            QTest::keyClick(editor.E_OUT_DATE, Qt::Key_Backspace);
+            QTest::keyClicks(editor.E_OUT_DATE, QStringLiteral("2021/03/10"));
+            editor.A_COMMIT->trigger();
+            return editor.result();
+        });
+        w.RxDBGrid1->setCurrentIndex(f.cellIndex(QDate(2021, 3, 9), QStringLiteral("CARD_DATE")));
+        w.A_LOAD->trigger();
+        QVERIFY(!RecordSet::isNullValue(f.stored(QDate(2021, 3, 9), QStringLiteral("OUT_TIME"))));
+        QCOMPARE(reason(9), Reason::None);
+        QVERIFY(!leavingCell(f, QDate(2021, 3, 9)).background.isValid());
+        QVERIFY(f.s.script.unexpected().isEmpty());
+    }
+
+    void arrivalAfterThePeriodAndTheClockMark()
+    {
+        Fixture f;
+        f.s.clock = [] { return at(2021, 3, 30, 12, 0); };
+        f.s.database.addCard(1, QDate(2021, 3, 29), at(2021, 3, 29, 22, 0));
+        // The card of a later month (a PC clock that ran ahead, or cards typed in later).
+        f.s.database.addCard(1, QDate(2021, 4, 2), at(2021, 4, 2, 8, 0));
+        f.openMarch(QDate(2021, 3, 30));
+        const auto reason = [&f] { return f.w().missingClockOut(f.row(QDate(2021, 3, 29))); };
+        QCOMPARE(reason(), MissingClockOut::Reason::LaterArrival);
+        // Without that card, the night shift of yesterday may still be running.
+        f.s.database.exec(QStringLiteral("DELETE FROM T_CLOCKLOG WHERE CARD_DATE = '2021-04-02'"));
+        f.w().sheet().A_DATA_OPEN();
+        QCOMPARE(reason(), MissingClockOut::Reason::None);
+        QVERIFY(!leavingCell(f, QDate(2021, 3, 29)).background.isValid());
+        // A day later by the punch clock it is overdue.
+        f.s.clock = [] { return at(2021, 3, 31, 0, 5); };
+        f.w().sheet().A_DATA_OPEN();
+        QCOMPARE(f.w().clockDate(), QDate(2021, 3, 31));
+        QCOMPARE(reason(), MissingClockOut::Reason::Overdue);
+        QCOMPARE(leavingCell(f, QDate(2021, 3, 29)).hint,
+                 MissingClockOut::hint(MissingClockOut::Reason::Overdue));
+    }
+
+    void clockInNoticeOfForgottenClockOuts_data()
+    {
+        QTest::addColumn<QList<int>>("openDays");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("none") << QList<int>{} << QString();
+        QTest::newRow("long ago") << QList<int>{2}
+                                  << QStringLiteral("退勤時刻の打刻漏れがあります（2021/03/02）。");
+        // Arriving today, yesterday's open card is no night shift any more.
+        QTest::newRow("yesterday and before")
+            << QList<int>{2, 4} << QStringLiteral("退勤時刻の打刻漏れがあります（2021/03/04 ほか1件）。");
+    }
+
+    void clockInNoticeOfForgottenClockOuts()
+    {
+        QFETCH(QList<int>, openDays);
+        QFETCH(QString, notice);
+        Fixture f;
+        for (int day : openDays)
+            f.s.database.addCard(1, QDate(2021, 3, day), at(2021, 3, day, 8, 0));
+        // Another employee's open card is not this one's notice.
+        f.s.database.addCard(3, QDate(2021, 3, 1), at(2021, 3, 1, 8, 0));
+        f.s.clock = [] { return at(2021, 3, 5, 8, 0); };
+        f.openMarch(QDate(2021, 3, 5));
+        QString shown;
+        bool visible = false;
+        int height = 0;
+        int remarkTop = 0;
+        f.s.script.onDialog([&](QDialog &d) {
+            auto &dialog = dynamic_cast<TF_syukkin_dlg &>(d);
+            dialog.show();
+            shown = dialog.L_NOTICE->text();
+            visible = dialog.L_NOTICE->isVisible();
+            height = dialog.height();
+            remarkTop = dialog.E_BIKOU->y();
+            dialog.BB_OK->click();
+            return dialog.result();
+        });
+        f.w().A_IN_TIME->trigger();
+        QCOMPARE(shown, notice);
+        QCOMPARE(visible, !notice.isEmpty());
+        const int room = notice.isEmpty() ? 0 : TF_syukkin_dlg::NoticeHeight;
+        QCOMPARE(height, TF_syukkin_dlg::ClientHeight + room);
+        QCOMPARE(remarkTop, 116 + room);
+        // The notice never stops the punch.
+        QCOMPARE(f.stored(QDate(2021, 3, 5), QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 0));
+        QVERIFY(f.s.script.unexpected().isEmpty());
+    }
+
+    void monthTotalsFollowPunchesAndEdits_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("punched");
+        QTest::addColumn<QStringList>("edited");
+        // Hours past a day keep counting as hours.
+        QTest::newRow("hours and minutes") << 60 << QStringList{"21日", "190:15", "20:00", "170:15"}
+                                           << QStringList{"22日", "199:15", "21:00", "178:15"}
+                                           << QStringList{"21日", "189:45", "20:00", "169:45"};
+        QTest::newRow("decimal hours") << 10 << QStringList{"21日", "190.25 h", "20.00 h", "170.25 h"}
+                                       << QStringList{"22日", "199.25 h", "21.00 h", "178.25 h"}
+                                       << QStringList{"21日", "189.75 h", "20.00 h", "169.75 h"};
+    }
+
+    void monthTotalsFollowPunchesAndEdits()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, punched);
+        QFETCH(QStringList, edited);
+        Fixture f(QStringLiteral("HYOJI_MODE = %1").arg(mode));
+        // Twenty days of 9.5 hours (one of 9.75) with an hour's break, and one open arrival.
+        for (int day = 1; day <= 20; ++day)
+            f.s.database.addCard(1, QDate(2021, 3, day), at(2021, 3, day, 8, 0),
+                                 at(2021, 3, day, 17, day == 1 ? 45 : 30), 1.0);
+        f.s.database.addCard(1, QDate(2021, 3, 22), at(2021, 3, 22, 8, 0));
+        TF_clocklog &w = f.w();
+        const auto totals = [&w] {
+            return QStringList{w.L_SUM_DAYS->text(), w.L_SUM_KINMU_TIME->text(), w.L_SUM_KYUKEI_TIME->text(),
+                               w.L_SUM_JITSUDO_TIME->text()};
+        };
+        QVERIFY(f.show());
+        // No sheet, no totals.
+        QCOMPARE(totals(), (QStringList{{}, {}, {}, {}}));
+        f.s.clock = [] { return at(2021, 3, 23, 8, 0); };
+        f.openMarch(QDate(2021, 3, 23));
+        QCOMPARE(totals(), opened);
+        // The totals stand below the grid.
+        QVERIFY(w.L_SUM_KINMU_TIME->mapTo(&w, QPoint(0, 0)).y() >
+                w.RxDBGrid1->mapTo(&w, QPoint(0, w.RxDBGrid1->height())).y() - 1);
+        QVERIFY(w.L_SUM_KINMU_TIME->isVisible());
+
+        // Clock-in counts the day; clock-out adds the work and the company's first break.
+        answerClockIn(f.s.script, {}, true);
+        w.A_IN_TIME->trigger();
+        QCOMPARE(totals().first(), punched.first());
+        f.s.clock = [] { return at(2021, 3, 23, 17, 0); };
+        answerClockOut(f.s.script, 1, true);
+        w.A_OUT_TIME->trigger();
+        QCOMPARE(totals(), punched);
+
+        // Deleting a card takes it out of the totals.
+        f.s.passwordAnswers = {true};
+        f.s.script.answer(Interaction::Yes);
+        w.RxDBGrid1->setCurrentIndex(f.cellIndex(QDate(2021, 3, 23), QStringLiteral("CARD_DATE")));
+        w.A_DELETE->trigger();
+        QCOMPARE(totals(), opened);
+
+        // An edit shows while it is typed, before it is registered, and stays once it is.
+        f.s.passwordAnswers = {true};
+        QStringList whileTyping;
+        f.s.script.onDialog([&](QDialog &d) {
+            auto &editor = dynamic_cast<TF_clocklog_sub &>(d);
+            editor.show();
+            editor.activateWindow();
+            if (!QTest::qWaitForWindowActive(&editor))
+                return int(QDialog::Rejected);
+            const int index = editor.CB_OUT_M->findText(QStringLiteral("15"));
+            editor.CB_OUT_M->setCurrentIndex(index);
+            emit editor.CB_OUT_M->activated(index);
+            whileTyping = totals();
+            editor.A_COMMIT->trigger();
+            return editor.result();
+        });
+        w.RxDBGrid1->setCurrentIndex(f.cellIndex(QDate(2021, 3, 1), QStringLiteral("CARD_DATE")));
+        w.A_LOAD->trigger();
+        QCOMPARE(f.stored(QDate(2021, 3, 1), QStringLiteral("OUT_TIME")).toDateTime(),
+                 at(2021, 3, 1, 17, 15));
+        QCOMPARE(whileTyping, edited);
+        QCOMPARE(totals(), edited);
         QVERIFY(f.s.script.unexpected().isEmpty());
     }
 

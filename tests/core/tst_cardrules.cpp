@@ -53,6 +53,8 @@ private slots:
     void hoursDisplayText();
     void totalText_data();
     void totalText();
+    void shownDuration_data();
+    void shownDuration();
     void durationByMode_data();
     void durationByMode();
     void breakCaption_data();
@@ -419,6 +421,32 @@ void TestCardRules::hoursDisplayText()
     QFETCH(double, hours);
     QFETCH(QString, text);
     QCOMPARE(CardRules::hoursDisplayText(hours), text);
+}
+
+void TestCardRules::shownDuration_data()
+{
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("60: a day") << 7.5 << 60 << QStringLiteral("7:30");
+    // A month's total keeps counting hours past a day.
+    QTest::newRow("60: month total") << 186.5 << 60 << QStringLiteral("186:30");
+    QTest::newRow("60: carried minute") << 1.9999 << 60 << QStringLiteral("2:00");
+    QTest::newRow("60: zero") << 0.0 << 60 << QStringLiteral("0:00");
+    QTest::newRow("60: negative") << -0.25 << 60 << QStringLiteral("-0:15");
+    QTest::newRow("10: a day") << 7.5 << 10 << QStringLiteral("7.50 h");
+    QTest::newRow("10: month total") << 186.5 << 10 << QStringLiteral("186.50 h");
+    QTest::newRow("10: third") << 0.3333 << 10 << QStringLiteral("0.33 h");
+    QTest::newRow("other mode counts as decimal") << 1.25 << 0 << QStringLiteral("1.25 h");
+}
+
+void TestCardRules::shownDuration()
+{
+    QFETCH(double, hours);
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    QCOMPARE(CardRules::shownDuration(hours, mode), text);
 }
 
 void TestCardRules::totalText_data()

@@ -46,7 +46,10 @@ QString program()
 class AcceptingPrompter final : public PunchPrompter
 {
 public:
-    bool confirmArrival(const QString &, const QDateTime &, QString &) override { return true; }
+    bool confirmArrival(const QString &, const QDateTime &, const QString &, QString &) override
+    {
+        return true;
+    }
     bool confirmLeaving(const QString &, const QDateTime &, const QString &, const QString &, int &choice,
                         QString &) override
     {
@@ -125,6 +128,12 @@ private slots:
         QTest::newRow("month out of range")
             << QStringList{"export-cards", "--month", "1999-12", "--all", "--out", "x.txt"} << 1
             << QStringLiteral("YYYY-MM");
+        QTest::newRow("missing without scope")
+            << QStringList{"missing", "--month", "2021-03"} << 1 << QStringLiteral("--all");
+        QTest::newRow("missing without month")
+            << QStringList{"missing", "--all"} << 1 << QStringLiteral("--month");
+        QTest::newRow("missing, malformed month")
+            << QStringList{"missing", "--month", "2021/03", "--all"} << 1 << QStringLiteral("YYYY-MM");
         QTest::newRow("bad break") << QStringList{"punch-out", "--code", "0001", "--break", "3"} << 1
                                    << QStringLiteral("--break");
     }
@@ -323,6 +332,119 @@ private slots:
                                  QDir(TestEnvironment::sourceDir()).filePath(CardSheetWorkbook::TemplateFile),
                                  windowXls);
         QCOMPARE(contents(xls), contents(windowXls));
+    }
+
+    void missingClockOutsOfAPayPeriod_data()
+    {
+        QTest::addColumn<QString>("shimebi");
+        QTest::addColumn<QStringList>("scope");
+        QTest::addColumn<QString>("expected");
+        const QString yamada2 = QStringLiteral("0001\t山田 太郎\t2021/03/02\t09:15\n");
+        const QString yamada31 = QStringLiteral("0001\t山田 太郎\t2021/03/31\t22:00\n");
+        const QString yamadaFeb = QStringLiteral("0001\t山田 太郎\t2021/02/26\t07:05\n");
+        const QString sato = QStringLiteral("0002\t佐藤 花子\t2021/03/05\t08:30\n");
+        // The calendar month with the end of the month as closing day; 21 February to 20 March
+        // with the 20th.
+        QTest::newRow("末日, all") << QStringLiteral("末日") << QStringList{QStringLiteral("--all")}
+                                   << yamada2 + yamada31 + sato;
+        QTest::newRow("末日, one") << QStringLiteral("末日")
+                                   << QStringList{QStringLiteral("--code"), QStringLiteral("0002")} << sato;
+        QTest::newRow("20, all") << QStringLiteral("20") << QStringList{QStringLiteral("--all")}
+                                 << yamadaFeb + yamada2 + sato;
+        QTest::newRow("20, one") << QStringLiteral("20")
+                                 << QStringList{QStringLiteral("--code"), QStringLiteral("0001")}
+                                 << yamadaFeb + yamada2;
+    }
+
+    void missingClockOutsOfAPayPeriod()
+    {
+        QFETCH(QString, shimebi);
+        QFETCH(QStringList, scope);
+        QFETCH(QString, expected);
+        m_db->exec(QStringLiteral("UPDATE T_KAISYA SET SHIMEBI = :S"), {{QStringLiteral("S"), shimebi}});
+        const auto at = [](int m, int d, int h, int min) {
+            return DateTimes::make(QDate(2021, m, d), QTime(h, min));
+        };
+        // Complete, never punched and open cards; the open ones lie years before today.
+        m_db->addCard(1, QDate(2021, 3, 1), at(3, 1, 8, 0), at(3, 1, 17, 0));
+        m_db->addCard(1, QDate(2021, 3, 2), at(3, 2, 9, 15));
+        m_db->addCard(1, QDate(2021, 3, 3));
+        m_db->addCard(1, QDate(2021, 3, 31), at(3, 31, 22, 0));
+        m_db->addCard(1, QDate(2021, 2, 26), at(2, 26, 7, 5));
+        m_db->addCard(1, QDate(2021, 2, 20), at(2, 20, 7, 0));
+        m_db->addCard(2, QDate(2021, 3, 5), at(3, 5, 8, 30));
+        m_db->addCard(2, QDate(2021, 3, 6), {}, at(3, 6, 17, 0));
+        // A retired employee's cards are not asked for.
+        m_db->addCard(3, QDate(2021, 3, 4), at(3, 4, 8, 0));
+        const Run run =
+            ctl(db() +
+                QStringList{QStringLiteral("missing"), QStringLiteral("--month"), QStringLiteral("2021-03")} +
+                scope);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, expected);
+    }
+
+    void missingClockOutsByTheClock()
+    {
+        // The database server's clock is the punch clock here.
+        auto modules = m_db->open();
+        const QDate today = modules->DM_db_m.GET_SERVER_TIME().date();
+        modules.reset();
+        const QDate yesterday = today.addDays(-1);
+        const QDate twoDaysAgo = today.addDays(-2);
+        const auto month = [](const QDate &day) { return day.toString(QStringLiteral("yyyy-MM")); };
+        const auto missing = [&](const QDate &day, const QString &code) {
+            return ctl(db() + QStringList{QStringLiteral("missing"), QStringLiteral("--month"), month(day),
+                                          QStringLiteral("--code"), code});
+        };
+        m_db->addCard(1, yesterday, DateTimes::make(yesterday, QTime(22, 0)));
+        m_db->addCard(2, twoDaysAgo, DateTimes::make(twoDaysAgo, QTime(8, 0)));
+
+        // Yesterday's open card may be a night shift still running; two days back it is not.
+        Run run = missing(yesterday, QStringLiteral("0001"));
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QString());
+        run = missing(twoDaysAgo, QStringLiteral("0002"));
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out,
+                 QStringLiteral("0002\t佐藤 花子\t%1\t08:00\n").arg(DateTimes::dateText(twoDaysAgo)));
+
+        // Arriving again today settles yesterday's card as forgotten.
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                        QStringLiteral("0001")})
+                     .code,
+                 0);
+        run = missing(yesterday, QStringLiteral("0001"));
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, QStringLiteral("0001\t山田 太郎\t%1\t22:00\n").arg(DateTimes::dateText(yesterday)));
+    }
+
+    void missingClockOutNoticeAtPunchIn()
+    {
+        const QDate longAgo(2021, 3, 2);
+        m_db->addCard(2, longAgo, DateTimes::make(longAgo, QTime(8, 0)));
+        const Run run = ctl(
+            db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"), QStringLiteral("0002")});
+        // Told, and punched all the same.
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.err, QStringLiteral("退勤時刻の打刻漏れがあります（2021/03/02）。\n"));
+        QCOMPARE(
+            m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 2 AND IN_TIME IS NOT NULL")),
+            2);
+    }
+
+    void missingOfUnknownOrRetiredEmployee_data() { unknownAndRetiredEmployees_data(); }
+
+    void missingOfUnknownOrRetiredEmployee()
+    {
+        QFETCH(QString, code);
+        const Run run = ctl(db() + QStringList{QStringLiteral("missing"), QStringLiteral("--month"),
+                                               QStringLiteral("2021-03"), QStringLiteral("--code"), code});
+        QCOMPARE(run.code, int(ClockLogCtl::NotFound));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
     }
 
     void exportsCheckThePassword()

@@ -25,12 +25,15 @@ public:
     QStringList questions;
     QString offeredRemark;
     QDateTime shownTime;
+    QString shownNotice;
     QStringList captions;
     // Runs while the dialog would be open, before it is answered.
     std::function<void()> whileOpen;
 
-    bool confirmArrival(const QString &, const QDateTime &arrival, QString &remark) override
+    bool confirmArrival(const QString &, const QDateTime &arrival, const QString &notice,
+                        QString &remark) override
     {
+        shownNotice = notice;
         if (whileOpen)
             whileOpen();
         shownTime = arrival;
@@ -126,6 +129,37 @@ private slots:
         QCOMPARE(f.prompter.shownTime, stored);
         QCOMPARE(f.card(QDate(2021, 3, 5)).firstValue(QStringLiteral("IN_TIME")).toDateTime(), stored);
         QVERIFY(f.prompter.warnings.isEmpty());
+    }
+
+    void clockInTellsTheForgottenClockOuts_data()
+    {
+        QTest::addColumn<QList<QDate>>("open");
+        QTest::addColumn<QString>("notice");
+        const QString none;
+        QTest::newRow("none") << QList<QDate>{} << none;
+        // A card of today is the one being punched, not a forgotten one.
+        QTest::newRow("today") << QList<QDate>{QDate(2021, 3, 5)} << none;
+        QTest::newRow("yesterday") << QList<QDate>{QDate(2021, 3, 4)}
+                                   << QStringLiteral("退勤時刻の打刻漏れがあります（2021/03/04）。");
+        // Found outside the shown pay period as well, the latest named.
+        QTest::newRow("three, one last year")
+            << QList<QDate>{QDate(2020, 12, 28), QDate(2021, 2, 26), QDate(2021, 3, 1)}
+            << QStringLiteral("退勤時刻の打刻漏れがあります（2021/03/01 ほか2件）。");
+    }
+
+    void clockInTellsTheForgottenClockOuts()
+    {
+        QFETCH(QList<QDate>, open);
+        QFETCH(QString, notice);
+        Fixture f(QStringLiteral("OVERWRITE_FLG = '○'"));
+        f.db.addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤"));
+        for (const QDate &day : open)
+            f.db.addCard(1, day, DateTimes::make(day, QTime(9, 0)));
+        f.db.addCard(2, QDate(2021, 3, 1), at(2021, 3, 1, 9, 0));
+        f.show(2021, 3);
+        f.prompter.repunchAnswers = {true};
+        QCOMPARE(f.punch->A_IN_TIME(at(2021, 3, 5, 8, 0)).outcome, ClockPunch::Outcome::Stored);
+        QCOMPARE(f.prompter.shownNotice, notice);
     }
 
     void clockInNeedsTheDaysCardOnScreen()

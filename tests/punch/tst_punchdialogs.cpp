@@ -208,7 +208,7 @@ private slots:
             return dialog.result();
         });
         QString remark = QStringLiteral("前の備考");
-        QVERIFY(prompter.confirmArrival(kEmployee, kPunch, remark));
+        QVERIFY(prompter.confirmArrival(kEmployee, kPunch, {}, remark));
         QCOMPARE(remark, QStringLiteral("新しい備考"));
         QCOMPARE(s.script.dialogTitles(), QStringList{QStringLiteral("出勤")});
         QCOMPARE(F_syukkin_dlg, nullptr); // released after the punch
@@ -241,7 +241,7 @@ private slots:
 
         // A dialog closed by the script without a button is no confirmation either.
         s.script.onDialog([](QDialog &) { return int(QDialog::Accepted); });
-        QVERIFY(!prompter.confirmArrival(kEmployee, kPunch, remark));
+        QVERIFY(!prompter.confirmArrival(kEmployee, kPunch, {}, remark));
         QVERIFY(s.script.unexpected().isEmpty());
     }
 

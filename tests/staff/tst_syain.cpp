@@ -508,7 +508,7 @@ private slots:
         QVERIFY(hook);
         const auto colourOf = [&](int row, int column) {
             const QModelIndex index = window.RxDBGrid1->model()->index(row, column);
-            GridCell cell{index.data().toString(), Qt::black, Qt::AlignLeft, QFont()};
+            GridCell cell{index.data().toString(), Qt::black, Qt::AlignLeft, QFont(), {}, {}};
             hook(index, window.RxDBGrid1->logicalColumn(column).fieldName, cell);
             return cell.textColour;
         };

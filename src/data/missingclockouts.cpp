@@ -1,0 +1,81 @@
+#include "missingclockouts.h"
+
+#include "recordset.h"
+#include "tdm_db_m.h"
+
+namespace MissingClockOuts {
+
+namespace {
+
+QDate dateOf(const QVariant &value)
+{
+    return RecordSet::isNullValue(value) ? QDate() : value.toDateTime().date();
+}
+
+} // namespace
+
+QList<Found> find(TDM_db_m &dm, const Filter &filter, const QDate &today, const QDate &arrivingOn)
+{
+    // The conditions are fixed texts; every value travels as a parameter.
+    QString sql = QStringLiteral(
+        "SELECT C.SYAIN_ID, S.SYAIN_CD, S.SYAIN_NAME, C.CARD_DATE, C.IN_TIME, "
+        "(SELECT MAX(L.CARD_DATE) FROM T_CLOCKLOG L WHERE L.SYAIN_ID = C.SYAIN_ID AND L.IN_TIME IS NOT NULL) "
+        "AS LATEST_ARRIVAL "
+        "FROM T_CLOCKLOG C LEFT JOIN T_SYAIN S ON S.SYAIN_ID = C.SYAIN_ID "
+        "WHERE C.IN_TIME IS NOT NULL AND C.OUT_TIME IS NULL");
+    FbParams params;
+    if (filter.syainId) {
+        sql += QStringLiteral(" AND C.SYAIN_ID = :SYAIN_ID");
+        params.insert(QStringLiteral("SYAIN_ID"), *filter.syainId);
+    }
+    if (!filter.code.isEmpty()) {
+        sql += QStringLiteral(" AND S.SYAIN_CD = :SYAIN_CD");
+        params.insert(QStringLiteral("SYAIN_CD"), filter.code);
+    }
+    if (filter.first.isValid()) {
+        sql += QStringLiteral(" AND C.CARD_DATE >= :S_DATE");
+        params.insert(QStringLiteral("S_DATE"), filter.first);
+    }
+    if (filter.last.isValid()) {
+        sql += QStringLiteral(" AND C.CARD_DATE <= :E_DATE");
+        params.insert(QStringLiteral("E_DATE"), filter.last);
+    }
+    if (filter.activeOnly)
+        sql += QStringLiteral(" AND S.TAISYOKU_FLG IS NULL");
+    sql += QStringLiteral(" ORDER BY S.SYAIN_CD, C.CARD_DATE");
+
+    const FbResult result = dm.SQLC_DB.query(sql, params);
+    const int id = result.columnIndex(QStringLiteral("SYAIN_ID"));
+    const int code = result.columnIndex(QStringLiteral("SYAIN_CD"));
+    const int name = result.columnIndex(QStringLiteral("SYAIN_NAME"));
+    const int date = result.columnIndex(QStringLiteral("CARD_DATE"));
+    const int arrival = result.columnIndex(QStringLiteral("IN_TIME"));
+    const int latest = result.columnIndex(QStringLiteral("LATEST_ARRIVAL"));
+    QList<Found> found;
+    for (const QVector<QVariant> &row : result.rows) {
+        Found card;
+        card.syainId = row.at(id).toInt();
+        card.code = row.at(code).toString();
+        card.name = row.at(name).toString();
+        card.cardDate = dateOf(row.at(date));
+        card.arrival = row.at(arrival).toDateTime();
+        QDate latestArrival = dateOf(row.at(latest));
+        if (arrivingOn.isValid() && (!latestArrival.isValid() || arrivingOn > latestArrival))
+            latestArrival = arrivingOn;
+        card.reason = MissingClockOut::reason({card.cardDate, true, false}, latestArrival, today);
+        if (card.reason != MissingClockOut::Reason::None)
+            found << card;
+    }
+    return found;
+}
+
+QDate latestArrivalAfter(TDM_db_m &dm, int syainId, const QDate &after)
+{
+    const FbResult result = dm.SQLC_DB.query(
+        QStringLiteral("SELECT MAX(CARD_DATE) AS LATEST_ARRIVAL FROM T_CLOCKLOG "
+                       "WHERE SYAIN_ID = :SYAIN_ID AND CARD_DATE > :AFTER AND IN_TIME IS NOT NULL"),
+        {{QStringLiteral("SYAIN_ID"), syainId}, {QStringLiteral("AFTER"), after}});
+    return dateOf(result.firstValue(QStringLiteral("LATEST_ARRIVAL")));
+}
+
+} // namespace MissingClockOuts
