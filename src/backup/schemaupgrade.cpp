@@ -2,6 +2,7 @@
 
 #include "firebirdtools.h"
 
+#include "cardhistoryschema.h"
 #include "clocklogerror.h"
 #include "cp932.h"
 #include "datamodules.h"
@@ -34,6 +35,9 @@ const Step kSteps[] = {
     {QStringLiteral("SELECT BIKOU FROM T_CLOCKLOG WHERE CARD_ID IS NULL"),
      {QStringLiteral("ALTER TABLE T_CLOCKLOG"), QStringLiteral("ADD BIKOU VARCHAR(100);")},
      QStringLiteral("ver.1.1.0 T_CLOCKLOG 更新エラー")},
+    // The correction history: its table, sequence and trigger come together or not at all.
+    {CardHistorySchema::presenceTest(), CardHistorySchema::isqlLines(),
+     QStringLiteral("ver.1.3.0 T_CLOCKLOG_RIREKI 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");
@@ -113,10 +117,10 @@ bool SchemaUpgrade::COLUMN_EXISTS_CHK(const QString &statement)
     try {
         query.open();
     } catch (const FbError &error) {
-        // Only the server's "column unknown" says that the database is older. A damaged file,
-        // a lock or a lost network says nothing about its columns, and a script run then
-        // could repeat a step that was done long ago (and reset the display mode with it).
-        if (error.isColumnUnknown())
+        // Only the server's "column unknown" or "table unknown" says that the database is older. A damaged
+        // file, a lock or a lost network says nothing about its columns, and a script run then could repeat a
+        // step that was done long ago (and reset the display mode with it).
+        if (error.isColumnUnknown() || error.isTableUnknown())
             return false;
         throw;
     }

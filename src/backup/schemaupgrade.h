@@ -8,7 +8,7 @@
 
 class MainServices;
 
-// Brings an attendance database made by an older version up to date: each column added
+// Brings an attendance database made by an older version up to date: each column or table added
 // since the first version is tested by a SELECT that names it and, when missing, added by
 // a script run through isql outside the program's own connection. Runs at start-up and
 // after a restore; a database that is already current needs no tool at all.
@@ -23,7 +23,7 @@ public:
     // cannot be asked about a column gets no script: the error is shown and false returned.
     bool DB_UPDATE();
     // True when the statement can be opened on the attendance connection, false when the
-    // server answers that a column it names is unknown; shows nothing. Any other failure is
+    // server answers that a column or table it names is unknown; shows nothing. Any other failure is
     // a database error and passes to the caller as FbError, so that no script runs on a
     // database that could not be asked.
     bool COLUMN_EXISTS_CHK(const QString &statement);

@@ -4,6 +4,7 @@
 #include "commandreference.h"
 #include "consoleprompter.h"
 #include "consoleservices.h"
+#include "historycommand.h"
 
 #include "cardsheet.h"
 #include "cardsheetworkbook.h"
@@ -188,22 +189,37 @@ int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextS
     return DatabaseError;
 }
 
-int exportCards(ConsoleServices &services, const Arguments &args)
+// The month of --month, or nothing after saying what is wrong with it.
+std::optional<Month> monthOption(ConsoleServices &services, const Arguments &args)
 {
     const std::optional<Month> month = parseMonth(args.values.value(QStringLiteral("month")));
-    if (!month) {
+    if (!month)
         services.console().error(nullptr, QStringLiteral("--month は 2000-01 から 2100-12 までの YYYY-MM "
                                                          "です / --month is YYYY-MM, 2000-01 to 2100-12"));
-        return UsageError;
-    }
+    return month;
+}
+
+// True when exactly one of --all and --code was given; else says so.
+bool oneScope(ConsoleServices &services, const Arguments &args)
+{
     const bool all = args.flags.contains(QStringLiteral("all"));
     const bool one = args.values.contains(QStringLiteral("code"));
     if (all == one) {
         services.console().error(
             nullptr,
             QStringLiteral("--all か --code のどちらかを指定してください / give either --all or --code"));
-        return UsageError;
+        return false;
     }
+    return true;
+}
+
+int exportCards(ConsoleServices &services, const Arguments &args)
+{
+    const std::optional<Month> month = monthOption(services, args);
+    if (!month || !oneScope(services, args))
+        return UsageError;
+    const bool all = args.flags.contains(QStringLiteral("all"));
+    const bool one = !all;
     CardTextExport::Request request;
     request.scope = all ? CardTextExport::Scope::AllEmployees : CardTextExport::Scope::ShownEmployee;
     request.year = month->year;
@@ -236,12 +252,9 @@ int exportCards(ConsoleServices &services, const Arguments &args)
 
 int exportXls(ConsoleServices &services, const Arguments &args)
 {
-    const std::optional<Month> month = parseMonth(args.values.value(QStringLiteral("month")));
-    if (!month) {
-        services.console().error(nullptr, QStringLiteral("--month は 2000-01 から 2100-12 までの YYYY-MM "
-                                                         "です / --month is YYYY-MM, 2000-01 to 2100-12"));
+    const std::optional<Month> month = monthOption(services, args);
+    if (!month)
         return UsageError;
-    }
     const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
     if (std::holds_alternative<int>(text))
         return std::get<int>(text);
@@ -327,6 +340,19 @@ int restore(ConsoleServices &services, const Arguments &args)
     return Success;
 }
 
+int history(ConsoleServices &services, const Arguments &args, QTextStream &out)
+{
+    const std::optional<Month> month = monthOption(services, args);
+    if (!month || !oneScope(services, args))
+        return UsageError;
+    if (!services.PASSWORD_CHK())
+        return Refused;
+    std::optional<QString> code;
+    if (args.values.contains(QStringLiteral("code")))
+        code = args.values.value(QStringLiteral("code"));
+    return HistoryCommand::run(services, month->year, month->month, code, out);
+}
+
 int employees(ConsoleServices &services, QTextStream &out)
 {
     for (const CardSheet::Employee &employee : CardSheet::activeEmployees(services.data().DM_db_m))
@@ -377,6 +403,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return backup(services, *parsed);
         if (command == QLatin1String("restore"))
             return restore(services, *parsed);
+        if (command == QLatin1String("history"))
+            return history(services, *parsed, out);
         return employees(services, out);
     } catch (const ClockLogError &error) {
         services.console().error(nullptr, error.message());

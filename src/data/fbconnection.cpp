@@ -358,9 +358,25 @@ void FbConnection::connect()
     } catch (const FbException &e) {
         FbApi::rethrow(e);
     }
+    try {
+        setSessionVariables();
+    } catch (...) {
+        // An attachment without them would record its changes as some other program's.
+        dropAttachment();
+        throw;
+    }
     m_openedOnce = true;
     m_lastFailedReopen = {};
     emit connectionChanged(true);
+}
+
+void FbConnection::setSessionVariables()
+{
+    for (auto it = m_sessionVariables.cbegin(); it != m_sessionVariables.cend(); ++it) {
+        query(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', CAST(:NAME AS VARCHAR(80)), "
+                             "CAST(:VALUE AS VARCHAR(255))) FROM RDB$DATABASE"),
+              {{QStringLiteral("NAME"), it.key()}, {QStringLiteral("VALUE"), it.value()}});
+    }
 }
 
 void FbConnection::disconnect() noexcept

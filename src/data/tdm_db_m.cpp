@@ -1,5 +1,6 @@
 #include "tdm_db_m.h"
 
+#include "cardhistoryschema.h"
 #include "cardrules.h"
 #include "datetimes.h"
 #include "fberror.h"
@@ -81,6 +82,9 @@ TDM_db_m::TDM_db_m(const DatabaseAccount &account, QObject *parent)
 {
     SQLC_DB.setAccount(account);
     SQLC_ZIP.setAccount(account);
+    // The correction history names the PC and the program of every change made through it.
+    SQLC_DB.setSessionVariable(QString::fromLatin1(CardHistorySchema::ClientVariable),
+                               CardHistorySchema::clientText());
 
     CDS_CLOCKLOG.setCommandText(kCardSql);
     CDS_CLOCKLOG.setUpdate(RecordSet::UpdateMode::ByKey, QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_ID"));
