@@ -36,7 +36,7 @@ QStringList statements()
         QStringLiteral("CREATE TABLE T_CLOCKLOG_RIREKI ("
                        " RIREKI_ID BIGINT NOT NULL PRIMARY KEY,"
                        " HENKOU_TIME TIMESTAMP NOT NULL,"
-                       " HENKOU_KBN CHAR(1) NOT NULL,"
+                       " HENKOU_KBN VARCHAR(1) NOT NULL,"
                        " CARD_ID INTEGER,"
                        " SYAIN_ID INTEGER,"
                        " SYAIN_CD VARCHAR(10),"
@@ -118,11 +118,6 @@ QStringList isqlLines()
         }
     }
     return lines;
-}
-
-QString presenceTest()
-{
-    return QStringLiteral("SELECT RIREKI_ID FROM T_CLOCKLOG_RIREKI WHERE RIREKI_ID IS NULL");
 }
 
 } // namespace CardHistorySchema

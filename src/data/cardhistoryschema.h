@@ -24,7 +24,7 @@ QStringList statements();
 // a failed script leaves none of them behind.
 QStringList isqlLines();
 
-// A SELECT that succeeds only when the history table exists.
-QString presenceTest();
+// The history's table: the upgrade adds the history when a database lacks it.
+inline constexpr char Table[] = "T_CLOCKLOG_RIREKI";
 
 } // namespace CardHistorySchema

@@ -86,8 +86,3 @@ bool FbError::isColumnUnknown() const noexcept
 {
     return m_codes.contains(isc_dsql_field_err);
 }
-
-bool FbError::isTableUnknown() const noexcept
-{
-    return m_codes.contains(isc_dsql_relation_err);
-}

@@ -11,7 +11,8 @@ class FbError : public ClockLogError
 public:
     explicit FbError(const QString &message, QList<qintptr> codes = {})
         : ClockLogError(message), m_codes(std::move(codes))
-    {}
+    {
+    }
 
     const QList<qintptr> &codes() const noexcept { return m_codes; }
     bool hasCode(qintptr code) const noexcept { return m_codes.contains(code); }
@@ -21,8 +22,6 @@ public:
     bool isLockConflict() const noexcept;
     // A statement named a column the table does not have (SQL error -206, "Column unknown").
     bool isColumnUnknown() const noexcept;
-    // A statement named a table the database does not have (SQL error -204, "Table unknown").
-    bool isTableUnknown() const noexcept;
 
 private:
     QList<qintptr> m_codes;
