@@ -64,7 +64,9 @@ TF_clocklog_rireki::TF_clocklog_rireki(const QList<CardChange> &changes, int dis
     GRID->setSelectionMode(QAbstractItemView::SingleSelection);
     GRID->verticalHeader()->hide();
     GRID->setWordWrap(false);
-    GRID->horizontalHeader()->setStretchLastSection(true);
+    // The values share what the other columns leave; a remark may need all of it.
+    GRID->horizontalHeader()->setSectionResizeMode(ColBefore, QHeaderView::Stretch);
+    GRID->horizontalHeader()->setSectionResizeMode(ColAfter, QHeaderView::Stretch);
     GRID->setToolTip(QStringLiteral("カードの変更を新しい順に表示します。"));
 
     L_COUNT = new QLabel(this);
@@ -116,8 +118,8 @@ void TF_clocklog_rireki::fill(const QList<CardChange> &changes, int displayMode)
             };
             for (int column = 0; column < ColumnCount; ++column) {
                 auto *cell = new QTableWidgetItem(texts[column]);
-                if (column == ColBefore || column == ColAfter || column == ColChangedAt)
-                    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                if (column == ColBefore || column == ColAfter)
+                    cell->setTextAlignment(Qt::AlignCenter);
                 if (removal)
                     cell->setForeground(QColor(255, 0, 0));
                 GRID->setItem(row, column, cell);
