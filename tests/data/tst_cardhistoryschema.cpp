@@ -1,9 +1,9 @@
+#include "acceptingprompter.h"
 #include "cardhistory.h"
 #include "cardhistoryquery.h"
 #include "cardhistoryschema.h"
 #include "cardsheet.h"
 #include "clockpunch.h"
-#include "punchprompter.h"
 #include "recordset.h"
 #include "testdatabase.h"
 
@@ -15,22 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-// Accepts every question, as a person pressing OK in the punch dialogs.
-class AcceptingPrompter final : public PunchPrompter
-{
-public:
-    bool confirmArrival(const QString &, const QDateTime &, QString &) override { return true; }
-    bool confirmLeaving(const QString &, const QDateTime &, const QString &, const QString &, int &choice,
-                        QString &) override
-    {
-        choice = 1;
-        return true;
-    }
-    bool confirmRepunch(const QString &) override { return true; }
-    void warning(const QString &) override {}
-    void error(const QString &) override {}
-};
 
 QDateTime at(int day, int hour, int minute)
 {
