@@ -48,7 +48,8 @@ private slots:
         const QList<CardChange> changes =
             CardHistoryQuery::ofCard(other, 7, CardHistoryQuery::Order::OldestFirst);
         QCOMPARE(changes.size(), 2);
-        QCOMPARE(changes.at(0).pc, QStringLiteral("127.0.0.1"));
+        // Firebird gives the address with the client's port.
+        QVERIFY2(changes.at(0).pc.startsWith(QStringLiteral("127.0.0.1/")), qPrintable(changes.at(0).pc));
         QCOMPARE(changes.at(1).pc, QSysInfo::machineHostName() + QLatin1Char(' ') +
                                        QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         QCOMPARE(changes.at(1).user, QStringLiteral("SYSDBA"));
