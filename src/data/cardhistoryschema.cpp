@@ -29,8 +29,10 @@ QString clientText()
 
 QStringList statements()
 {
-    // The texts are cut to their columns in the trigger: a history row that does not fit must
-    // never make the card's own write fail.
+    // A history row must never make the card's own write fail. Texts are copied as they are
+    // when they fit: cutting one reads it character by character, and Firebird's SJIS_0208
+    // refuses the Windows-31J extensions (①, ㈱) that the program stores byte for byte. Only a
+    // text longer than its history column (a widened card column) is cut.
     return {
         QStringLiteral("CREATE SEQUENCE SEQ_RIREKI_ID"),
         QStringLiteral("CREATE TABLE T_CLOCKLOG_RIREKI ("
@@ -87,7 +89,9 @@ QStringList statements()
             "    KBN = 'D';\n"
             "    SID = OLD.SYAIN_ID;\n"
             "  END\n"
-            "  SELECT SUBSTRING(SYAIN_CD FROM 1 FOR 10), SUBSTRING(SYAIN_NAME FROM 1 FOR 100)\n"
+            "  SELECT CASE WHEN OCTET_LENGTH(SYAIN_CD) <= 20 THEN SYAIN_CD ELSE SUBSTRING(SYAIN_CD FROM 1 FOR 10) END,\n"
+            "    CASE WHEN OCTET_LENGTH(SYAIN_NAME) <= 200 THEN SYAIN_NAME\n"
+            "      ELSE SUBSTRING(SYAIN_NAME FROM 1 FOR 100) END\n"
             "    FROM T_SYAIN WHERE SYAIN_ID = :SID INTO :SCD, :SNAME;\n"
             "  INSERT INTO T_CLOCKLOG_RIREKI (RIREKI_ID, HENKOU_TIME, HENKOU_KBN, CARD_ID, SYAIN_ID,\n"
             "      SYAIN_CD, SYAIN_NAME, CARD_DATE, OLD_IN_TIME, NEW_IN_TIME, OLD_OUT_TIME, NEW_OUT_TIME,\n"
@@ -95,8 +99,10 @@ QStringList statements()
             "    VALUES (NEXT VALUE FOR SEQ_RIREKI_ID, CURRENT_TIMESTAMP, :KBN,\n"
             "      COALESCE(NEW.CARD_ID, OLD.CARD_ID), :SID, :SCD, :SNAME,\n"
             "      COALESCE(NEW.CARD_DATE, OLD.CARD_DATE), OLD.IN_TIME, NEW.IN_TIME, OLD.OUT_TIME,\n"
-            "      NEW.OUT_TIME, OLD.KYUKEI_TIME, NEW.KYUKEI_TIME, SUBSTRING(OLD.BIKOU FROM 1 FOR 200),\n"
-            "      SUBSTRING(NEW.BIKOU FROM 1 FOR 200), SUBSTRING(CURRENT_USER FROM 1 FOR 63),\n"
+            "      NEW.OUT_TIME, OLD.KYUKEI_TIME, NEW.KYUKEI_TIME, \n"
+            "      CASE WHEN OCTET_LENGTH(OLD.BIKOU) <= 400 THEN OLD.BIKOU ELSE SUBSTRING(OLD.BIKOU FROM 1 FOR 200) END,\n"
+            "      CASE WHEN OCTET_LENGTH(NEW.BIKOU) <= 400 THEN NEW.BIKOU ELSE SUBSTRING(NEW.BIKOU FROM 1 FOR 200) END,\n"
+            "      SUBSTRING(CURRENT_USER FROM 1 FOR 63),\n"
             "      SUBSTRING(COALESCE(RDB$GET_CONTEXT('USER_SESSION', '%1'),\n"
             "        RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'), '') FROM 1 FOR 255));\n"
             "END")

@@ -251,7 +251,7 @@ private slots:
     {
         // Widen the card's remark as an installation might have: the history keeps the start.
         m_db->exec(QStringLiteral("ALTER TABLE T_CLOCKLOG ALTER BIKOU TYPE VARCHAR(300)"));
-        const QString remark(250, QLatin1Char('x'));
+        const QString remark(450, QLatin1Char('x'));
         const int card = m_db->addCard(1, QDate(2026, 12, 7), at(7, 9, 0), {}, {}, remark);
         QCOMPARE(m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_ID = :ID"),
                              {{QStringLiteral("ID"), card}}),
@@ -259,6 +259,18 @@ private slots:
         const QList<CardChange> changes = history(card);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.at(0).after.bikou, std::optional<QString>(remark.left(200)));
+    }
+
+    void windows31jExtensionsAreKept()
+    {
+        // The program stores these byte for byte; the history must take them as the card did.
+        m_db->exec(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = :N WHERE SYAIN_ID = 1"),
+                   {{QStringLiteral("N"), QStringLiteral("髙橋 ①")}});
+        const int card = m_db->addCard(1, QDate(2026, 12, 8), at(8, 9, 0), {}, {}, QStringLiteral("直行①～㈱"));
+        const QList<CardChange> changes = history(card);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).after.bikou, std::optional<QString>(QStringLiteral("直行①～㈱")));
+        QCOMPARE(changes.at(0).syainName, QStringLiteral("髙橋 ①"));
     }
 };
 
