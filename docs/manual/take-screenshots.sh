@@ -151,6 +151,9 @@ echo "Demo data"
 sql="$work/demo.sql"
 {
     echo "SET NAMES UTF8;"
+    # The demo's past weeks were never corrected: the correction history starts after them.
+    echo "ALTER TRIGGER TR_CLOCKLOG_RIREKI INACTIVE;"
+    echo "COMMIT;"
     echo "UPDATE T_KAISYA SET KAISYA_NAME = '株式会社サンプル商事', DAIHYOSYA = '山田 一郎',"
     echo "  YUBIN = '100-0001', ADDRESS = '東京都千代田区千代田1-1', TEL = '03-1234-5678',"
     echo "  FAX = '03-1234-5679', SHIMEBI = '20', CUT_TIME = 15;"
@@ -195,8 +198,30 @@ sql="$work/demo.sql"
         n=$((n - 1))
     done
     echo "COMMIT;"
+    echo "ALTER TRIGGER TR_CLOCKLOG_RIREKI ACTIVE;"
+    echo "COMMIT;"
+    # Corrections made at another PC's ClockLog, for the correction history: the last two
+    # weekdays before today.
+    echo "SELECT RDB\$SET_CONTEXT('USER_SESSION', 'CLOCKLOG_PC', 'jimu-pc clocklog') FROM RDB\$DATABASE;"
+    n=1
+    fixed=0
+    while [ $fixed -lt 2 ]; do
+        day=$(date -d "-$n day" +%Y-%m-%d)
+        if [ "$(date -d "$day" +%u)" -le 5 ]; then
+            if [ $fixed -eq 0 ]; then
+                echo "UPDATE T_CLOCKLOG SET OUT_TIME = '$day 21:30', KINMU_TIME = 12.5, JITSUDO_TIME = 11.5"
+            else
+                echo "UPDATE T_CLOCKLOG SET KYUKEI_TIME = 0.75, BIKOU = '打刻忘れ', JITSUDO_TIME = KINMU_TIME - 0.75"
+            fi
+            echo "  WHERE SYAIN_ID = 1 AND CARD_DATE = '$day';"
+            echo "COMMIT;"
+            fixed=$((fixed + 1))
+        fi
+        n=$((n + 1))
+    done
 } >"$sql"
-FIREBIRD="$data/firebird" isql-fb -q -ch UTF8 -user SYSDBA -password masterkey "$data/data/DATA.FDB" -i "$sql"
+FIREBIRD="$data/firebird" isql-fb -q -ch UTF8 -user SYSDBA -password masterkey "$data/data/DATA.FDB" -i "$sql" \
+    -o "$work/demo.out"
 
 echo "Second start: the windows"
 start_program
@@ -242,6 +267,18 @@ pause 1
 shot "$d" card-editor.png
 key F12
 gone "^クロックログの修正"
+
+# The corrections of the shown period, from the sheet's pop-up menu (its last entry).
+focus "$main"
+key Menu
+key Up Return
+password
+d=$(window "^修正履歴")
+focus "$d"
+pause 1
+shot "$d" card-history.png
+key F12
+gone "^修正履歴"
 
 focus "$main"
 key alt+a

@@ -2,6 +2,7 @@
 
 #include "firebirdtools.h"
 
+#include "cardhistoryschema.h"
 #include "clocklogerror.h"
 #include "cp932.h"
 #include "datamodules.h"
@@ -20,7 +21,8 @@ namespace {
 
 struct Step
 {
-    QString test;
+    QString test;  // a SELECT naming the column the step adds
+    QString table; // or the table it adds
     QStringList script;
     QString error;
 };
@@ -28,12 +30,19 @@ struct Step
 // In version order; each step adds what its version introduced.
 const Step kSteps[] = {
     {QStringLiteral("SELECT HYOJI_MODE FROM T_KAISYA"),
+     {},
      {QStringLiteral("ALTER TABLE T_KAISYA"), QStringLiteral("ADD HYOJI_MODE SMALLINT;"),
       QStringLiteral("UPDATE T_KAISYA SET HYOJI_MODE = 60;")},
      QStringLiteral("ver.1.0.1 T_KAISYA 更新エラー")},
     {QStringLiteral("SELECT BIKOU FROM T_CLOCKLOG WHERE CARD_ID IS NULL"),
+     {},
      {QStringLiteral("ALTER TABLE T_CLOCKLOG"), QStringLiteral("ADD BIKOU VARCHAR(100);")},
      QStringLiteral("ver.1.1.0 T_CLOCKLOG 更新エラー")},
+    // The correction history: its table, sequence and trigger come together or not at all.
+    {{},
+     QString::fromLatin1(CardHistorySchema::Table),
+     CardHistorySchema::isqlLines(),
+     QStringLiteral("ver.1.3.0 T_CLOCKLOG_RIREKI 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");
@@ -70,7 +79,7 @@ bool SchemaUpgrade::DB_UPDATE()
 {
     Interaction &ui = m_services.interaction();
     for (const Step &step : kSteps) {
-        const std::optional<bool> present = columnExists(step.test);
+        const std::optional<bool> present = isPresent(step.test, step.table);
         if (!present)
             return false;
         if (*present)
@@ -81,7 +90,7 @@ bool SchemaUpgrade::DB_UPDATE()
         }
         // isql ends normally even when the server refused the statement, so only the
         // database can say whether the column is there now.
-        const std::optional<bool> added = columnExists(step.test);
+        const std::optional<bool> added = isPresent(step.test, step.table);
         if (!added)
             return false;
         if (!*added) {
@@ -95,10 +104,10 @@ bool SchemaUpgrade::DB_UPDATE()
     return true;
 }
 
-std::optional<bool> SchemaUpgrade::columnExists(const QString &statement)
+std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table)
 {
     try {
-        return COLUMN_EXISTS_CHK(statement);
+        return table.isEmpty() ? COLUMN_EXISTS_CHK(statement) : TABLE_EXISTS_CHK(table);
     } catch (const FbError &error) {
         // The database could not be asked: it is not known to be old, so nothing may run.
         m_services.interaction().error(m_services.mainWidget(), error.message());
@@ -113,14 +122,24 @@ bool SchemaUpgrade::COLUMN_EXISTS_CHK(const QString &statement)
     try {
         query.open();
     } catch (const FbError &error) {
-        // Only the server's "column unknown" says that the database is older. A damaged file,
-        // a lock or a lost network says nothing about its columns, and a script run then
-        // could repeat a step that was done long ago (and reset the display mode with it).
+        // Only the server's "column unknown" says that the database is older. A damaged
+        // file, a lock or a lost network says nothing about its columns, and a script run then could repeat a
+        // step that was done long ago (and reset the display mode with it).
         if (error.isColumnUnknown())
             return false;
         throw;
     }
     return true;
+}
+
+bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
+{
+    // Asked of the catalogue: "table unknown" from a SELECT could as well mean a damaged
+    // database whose table is lost, which no script may paper over.
+    SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"));
+    query.setParam(QStringLiteral("NAME"), table);
+    return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }
 
 std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)

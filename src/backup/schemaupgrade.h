@@ -9,7 +9,8 @@
 class MainServices;
 
 // Brings an attendance database made by an older version up to date: each column added
-// since the first version is tested by a SELECT that names it and, when missing, added by
+// since the first version is tested by a SELECT that names it (a table by the catalogue)
+// and, when missing, added by
 // a script run through isql outside the program's own connection. Runs at start-up and
 // after a restore; a database that is already current needs no tool at all.
 class SchemaUpgrade final
@@ -27,6 +28,8 @@ public:
     // a database error and passes to the caller as FbError, so that no script runs on a
     // database that could not be asked.
     bool COLUMN_EXISTS_CHK(const QString &statement);
+    // True when the database has a table of this name; a failure to ask passes as FbError.
+    bool TABLE_EXISTS_CHK(const QString &table);
     // Runs the lines as an isql script against the attendance database; true when the tool
     // was started and has ended. What the tool said is kept for lastToolOutput().
     bool ISQL_EXECUTE(const QStringList &lines);
@@ -37,8 +40,9 @@ public:
     QString lastToolOutput() const { return m_lastToolOutput; }
 
 private:
-    // COLUMN_EXISTS_CHK; nothing, after showing the database's error, when it could not ask.
-    std::optional<bool> columnExists(const QString &statement);
+    // COLUMN_EXISTS_CHK, or TABLE_EXISTS_CHK for a step that adds a table; nothing, after
+    // showing the database's error, when it could not ask.
+    std::optional<bool> isPresent(const QString &statement, const QString &table);
     // The script's bytes, or nothing after telling the user why they cannot be made.
     std::optional<QByteArray> scriptBytes(const QStringList &lines);
 

@@ -18,6 +18,7 @@
 #include "recordset.h"
 #include "recordsetmodel.h"
 #include "settingscopies.h"
+#include "tf_clocklog_rireki.h"
 #include "tf_clocklog_sub.h"
 #include "toolicons.h"
 #include "waitcursor.h"
@@ -164,6 +165,9 @@ void TF_clocklog::createActions()
     A_LOAD = makeAction(QStringLiteral("A_LOAD"), QStringLiteral("修正"), {}, &TF_clocklog::A_LOADExecute);
     A_DELETE =
         makeAction(QStringLiteral("A_DELETE"), QStringLiteral("行の削除"), {}, &TF_clocklog::A_DELETEExecute);
+    A_RIREKI =
+        makeAction(QStringLiteral("A_RIREKI"), QStringLiteral("修正履歴"),
+                   QStringLiteral("この期間のカードの修正履歴を表示します。"), &TF_clocklog::A_RIREKIExecute);
     A_ZENGETSU =
         makeAction(QStringLiteral("A_ZENGETSU"), QStringLiteral("前月"),
                    QStringLiteral("前の月のクロックログを表示します。"), &TF_clocklog::A_ZENGETSUExecute);
@@ -184,8 +188,8 @@ void TF_clocklog::createActions()
     A_LOAD->setIcon(ToolIcons::edit());
     A_DELETE->setIcon(ToolIcons::remove());
     A_CLOSE->setIcon(ToolIcons::close());
-    addActions(
-        {A_IN_TIME, A_OUT_TIME, A_LOAD, A_DELETE, A_ZENGETSU, A_YOKUGETSU, A_EXCEL, A_CSV_OUT, A_CLOSE});
+    addActions({A_IN_TIME, A_OUT_TIME, A_LOAD, A_DELETE, A_RIREKI, A_ZENGETSU, A_YOKUGETSU, A_EXCEL,
+                A_CSV_OUT, A_CLOSE});
 
     // Internal actions: no menu entry, no key.
     A_DATA_OPEN = makeAction(QStringLiteral("A_DATA_OPEN"), QStringLiteral("A_DATA_OPEN"), {},
@@ -402,6 +406,8 @@ void TF_clocklog::createMenus()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(A_LOAD);
     PopupMenu1->addAction(A_DELETE);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(A_RIREKI);
 
     m_hints = new HintSwitch(*this);
     m_hints->addWidget(MainMenu);
@@ -806,6 +812,11 @@ void TF_clocklog::A_DELETEExecute()
     // The card stays off the sheet either way; its day comes back blank at the next opening.
     if (ran && failed > 0)
         interaction.error(this, QStringLiteral("削除に失敗しました。"));
+}
+
+void TF_clocklog::A_RIREKIExecute()
+{
+    TF_clocklog_rireki::A_RIREKIExecute(m_services, m_sheet, TF_clocklog_rireki::Scope::ShownPeriod, this);
 }
 
 void TF_clocklog::A_EXCELExecute()

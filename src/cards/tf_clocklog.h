@@ -71,6 +71,7 @@ public:
     void punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &));
     void A_LOADExecute();
     void A_DELETEExecute();
+    void A_RIREKIExecute();
     void A_ZENGETSUExecute();
     void A_YOKUGETSUExecute();
     void A_EXCELExecute();
@@ -114,6 +115,7 @@ public:
     QAction *A_OUT_TIME = nullptr;
     QAction *A_LOAD = nullptr;
     QAction *A_DELETE = nullptr;
+    QAction *A_RIREKI = nullptr;
     QAction *A_ZENGETSU = nullptr;
     QAction *A_YOKUGETSU = nullptr;
     QAction *A_EXCEL = nullptr;

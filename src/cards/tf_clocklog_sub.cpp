@@ -17,6 +17,7 @@
 #include "recordset.h"
 #include "settingscopies.h"
 #include "tf_calendar.h"
+#include "tf_clocklog_rireki.h"
 #include "toolicons.h"
 
 #include <QAction>
@@ -322,6 +323,19 @@ void TF_clocklog_sub::createControls()
     BB_CANCEL->setStatusTip(A_CANCEL->statusTip());
     BB_CANCEL->setAutoDefault(false);
     connect(BB_CANCEL, &QPushButton::clicked, A_CANCEL, &QAction::trigger);
+
+    // The card's history shows what is stored, so it does not wait for this editor's changes.
+    BB_RIREKI = new QPushButton(QStringLiteral("修正履歴"), this);
+    BB_RIREKI->setObjectName(QStringLiteral("BB_RIREKI"));
+    BB_RIREKI->setGeometry(8, 270, 112, 40);
+    BB_RIREKI->setToolTip(QStringLiteral("このカードの修正履歴を表示します。"));
+    BB_RIREKI->setStatusTip(BB_RIREKI->toolTip());
+    BB_RIREKI->setAutoDefault(false);
+    BB_RIREKI->setFocusPolicy(Qt::NoFocus);
+    connect(BB_RIREKI, &QPushButton::clicked, this, [this] {
+        TF_clocklog_rireki::A_RIREKIExecute(m_services, m_sheet, TF_clocklog_rireki::Scope::SelectedCard,
+                                            this);
+    });
 
     // Tab order: top to bottom, left to right; the displays take no focus.
     QWidget *order[] = {E_IN_DATE,   CB_IN_H,     CB_IN_M,  E_OUT_DATE, CB_OUT_H,  CB_OUT_M,

@@ -47,6 +47,7 @@ public:
     QLineEdit *DBE_BIKOU = nullptr;
     QPushButton *BB_COMMIT = nullptr;
     QPushButton *BB_CANCEL = nullptr;
+    QPushButton *BB_RIREKI = nullptr;
 
     QAction *A_COMMIT = nullptr;
     QAction *A_CANCEL = nullptr;

@@ -272,6 +272,11 @@ QString hoursDisplayText(double hours)
     return twoDecimals(hours, false) + QStringLiteral(" h");
 }
 
+QString hoursNumberText(double hours)
+{
+    return twoDecimals(hours, false);
+}
+
 QString totalText(double hours)
 {
     return twoDecimals(hours, true);

@@ -74,6 +74,8 @@ QString decimalText(double hours);
 // "0.00 h": 7.5 -> "7.50 h". Two decimals rounded half away from zero, the half judged
 // on the decimal form above (1.005 -> "1.01 h"). NaN and infinities give no number.
 QString hoursDisplayText(double hours);
+// "0.00": 7.5 -> "7.50", rounded as hoursDisplayText().
+QString hoursNumberText(double hours);
 // ",0.00": 1234.5 -> "1,234.50", rounded as hoursDisplayText().
 QString totalText(double hours);
 

@@ -4,6 +4,7 @@
 #include "commandreference.h"
 #include "consoleprompter.h"
 #include "consoleservices.h"
+#include "historycommand.h"
 
 #include "cardsheet.h"
 #include "cardsheetworkbook.h"
@@ -384,6 +385,19 @@ int restore(ConsoleServices &services, const Arguments &args)
     return Success;
 }
 
+int history(ConsoleServices &services, const Arguments &args, QTextStream &out)
+{
+    const std::optional<Month> month = monthOption(services, args);
+    if (!month || !oneScope(services, args))
+        return UsageError;
+    if (!services.PASSWORD_CHK())
+        return Refused;
+    std::optional<QString> code;
+    if (args.values.contains(QStringLiteral("code")))
+        code = args.values.value(QStringLiteral("code"));
+    return HistoryCommand::run(services, month->year, month->month, code, out);
+}
+
 int employees(ConsoleServices &services, QTextStream &out)
 {
     for (const CardSheet::Employee &employee : CardSheet::activeEmployees(services.data().DM_db_m))
@@ -439,6 +453,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return backup(services, *parsed);
         if (command == QLatin1String("restore"))
             return restore(services, *parsed);
+        if (command == QLatin1String("history"))
+            return history(services, *parsed, out);
         return employees(services, out);
     } catch (const ClockLogError &error) {
         services.console().error(nullptr, error.message());

@@ -79,6 +79,45 @@ Option file(const QString &name, const Text &description)
     return o;
 }
 
+Option scopeAll(const Text &description)
+{
+    Option o;
+    o.name = QStringLiteral("--all");
+    o.description = description;
+    o.oneOf = QStringLiteral("scope");
+    return o;
+}
+
+Command history()
+{
+    Command c;
+    c.name = QStringLiteral("history");
+    c.summary = {QStringLiteral("カードの修正履歴を表示します。"),
+                 QStringLiteral("Prints the cards' correction history.")};
+    c.description = {
+        QStringLiteral(
+            "その月の給与期間のカードの変更（出勤時刻、退勤時刻、休憩時間、備考、カードの削除）を古い順に"
+            "1項目1行で表示します。列はタブ区切りで、変更日時、社員コード、カードの日付、項目、変更前、"
+            "変更後、変更した人（ユーザー@端末 プログラム）です。"),
+        QStringLiteral(
+            "Prints the changes of the cards of the month's pay period, oldest first, one line per item "
+            "changed. The database records every change, whichever program made it. Fields, tab-separated: "
+            "changed at (yyyy/mm/dd hh:mm:ss, the server's clock), employee code, card date (yyyy/mm/dd), "
+            "item (IN_TIME, OUT_TIME, KYUKEI_TIME, BIKOU, or DELETE for a removed card, after a line for "
+            "each item it held), old value, new value (times as yyyy/mm/dd hh:mm, a break as hours such as "
+            "1.00, empty for none), and who (user@host program, or user@address for programs other than "
+            "ClockLog's).")};
+    Option one = code(false, QStringLiteral("scope"));
+    one.description = {QStringLiteral("この社員だけ（削除された社員もそのコードで）。"),
+                       QStringLiteral("Only the employee with this code, a deleted one included.")};
+    c.options = {month(),
+                 scopeAll({QStringLiteral("全社員（退職・削除した社員も）。"),
+                           QStringLiteral("Every employee, retired and deleted ones included.")}),
+                 one};
+    c.asksPassword = true;
+    return c;
+}
+
 } // namespace
 
 QString Option::placeholder(Language language) const
@@ -259,6 +298,8 @@ const QList<Command> &commands()
         restore.asksPassword = true;
         list << restore;
 
+        list << history();
+
         Command employees;
         employees.name = QStringLiteral("employees");
         employees.summary = {QStringLiteral("在籍している社員を表示します。"),
@@ -345,6 +386,8 @@ const QList<Example> &ctlExamples()
          QStringLiteral("Write one employee's card sheet as a spreadsheet.")},
         {QStringLiteral("clocklogctl missing --month 2026-12 --all"),
          QStringLiteral("List the forgotten clock-outs of the pay period of December 2026.")},
+        {QStringLiteral("clocklogctl history --month 2026-12 --code 0001"),
+         QStringLiteral("Show who changed employee 0001's cards of the pay period of December 2026.")},
         {QStringLiteral("clocklogctl backup --out /srv/backup/clocklog.gbk"),
          QStringLiteral("Back the database up, for example from cron with CLOCKLOG_ADMIN_PASSWORD set.")},
         {QStringLiteral("clocklogctl restore --from /srv/backup/clocklog.gbk"),
@@ -424,6 +467,10 @@ const QList<Command> &guiCommands()
         entry(QStringLiteral("修正, 行の削除"),
               QStringLiteral(
                   "On the card sheet: correct or delete the selected card (administrator password).")),
+        entry(QStringLiteral("修正履歴"),
+              QStringLiteral("On the card sheet's pop-up menu and in the card editor: who changed the "
+                             "cards of the period, or the one card, when and from which PC (administrator "
+                             "password).")),
         entry(QStringLiteral("Excel出力 (F9), テキストファイル出力"),
               QStringLiteral(
                   "On the card sheet: write the card sheet as .xls or the pay period's cards as text "

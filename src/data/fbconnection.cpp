@@ -508,6 +508,13 @@ void FbConnection::adopt(Opened &&opened)
 {
     m_attachment = opened.attachment;
     m_clockSample = opened.clockSample;
+    try {
+        setSessionVariables();
+    } catch (...) {
+        // An attachment without them would record its changes as some other program's.
+        dropAttachment();
+        throw;
+    }
     m_openedOnce = true;
     m_unreachable = false;
     m_lastFailedReopen = {};
@@ -525,6 +532,15 @@ void FbConnection::connect()
         return;
     abandonReopen();
     adopt(open(m_database, m_account, kConnectTimeoutSeconds, m_samplesClock));
+}
+
+void FbConnection::setSessionVariables()
+{
+    for (auto it = m_sessionVariables.cbegin(); it != m_sessionVariables.cend(); ++it) {
+        query(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', CAST(:NAME AS VARCHAR(80)), "
+                             "CAST(:VALUE AS VARCHAR(255))) FROM RDB$DATABASE"),
+              {{QStringLiteral("NAME"), it.key()}, {QStringLiteral("VALUE"), it.value()}});
+    }
 }
 
 void FbConnection::disconnect() noexcept

@@ -55,6 +55,10 @@ public:
     QString database() const { return m_database; }
     void setAccount(const DatabaseAccount &account) { m_account = account; }
     const DatabaseAccount &account() const { return m_account; }
+    // A session variable (RDB$SET_CONTEXT('USER_SESSION', name, value)) that every attachment
+    // of this connection gets as it opens, a re-opened one included, so that the database's
+    // triggers can tell which PC and program made a change.
+    void setSessionVariable(const QString &name, const QString &value) { m_sessionVariables[name] = value; }
 
     // Throws FbError with Firebird's text when the database cannot be opened.
     void connect();
@@ -133,11 +137,13 @@ private:
     QByteArray infoRequest(const QByteArray &items);
     FbResult run(const QString &sql, const FbParams &params, quint64 *affected);
     void dropAttachment() noexcept;
+    void setSessionVariables();
     void releaseStatements() noexcept;
 
     QString m_name;
     QString m_database;
     DatabaseAccount m_account;
+    QHash<QString, QString> m_sessionVariables;
     Firebird::IAttachment *m_attachment = nullptr;
     Firebird::ITransaction *m_transaction = nullptr;
     Firebird::ITransaction *m_readTransaction = nullptr;

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "cardhistoryschema.h"
 #include "fbconnection.h"
 #include "settingsdefaults.h"
 
@@ -28,7 +29,7 @@ namespace Schema {
 
 QStringList attendanceStatements()
 {
-    return {
+    QStringList statements{
         QStringLiteral("CREATE TABLE T_CLOCKLOG ("
                        " CARD_ID INTEGER NOT NULL PRIMARY KEY,"
                        " SYAIN_ID INTEGER,"
@@ -77,6 +78,8 @@ QStringList attendanceStatements()
         QStringLiteral("INSERT INTO T_KAISYA (SHIMEBI, CUT_TIME, KYUKEI_TIME1, KYUKEI_TIME2, HYOJI_MODE) "
                        "VALUES ('末日', 0, 1.0, 0.75, 60)"),
     };
+    statements << CardHistorySchema::statements();
+    return statements;
 }
 
 QStringList postalStatements()

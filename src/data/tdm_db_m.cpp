@@ -1,5 +1,6 @@
 #include "tdm_db_m.h"
 
+#include "cardhistoryschema.h"
 #include "cardrules.h"
 #include "datetimes.h"
 #include "fberror.h"
@@ -80,6 +81,9 @@ TDM_db_m::TDM_db_m(const DatabaseAccount &account, QObject *parent)
     SQLC_ZIP.setAccount(account);
     SQLC_DB.setSamplesServerClock(true);
     connect(&SQLC_DB, &FbConnection::connectionChanged, this, &TDM_db_m::checkServerClock);
+    // The correction history names the PC and the program of every change made through it.
+    SQLC_DB.setSessionVariable(QString::fromLatin1(CardHistorySchema::ClientVariable),
+                               CardHistorySchema::clientText());
 
     CDS_CLOCKLOG.setCommandText(kCardSql);
     CDS_CLOCKLOG.setUpdate(RecordSet::UpdateMode::ByKey, QStringLiteral("T_CLOCKLOG"),

@@ -5,6 +5,9 @@
 #include "firebirdtools.h"
 #include "schemaupgrade.h"
 
+#include "cardhistoryschema.h"
+#include "schema.h"
+
 #include "settingsdefaults.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
@@ -18,6 +21,58 @@
 namespace {
 
 const QString kStep1Error = QStringLiteral("ver.1.0.1 T_KAISYA 更新エラー");
+const QString kHistoryError = QStringLiteral("ver.1.3.0 T_CLOCKLOG_RIREKI 更新エラー");
+
+int objectCount(const QString &location, const QString &sql, const QString &name)
+{
+    FbConnection c(QStringLiteral("OBJECTS"));
+    c.setDatabase(location);
+    c.setAccount(TestDatabase::account());
+    c.connect();
+    const int n = c.query(sql, {{QStringLiteral("NAME"), name}}).firstValue(QStringLiteral("N")).toInt();
+    c.disconnect();
+    return n;
+}
+
+int tableCount(const QString &location, const QString &table)
+{
+    return objectCount(
+        location, QStringLiteral("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"),
+        table);
+}
+
+int triggerCount(const QString &location, const QString &trigger)
+{
+    return objectCount(
+        location, QStringLiteral("SELECT COUNT(*) AS N FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME"),
+        trigger);
+}
+
+// A database as the version before the correction history made it: today's definitions
+// without the history's.
+void createPreviousVersionDatabase(const QString &path)
+{
+    const QStringList history = CardHistorySchema::statements();
+    FbConnection::createDatabase(path, TestDatabase::account());
+    FbConnection c(QStringLiteral("PREVIOUS"));
+    c.setDatabase(path);
+    c.setAccount(TestDatabase::account());
+    c.connect();
+    for (const QString &statement : Schema::attendanceStatements()) {
+        if (!history.contains(statement))
+            c.execute(statement);
+    }
+    c.execute(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES (1, '0001', :N)"),
+              {{QStringLiteral("N"), QStringLiteral("山田 太郎")}});
+    c.execute(
+        QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, "
+                       "KYUKEI_TIME, JITSUDO_TIME, BIKOU) VALUES (1, 1, :D, :I, :O, 9.0, 1.0, 8.0, :R)"),
+        {{QStringLiteral("D"), QDateTime(QDate(2026, 12, 1), QTime(0, 0))},
+         {QStringLiteral("I"), QDateTime(QDate(2026, 12, 1), QTime(9, 0))},
+         {QStringLiteral("O"), QDateTime(QDate(2026, 12, 1), QTime(18, 0))},
+         {QStringLiteral("R"), QStringLiteral("直行")}});
+    c.disconnect();
+}
 
 int columnCount(const QString &location, const QString &table, const QString &column)
 {
@@ -63,6 +118,8 @@ private slots:
     void otherErrorsAtTheColumnCheckRunNoScript_data();
     void otherErrorsAtTheColumnCheckRunNoScript();
     void aRefusedStatementEndsTheScript();
+    void previousVersionGetsTheHistory();
+    void aFailedHistoryScriptLeavesNothing();
 };
 
 void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
@@ -95,11 +152,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList({QStringLiteral("データベース更新中．．．"),
-                                                          QStringLiteral("データベース更新中．．．")}));
+    QCOMPARE(services.base.progressCaptions, QStringList(3, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 2);
+    QCOMPARE(services.runner.calls.size(), 3);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -108,6 +164,12 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
                               "ALTER TABLE T_CLOCKLOG\r\nADD BIKOU VARCHAR(100);\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(0).script, first);
     QCOMPARE(services.runner.calls.at(1).script, second);
+    const QByteArray third = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                             CardHistorySchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                             "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(2).script, third);
+    QVERIFY(third.contains("SET AUTODDL OFF;\r\n"));
+    QVERIFY(third.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_RIREKI"));
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -134,7 +196,9 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 2);
+    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
+    QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
     QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG"), QStringLiteral("BIKOU")), 1);
 }
@@ -155,7 +219,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 2);
+    QCOMPARE(services.runner.calls.size(), 3);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
@@ -347,6 +411,107 @@ void TestSchemaUpgrade::aRefusedStatementEndsTheScript()
     QCOMPARE(services.runner.calls.size(), 1);
     QVERIFY2(upgrade.lastToolOutput().contains(QStringLiteral("HYOJI_MODE")),
              qPrintable(upgrade.lastToolOutput()));
+}
+
+void TestSchemaUpgrade::previousVersionGetsTheHistory()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/PREVIOUS.FDB");
+    createPreviousVersionDatabase(old);
+    const QMap<QString, QStringList> before = BackupTestHelpers::snapshot(old);
+    const auto cardColumns = [&old] {
+        FbConnection c(QStringLiteral("COLUMNS"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        QStringList names;
+        for (const auto &row :
+             c.query(QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "
+                                    "RDB$RELATION_NAME = 'T_CLOCKLOG' ORDER BY RDB$FIELD_POSITION"))
+                 .rows)
+            names << row.at(0).toString().trimmed();
+        return names;
+    };
+    const QStringList columnsBefore = cardColumns();
+    QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 0);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    // Only the history's step was needed.
+    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
+    QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
+    // The data and the tables an older program reads are as they were.
+    QMap<QString, QStringList> after = BackupTestHelpers::snapshot(old);
+    QVERIFY(after.value(QStringLiteral("T_CLOCKLOG_RIREKI")).isEmpty());
+    after.remove(QStringLiteral("T_CLOCKLOG_RIREKI"));
+    QVERIFY(after[QStringLiteral("<generators>")].removeOne(QStringLiteral("SEQ_RIREKI_ID=0")));
+    QCOMPARE(after, before);
+    QCOMPARE(cardColumns(), columnsBefore);
+
+    // An older program sets no session variable and writes the card by its key as before;
+    // the write succeeds and is recorded.
+    {
+        FbConnection older(QStringLiteral("OLDER"));
+        older.setDatabase(old);
+        older.setAccount(TestDatabase::account());
+        older.connect();
+        QCOMPARE(older.execute(QStringLiteral("UPDATE T_CLOCKLOG SET OUT_TIME = :O, KINMU_TIME = 9.5, "
+                                              "JITSUDO_TIME = 8.5 WHERE CARD_ID = :ID"),
+                               {{QStringLiteral("O"), QDateTime(QDate(2026, 12, 1), QTime(18, 30))},
+                                {QStringLiteral("ID"), 1}}),
+                 quint64(1));
+        const FbResult row =
+            older.query(QStringLiteral("SELECT HENKOU_KBN, SYAIN_CD, OLD_OUT_TIME, NEW_OUT_TIME, "
+                                       "TANMATSU FROM T_CLOCKLOG_RIREKI"));
+        QCOMPARE(row.rows.size(), 1);
+        QCOMPARE(row.firstValue(QStringLiteral("HENKOU_KBN")).toString(), QStringLiteral("U"));
+        QCOMPARE(row.firstValue(QStringLiteral("SYAIN_CD")).toString(), QStringLiteral("0001"));
+        QCOMPARE(row.firstValue(QStringLiteral("OLD_OUT_TIME")).toDateTime(),
+                 QDateTime(QDate(2026, 12, 1), QTime(18, 0)));
+        QCOMPARE(row.firstValue(QStringLiteral("NEW_OUT_TIME")).toDateTime(),
+                 QDateTime(QDate(2026, 12, 1), QTime(18, 30)));
+        older.disconnect();
+    }
+
+    // The next start needs no tool.
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
+}
+
+void TestSchemaUpgrade::aFailedHistoryScriptLeavesNothing()
+{
+    // An object of the same name stands in the way of the script's last statement: the table
+    // and sequence made before it in the same script must not stay behind without the trigger.
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/PREVIOUS.FDB");
+    createPreviousVersionDatabase(old);
+    {
+        FbConnection c(QStringLiteral("BLOCKER"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        c.execute(QStringLiteral("CREATE TRIGGER TR_CLOCKLOG_RIREKI FOR T_SYAIN AFTER INSERT AS BEGIN END"));
+        c.disconnect();
+    }
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(!upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(kHistoryError), qPrintable(texts.at(0)));
+    QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 0);
+    QCOMPARE(objectCount(
+                 old,
+                 QStringLiteral("SELECT COUNT(*) AS N FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NAME"),
+                 QStringLiteral("SEQ_RIREKI_ID")),
+             0);
+    // The cards are untouched and can still be written.
+    QCOMPARE(BackupTestHelpers::snapshot(old).value(QStringLiteral("T_CLOCKLOG")).size(), 1);
 }
 
 QTEST_MAIN(TestSchemaUpgrade)

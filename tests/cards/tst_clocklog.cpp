@@ -29,9 +29,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
@@ -351,6 +351,9 @@ private slots:
                                 << "修正" << QKeySequence() << "";
         QTest::newRow("A_DELETE") << "A_DELETE"
                                   << "行の削除" << QKeySequence() << "";
+        QTest::newRow("A_RIREKI") << "A_RIREKI"
+                                  << "修正履歴" << QKeySequence()
+                                  << "この期間のカードの修正履歴を表示します。";
         QTest::newRow("A_ZENGETSU") << "A_ZENGETSU"
                                     << "前月" << QKeySequence() << "前の月のクロックログを表示します。";
         QTest::newRow("A_YOKUGETSU") << "A_YOKUGETSU"
@@ -386,8 +389,8 @@ private slots:
                                     "A_YOKUGETSU", "-", "A_EXCEL", "A_CSV_OUT", "-", "A_CLOSE"}));
         QStringList popup;
         for (const QAction *a : f.w().PopupMenu1->actions())
-            popup << a->objectName();
-        QCOMPARE(popup, (QStringList{"A_LOAD", "A_DELETE"}));
+            popup << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        QCOMPARE(popup, (QStringList{"A_LOAD", "A_DELETE", "-", "A_RIREKI"}));
     }
 
     void activationListsActiveEmployeesAndEmptiesTheSheet()

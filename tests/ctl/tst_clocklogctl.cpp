@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +61,31 @@ public:
     void warning(const QString &) override {}
     void error(const QString &) override {}
 };
+
+// A history row as the database's trigger would have written it, with a known time.
+struct Rireki
+{
+    int id;
+    QDateTime changedAt;
+    const char *kind;
+    int cardId;
+    int syainId;
+    QString code;
+    QDate cardDate;
+    QDateTime oldIn, newIn, oldOut, newOut;
+    QVariant oldBreak, newBreak, oldRemark, newRemark;
+    QString user, pc;
+};
+
+QDateTime dt(int month, int day, int hour, int minute, int second = 0)
+{
+    return QDateTime(QDate(month == 1 ? 2027 : 2026, month, day), QTime(hour, minute, second));
+}
+
+QVariant orNull(const QDateTime &t)
+{
+    return t.isValid() ? QVariant(t) : QVariant();
+}
 
 } // namespace
 
@@ -107,6 +133,255 @@ private slots:
     }
 
     void cleanup() { m_db.reset(); }
+
+    // The rows of a month's history, chosen to cross the period's edges, another user and PC,
+    // an employee deleted since, and a removed card.
+    void seedHistory()
+    {
+        const Rireki rows[] = {
+            {1,
+             dt(12, 1, 9, 1, 2),
+             "I",
+             10,
+             1,
+             QStringLiteral("0001"),
+             QDate(2026, 12, 1),
+             {},
+             dt(12, 1, 9, 0),
+             {},
+             {},
+             {},
+             {},
+             {},
+             {},
+             QStringLiteral("SYSDBA"),
+             QStringLiteral("uketsuke clocklog")},
+            {2,
+             dt(12, 1, 18, 0, 30),
+             "U",
+             10,
+             1,
+             QStringLiteral("0001"),
+             QDate(2026, 12, 1),
+             dt(12, 1, 9, 0),
+             dt(12, 1, 9, 0),
+             {},
+             dt(12, 1, 18, 0),
+             {},
+             1.0,
+             {},
+             {},
+             QStringLiteral("SYSDBA"),
+             QStringLiteral("uketsuke clocklog")},
+            {3,
+             dt(12, 3, 10, 0),
+             "U",
+             11,
+             2,
+             QStringLiteral("0002"),
+             QDate(2026, 12, 2),
+             dt(12, 2, 9, 0),
+             dt(12, 2, 8, 45),
+             {},
+             {},
+             0.75,
+             0.75,
+             {},
+             QStringLiteral("電車遅延"),
+             QStringLiteral("KANRI"),
+             QStringLiteral("192.168.1.20")},
+            {4,
+             dt(12, 21, 8, 0),
+             "D",
+             12,
+             9,
+             QStringLiteral("0009"),
+             QDate(2026, 12, 20),
+             dt(12, 20, 22, 0),
+             {},
+             dt(12, 21, 6, 0),
+             {},
+             {},
+             {},
+             {},
+             {},
+             QStringLiteral("SYSDBA"),
+             QStringLiteral("jimu clocklogctl")},
+            {5,
+             dt(12, 1, 7, 0),
+             "I",
+             13,
+             1,
+             QStringLiteral("0001"),
+             QDate(2026, 11, 30),
+             {},
+             dt(11, 30, 9, 0),
+             {},
+             {},
+             {},
+             {},
+             {},
+             {},
+             QStringLiteral("SYSDBA"),
+             QStringLiteral("uketsuke clocklog")},
+            {6,
+             dt(1, 5, 12, 0),
+             "U",
+             14,
+             1,
+             QStringLiteral("0001"),
+             QDate(2026, 12, 25),
+             {},
+             {},
+             {},
+             {},
+             {},
+             {},
+             QStringLiteral("休日出勤"),
+             QStringLiteral("振替"),
+             QStringLiteral("SYSDBA"),
+             QStringLiteral("uketsuke clocklog")},
+        };
+        for (const Rireki &r : rows) {
+            m_db->exec(
+                QStringLiteral("INSERT INTO T_CLOCKLOG_RIREKI (RIREKI_ID, HENKOU_TIME, HENKOU_KBN, CARD_ID, "
+                               "SYAIN_ID, SYAIN_CD, CARD_DATE, OLD_IN_TIME, NEW_IN_TIME, OLD_OUT_TIME, "
+                               "NEW_OUT_TIME, OLD_KYUKEI_TIME, NEW_KYUKEI_TIME, OLD_BIKOU, NEW_BIKOU, "
+                               "DB_USER, TANMATSU) VALUES (:ID, :T, :K, :C, :S, :CD, :D, :OI, :NI, :OO, "
+                               ":NO, :OB, :NB, :OR, :NR, :U, :PC)"),
+                {{QStringLiteral("ID"), r.id},
+                 {QStringLiteral("T"), r.changedAt},
+                 {QStringLiteral("K"), QString::fromLatin1(r.kind)},
+                 {QStringLiteral("C"), r.cardId},
+                 {QStringLiteral("S"), r.syainId},
+                 {QStringLiteral("CD"), r.code},
+                 {QStringLiteral("D"), r.cardDate},
+                 {QStringLiteral("OI"), orNull(r.oldIn)},
+                 {QStringLiteral("NI"), orNull(r.newIn)},
+                 {QStringLiteral("OO"), orNull(r.oldOut)},
+                 {QStringLiteral("NO"), orNull(r.newOut)},
+                 {QStringLiteral("OB"), r.oldBreak},
+                 {QStringLiteral("NB"), r.newBreak},
+                 {QStringLiteral("OR"), r.oldRemark},
+                 {QStringLiteral("NR"), r.newRemark},
+                 {QStringLiteral("U"), r.user},
+                 {QStringLiteral("PC"), r.pc}});
+        }
+    }
+
+    void history_data()
+    {
+        QTest::addColumn<QString>("shimebi");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("lines");
+        const QString a1 =
+            QStringLiteral("2026/12/01 09:01:02\t0001\t2026/12/01\tIN_TIME\t\t2026/12/01 09:00\t"
+                           "SYSDBA@uketsuke clocklog");
+        const QString a2 =
+            QStringLiteral("2026/12/01 18:00:30\t0001\t2026/12/01\tOUT_TIME\t\t2026/12/01 18:00\t"
+                           "SYSDBA@uketsuke clocklog");
+        const QString a3 = QStringLiteral("2026/12/01 18:00:30\t0001\t2026/12/01\tKYUKEI_TIME\t\t1.00\t"
+                                          "SYSDBA@uketsuke clocklog");
+        const QString b1 = QStringLiteral("2026/12/03 10:00:00\t0002\t2026/12/02\tIN_TIME\t2026/12/02 09:00\t"
+                                          "2026/12/02 08:45\tKANRI@192.168.1.20");
+        const QString b2 = QStringLiteral("2026/12/03 10:00:00\t0002\t2026/12/02\tBIKOU\t\t電車遅延\t"
+                                          "KANRI@192.168.1.20");
+        const QString c1 =
+            QStringLiteral("2026/12/21 08:00:00\t0009\t2026/12/20\tIN_TIME\t2026/12/20 22:00\t\t"
+                           "SYSDBA@jimu clocklogctl");
+        const QString c2 =
+            QStringLiteral("2026/12/21 08:00:00\t0009\t2026/12/20\tOUT_TIME\t2026/12/21 06:00\t\t"
+                           "SYSDBA@jimu clocklogctl");
+        const QString c3 = QStringLiteral("2026/12/21 08:00:00\t0009\t2026/12/20\tDELETE\t\t\t"
+                                          "SYSDBA@jimu clocklogctl");
+        const QString d1 =
+            QStringLiteral("2026/12/01 07:00:00\t0001\t2026/11/30\tIN_TIME\t\t2026/11/30 09:00\t"
+                           "SYSDBA@uketsuke clocklog");
+        const QString e1 = QStringLiteral("2027/01/05 12:00:00\t0001\t2026/12/25\tBIKOU\t休日出勤\t振替\t"
+                                          "SYSDBA@uketsuke clocklog");
+        const QString endOfMonth = QStringLiteral("末日");
+        QTest::newRow("all, month end") << endOfMonth << QStringList{"--month", "2026-12", "--all"} << 0
+                                        << QStringList{a1, a2, a3, b1, b2, c1, c2, c3, e1};
+        QTest::newRow("one employee") << endOfMonth << QStringList{"--month", "2026-12", "--code", "0001"}
+                                      << 0 << QStringList{a1, a2, a3, e1};
+        QTest::newRow("a deleted employee by their code")
+            << endOfMonth << QStringList{"--month", "2026-12", "--code", "0009"} << 0
+            << QStringList{c1, c2, c3};
+        QTest::newRow("closing on the 20th")
+            << QStringLiteral("20") << QStringList{"--month", "2026-12", "--all"} << 0
+            << QStringList{a1, a2, a3, b1, b2, c1, c2, c3, d1};
+        QTest::newRow("closing on the 20th, next month")
+            << QStringLiteral("20") << QStringList{"--month=2027-01", "--code", "0001"} << 0
+            << QStringList{e1};
+        QTest::newRow("a month without changes")
+            << endOfMonth << QStringList{"--month", "2026-10", "--all"} << 0 << QStringList{};
+        QTest::newRow("an employee without changes")
+            << endOfMonth << QStringList{"--month", "2026-12", "--code", "0003"} << 0 << QStringList{};
+        QTest::newRow("unknown code")
+            << endOfMonth << QStringList{"--month", "2026-12", "--code", "0404"} << 4 << QStringList{};
+        QTest::newRow("no scope") << endOfMonth << QStringList{"--month", "2026-12"} << 1 << QStringList{};
+        QTest::newRow("both scopes") << endOfMonth
+                                     << QStringList{"--month", "2026-12", "--all", "--code", "0001"} << 1
+                                     << QStringList{};
+        QTest::newRow("bad month") << endOfMonth << QStringList{"--month", "2026-13", "--all"} << 1
+                                   << QStringList{};
+    }
+
+    void history()
+    {
+        QFETCH(QString, shimebi);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QStringList, lines);
+        seedHistory();
+        m_db->exec(QStringLiteral("UPDATE T_KAISYA SET SHIMEBI = :S"), {{QStringLiteral("S"), shimebi}});
+        const Run run = ctl(db() + QStringList{QStringLiteral("history")} + arguments);
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.out, lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        if (code == 4)
+            QVERIFY2(run.err.contains(QStringLiteral("0404")), qPrintable(run.err));
+        if (code == 0)
+            QCOMPARE(run.err, QString());
+    }
+
+    void historyAsksForThePassword()
+    {
+        seedHistory();
+        qputenv("CLOCKLOG_ADMIN_PASSWORD", "wrong");
+        const Run run = ctl(db() + QStringList{"history", "--month", "2026-12", "--all"});
+        QCOMPARE(run.code, int(ClockLogCtl::Refused));
+        QCOMPARE(run.out, QString());
+    }
+
+    void historyOfThisToolsOwnPunch()
+    {
+        // A punch made by clocklogctl itself comes back as the history's newest line, naming this PC.
+        QCOMPARE(ctl(db() + QStringList{"punch-in", "--code", "0002"}).code, 0);
+        const QDate today =
+            m_db->query(QStringLiteral("SELECT CARD_DATE FROM T_CLOCKLOG WHERE IN_TIME IS NOT NULL"))
+                .firstValue(QStringLiteral("CARD_DATE"))
+                .toDate();
+        const QDateTime in =
+            m_db->query(QStringLiteral("SELECT IN_TIME FROM T_CLOCKLOG WHERE IN_TIME IS NOT NULL"))
+                .firstValue(QStringLiteral("IN_TIME"))
+                .toDateTime();
+        const Run run = ctl(db() + QStringList{"history", "--month",
+                                               today.toString(QStringLiteral("yyyy-MM")), "--code", "0002"});
+        QCOMPARE(run.code, 0);
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        const QStringList fields = lines.first().split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 7);
+        QVERIFY2(QDateTime::fromString(fields.at(0), QStringLiteral("yyyy/MM/dd HH:mm:ss")).isValid(),
+                 qPrintable(fields.at(0)));
+        QCOMPARE(fields.mid(1),
+                 QStringList({QStringLiteral("0002"), today.toString(QStringLiteral("yyyy/MM/dd")),
+                              QStringLiteral("IN_TIME"), QString(),
+                              in.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
+                              QStringLiteral("SYSDBA@") + QSysInfo::machineHostName() + QLatin1Char(' ') +
+                                  QFileInfo(QCoreApplication::applicationFilePath()).fileName()}));
+    }
 
     void usage_data()
     {

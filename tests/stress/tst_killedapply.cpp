@@ -33,6 +33,22 @@ class tst_KilledApply : public QObject
             .toInt();
     }
 
+    bool deadAttachmentsGone()
+    {
+        for (int i = 0; i < 600; ++i) {
+            const int others = m_db->query(QStringLiteral("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE "
+                                                          "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                                                          "MON$SYSTEM_FLAG = 0"))
+                                   .firstValue(QStringLiteral("N"))
+                                   .toInt();
+            if (others == 0)
+                return true;
+            QTest::qWait(100);
+        }
+        qWarning("the killed process's attachment stayed on the server");
+        return false;
+    }
+
     struct Run
     {
         bool killed = false;
@@ -67,6 +83,10 @@ class tst_KilledApply : public QObject
             driver.kill();
             driver.waitForFinished(30000);
             run.killed = true;
+            // A kill during the commit leaves the server finishing it: only once the server has
+            // dropped the dead attachment does the database show what the apply left.
+            if (!deadAttachmentsGone())
+                return false;
         }
         run.applyMs = timer.elapsed();
         if (!run.killed && (driver.exitStatus() != QProcess::NormalExit || driver.exitCode() != 0)) {

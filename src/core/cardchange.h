@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// One row of the correction history: a card as it was before and after one insert, update
+// or delete, with who made the change and the employee as they were named at that moment.
+// The database's triggers write these rows; nothing in the program changes them.
+struct CardChange
+{
+    enum class Kind { Inserted, Updated, Deleted };
+
+    // The items of a card that the history follows.
+    struct Values
+    {
+        QDateTime inTime;
+        QDateTime outTime;
+        std::optional<double> kyukeiTime;
+        std::optional<QString> bikou;
+    };
+
+    qint64 id = 0;
+    QDateTime changedAt; // the database server's clock
+    Kind kind = Kind::Updated;
+    int cardId = 0;
+    std::optional<int> syainId;
+    QString syainCode;
+    QString syainName;
+    QDate cardDate;
+    Values before;
+    Values after;
+    QString user; // the database user
+    QString pc;   // "host program", or the client's address for other programs
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The correction history in the database: the table T_CLOCKLOG_RIREKI with its sequence and
+// the trigger on T_CLOCKLOG that fills it. Because the database writes the history itself,
+// it records every change of a card whoever makes it: this program, clocklogctl, an older
+// installation sharing the database, or isql. Empty cards that opening a period inserts are
+// left out, and so are deletions of cards that held nothing.
+namespace CardHistorySchema {
+
+// The session variable (RDB$SET_CONTEXT('USER_SESSION', …)) that names the PC and the program
+// of a connection; without it the trigger records the client's network address.
+inline constexpr char ClientVariable[] = "CLOCKLOG_PC";
+
+// "host program", what this process sets in ClientVariable on each of its connections.
+QString clientText();
+
+// The definitions, each one complete statement without its terminator, in order.
+QStringList statements();
+
+// The same definitions as isql script lines, committed together at the script's end so that
+// a failed script leaves none of them behind.
+QStringList isqlLines();
+
+// The history's table: the upgrade adds the history when a database lacks it.
+inline constexpr char Table[] = "T_CLOCKLOG_RIREKI";
+
+} // namespace CardHistorySchema
