@@ -258,12 +258,20 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
         result);
 }
 
+namespace {
+constexpr int kNoticeDays = 62;
+} // namespace
+
 QString ClockPunch::forgottenClockOutNotice(const QDate &today)
 {
     QList<MissingClockOuts::Found> found;
     try {
         MissingClockOuts::Filter filter;
         filter.syainId = m_sheet.selectedSyainId();
+        // Two pay periods back: what payroll can still put right. An older open card stays on
+        // its sheet and in `clocklogctl missing`, and the lookup stays a short index range
+        // however many years of cards the employee has.
+        filter.first = today.addDays(-kNoticeDays);
         // The arrival being punched is a later arrival for every open card before today: by
         // the time the dialog is answered, yesterday's open card is no night shift any more.
         found = MissingClockOuts::find(m_dm, filter, today, today);

@@ -698,13 +698,14 @@ private slots:
 
     void missingClockOutNoticeAtPunchIn()
     {
-        const QDate longAgo(2021, 3, 2);
+        const QDate longAgo = QDate::currentDate().addDays(-5);
         m_db->addCard(2, longAgo, DateTimes::make(longAgo, QTime(8, 0)));
         const Run run = ctl(
             db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"), QStringLiteral("0002")});
         // Told, and punched all the same.
         QCOMPARE(run.code, 0);
-        QCOMPARE(run.err, QStringLiteral("退勤時刻の打刻漏れがあります（2021/03/02）。\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("退勤時刻の打刻漏れがあります（%1）。\n").arg(DateTimes::dateText(longAgo)));
         QCOMPARE(
             m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 2 AND IN_TIME IS NOT NULL")),
             2);

@@ -141,10 +141,13 @@ private slots:
         QTest::newRow("today") << QList<QDate>{QDate(2021, 3, 5)} << none;
         QTest::newRow("yesterday") << QList<QDate>{QDate(2021, 3, 4)}
                                    << QStringLiteral("退勤時刻の打刻漏れがあります（2021/03/04）。");
-        // Found outside the shown pay period as well, the latest named.
+        // Found outside the shown pay period as well, the latest named; one older than two pay
+        // periods is left to the sheet and to clocklogctl missing.
         QTest::newRow("three, one last year")
             << QList<QDate>{QDate(2020, 12, 28), QDate(2021, 2, 26), QDate(2021, 3, 1)}
-            << QStringLiteral("退勤時刻の打刻漏れがあります（2021/03/01 ほか2件）。");
+            << QStringLiteral("退勤時刻の打刻漏れがあります（2021/03/01 ほか1件）。");
+        QTest::newRow("only one older than two pay periods")
+            << QList<QDate>{QDate(2020, 12, 28)} << QString();
     }
 
     void clockInTellsTheForgottenClockOuts()
