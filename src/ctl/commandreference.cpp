@@ -289,12 +289,29 @@ const QList<Command> &commands()
         restore.description = {
             QStringLiteral(
                 "勤怠データベースをgbakのバックアップで置き換え、最新の形に更新します。他の接続者がいる"
-                "ときは復元しません。"),
+                "ときは復元しません。バックアップのチェックサムが一致しないとき、また復元したデータベースに"
+                "このバージョンが知らないトリガー・プロシージャ・関数・パッケージ・権限があるときは、"
+                "その一覧を表示して復元しません。"),
             QStringLiteral(
                 "Replaces the attendance database with a backup made by gbak and brings it up to date. "
-                "Refused while other clients are attached to the database.")};
+                "Refused while other clients are attached to the database, when the backup's checksum "
+                "file does not match it, and when the restored copy holds triggers, procedures, "
+                "functions, packages or rights this version does not know (they are listed).")};
+        Option acceptUnknown;
+        acceptUnknown.name = QStringLiteral("--accept-unknown-objects");
+        acceptUnknown.description = {
+            QStringLiteral("一覧を確認したうえで、知らない定義を含むバックアップも復元します。"),
+            QStringLiteral("Restores a backup with definitions this version does not know, once you "
+                           "have read their list.")};
+        Option acceptMismatch;
+        acceptMismatch.name = QStringLiteral("--accept-checksum-mismatch");
+        acceptMismatch.description = {
+            QStringLiteral(
+                "チェックサムが一致しないバックアップも復元します（壊れたデータになることがあります）。"),
+            QStringLiteral("Restores a backup whose checksum does not match (its data may be damaged).")};
         restore.options = {file(QStringLiteral("--from"), {QStringLiteral("復元するバックアップファイル。"),
-                                                           QStringLiteral("The backup file to restore.")})};
+                                                           QStringLiteral("The backup file to restore.")}),
+                           acceptUnknown, acceptMismatch};
         restore.asksPassword = true;
         list << restore;
 

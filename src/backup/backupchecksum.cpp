@@ -1,0 +1,105 @@
+#include "backupchecksum.h"
+
+#include "scratchfile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace BackupChecksum {
+
+namespace {
+
+constexpr int kPrivateFile = 0600;
+const QString kSuffix = QStringLiteral(".sha256");
+const QString kInfix = QStringLiteral(".clocklog-part-");
+
+// gbak's record and attribute numbers that frame a backup.
+constexpr char kBackupRecord = 0;    // rec_burp
+constexpr char kFormatAttribute = 2; // att_backup_format
+// The unit in which gbak writes a backup file.
+constexpr qint64 kBlock = 512;
+
+} // namespace
+
+QString fileFor(const QString &backup)
+{
+    return backup + kSuffix;
+}
+
+QByteArray ofFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
+bool write(const QString &backup, const QByteArray &hexDigest, QString *error)
+{
+    const QString target = fileFor(backup);
+    ScratchFile scratch(target, kInfix, true);
+    QString why;
+    if (scratch.isValid()) {
+        QFile file(scratch.path());
+        const QByteArray line = hexDigest + "  " + QFile::encodeName(QFileInfo(backup).fileName()) + '\n';
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(line) == line.size() &&
+            file.flush()) {
+            file.close();
+            if (scratch.replaceTarget(kPrivateFile))
+                return true;
+            why = scratch.errorString();
+        } else {
+            why = file.errorString();
+        }
+    } else {
+        why = scratch.errorString();
+    }
+    if (error)
+        *error = why;
+    return false;
+}
+
+void remove(const QString &backup)
+{
+    QFile::remove(fileFor(backup));
+}
+
+Verdict verify(const QString &backup)
+{
+    const QString checksumFile = fileFor(backup);
+    if (!QFileInfo::exists(checksumFile))
+        return Verdict::Missing;
+    QFile file(checksumFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return Verdict::Unreadable;
+    const QByteArray expected = file.read(4096).trimmed().split(' ').value(0).toLower();
+    if (expected.size() != 64)
+        return Verdict::Unreadable;
+    return ofFile(backup) == expected ? Verdict::Matches : Verdict::Differs;
+}
+
+bool looksComplete(const QString &path, QString *problem)
+{
+    auto fail = [problem](const QString &why) {
+        if (problem)
+            *problem = why;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray head = file.read(3);
+    if (head.size() < 3 || head.at(0) != kBackupRecord || head.at(1) != kFormatAttribute)
+        return fail(QStringLiteral("gbak のバックアップファイルの形式ではありません。"));
+    // gbak writes whole blocks, the last one included: a file that ends within a block was
+    // cut short after gbak wrote it.
+    if (file.size() % kBlock != 0)
+        return fail(QStringLiteral("バックアップファイルが途中で終わっています。"));
+    return true;
+}
+
+} // namespace BackupChecksum
