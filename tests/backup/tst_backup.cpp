@@ -418,8 +418,9 @@ void TestBackup::automaticRing()
 
     // The slot's file is written with its checksum, and only that one.
     QVERIFY(BackupTestHelpers::isRestorable(file, services.base.database.folder()));
-    QCOMPARE(QDir(folder).entryList(QDir::Files),
-             QStringList({QFileInfo(file).fileName(), QFileInfo(file).fileName() + QStringLiteral(".sha256")}));
+    QCOMPARE(
+        QDir(folder).entryList(QDir::Files),
+        QStringList({QFileInfo(file).fileName(), QFileInfo(file).fileName() + QStringLiteral(".sha256")}));
 }
 
 void TestBackup::automaticBackupAtExit()

@@ -38,6 +38,7 @@ public:
     // routine question this way for tests that are about something else.
     void answerStanding(const QString &prefix, Button button) { m_standing << qMakePair(prefix, button); }
     const QStringList &standingQuestions() const { return m_standingAsked; }
+    void clearStanding() { m_standing.clear(); }
 
     // What was shown, in order.
     const QList<Shown> &messages() const { return m_messages; }
