@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace BackupChecksum {
 
@@ -17,6 +18,8 @@ const QString kInfix = QStringLiteral(".clocklog-part-");
 // gbak's record and attribute numbers that frame a backup.
 constexpr char kBackupRecord = 0;    // rec_burp
 constexpr char kFormatAttribute = 2; // att_backup_format
+constexpr char kAttributesEnd = 0;   // att_end
+constexpr int kDateAttribute = 1;    // att_backup_date
 // The unit in which gbak writes a backup file.
 constexpr qint64 kBlock = 512;
 
@@ -100,6 +103,31 @@ bool looksComplete(const QString &path, QString *problem)
     if (file.size() % kBlock != 0)
         return fail(QStringLiteral("バックアップファイルが途中で終わっています。"));
     return true;
+}
+
+QDateTime madeAt(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(512);
+    if (head.size() < 3 || head.at(0) != kBackupRecord)
+        return {};
+    // The header's attributes: a number, a length of one byte and as many bytes, up to the
+    // attributes' end.
+    for (qsizetype at = 1; at + 1 < head.size() && head.at(at) != kAttributesEnd;) {
+        const int attribute = static_cast<unsigned char>(head.at(at));
+        const int length = static_cast<unsigned char>(head.at(at + 1));
+        if (at + 2 + length > head.size())
+            break;
+        if (attribute == kDateAttribute) {
+            // C's asctime(): "Sat Jan  2 00:26:18 2027".
+            const QString text = QString::fromLatin1(head.mid(at + 2, length)).simplified();
+            return QLocale::c().toDateTime(text, QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
+        }
+        at += 2 + length;
+    }
+    return {};
 }
 
 } // namespace BackupChecksum

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // The SHA-256 checksum file written beside each backup this program makes
@@ -34,5 +35,9 @@ Verdict verify(const QString &backup);
 // whole blocks. A file cut short after gbak wrote it fails; false names the problem in
 // *problem. (Damage inside the file is what the checksum and a trial restore find.)
 bool looksComplete(const QString &path, QString *problem = nullptr);
+
+// When gbak made the backup, as its header records it (a copy of the file keeps it, unlike
+// the file's own time); invalid when the header does not say.
+QDateTime madeAt(const QString &path);
 
 } // namespace BackupChecksum

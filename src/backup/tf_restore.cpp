@@ -43,11 +43,14 @@ QString TF_restore::confirmationText(const QString &file, BackupChecksum::Verdic
 {
     const QFileInfo info(file);
     const QLocale c = QLocale::c();
-    QString text =
-        ConfirmStart + QStringLiteral("\r\n現在のデータはすべて消去されます。\r\n\r\n") +
-        QStringLiteral("ファイル：%1\r\n日時：%2\r\nサイズ：%3 バイト")
-            .arg(info.absoluteFilePath(), info.lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
-                 c.toString(info.size()));
+    // The time gbak recorded, else the file's own.
+    QDateTime made = BackupChecksum::madeAt(file);
+    if (!made.isValid())
+        made = info.lastModified();
+    QString text = ConfirmStart + QStringLiteral("\r\n現在のデータはすべて消去されます。\r\n\r\n") +
+                   QStringLiteral("ファイル：%1\r\n日時：%2\r\nサイズ：%3 バイト")
+                       .arg(info.absoluteFilePath(), made.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                            c.toString(info.size()));
     if (verdict == BackupChecksum::Verdict::Missing)
         text += QStringLiteral("\r\n\r\n") + NoChecksum;
     return text + QStringLiteral("\r\n\r\n復元してよろしいですか？");

@@ -83,6 +83,13 @@ private slots:
         services.db().execute(QStringLiteral("DELETE FROM T_CLOCKLOG"));
         const QMap<QString, QStringList> current = BackupTestHelpers::snapshot(location);
 
+        // Copied since: the file's own time is not when the backup was made.
+        {
+            QFile copied(file);
+            QVERIFY(copied.open(QIODevice::ReadWrite));
+            QVERIFY(copied.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)),
+                                       QFileDevice::FileModificationTime));
+        }
         services.script().answerFile(file);
         services.script().answer(confirmed ? Interaction::Yes : Interaction::No);
         TF_restore dialog(services, services.mainWidget());
@@ -92,8 +99,11 @@ private slots:
         QVERIFY(!shown.isEmpty());
         const QFileInfo info(file);
         QVERIFY2(shown.at(0).text.startsWith(TF_restore::ConfirmStart), qPrintable(shown.at(0).text));
-        QVERIFY(
-            shown.at(0).text.contains(info.lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
+        // The time gbak recorded in the backup, which a copy of the file keeps.
+        const QDateTime made = BackupChecksum::madeAt(file);
+        QVERIFY(made.isValid());
+        QVERIFY(!shown.at(0).text.contains(QStringLiteral("2001/02/03")));
+        QVERIFY(shown.at(0).text.contains(made.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
         QVERIFY(shown.at(0).text.contains(QLocale::c().toString(info.size()) + QStringLiteral(" バイト")));
         QVERIFY(shown.at(0).text.contains(info.absoluteFilePath()));
         QCOMPARE(shown.at(0).focused, Interaction::No);
