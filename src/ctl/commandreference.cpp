@@ -372,9 +372,9 @@ const QList<ExitStatus> &exitStatuses()
          {QStringLiteral("使い方の誤り"),
           QStringLiteral("Usage: an unknown command or option, a missing or malformed value.")}},
         {Refused,
-         {QStringLiteral("拒否（打刻済み、パスワード違い、他の接続者）"),
-          QStringLiteral("Refused: the time is already punched, the password is wrong, or other clients are "
-                         "attached during a restore.")}},
+         {QStringLiteral("拒否（打刻済み、パスワード違い、他の接続者、復元の確認）"),
+          QStringLiteral("Refused: the time is already punched, the password is wrong, other clients are "
+                         "attached during a restore, or the backup's checksum or definitions refused it.")}},
         {DatabaseError,
          {QStringLiteral("データベース"),
           QStringLiteral("Database: it cannot be reached or brought up to date, or a write conflicted.")}},
