@@ -30,14 +30,21 @@ QString fileFor(const QString &backup)
     return backup + kSuffix;
 }
 
-QByteArray ofFile(const QString &path)
+QByteArray ofFile(const QString &path, const std::function<void()> &between)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
+    constexpr qint64 kChunk = 4 * 1024 * 1024;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(kChunk);
+        if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
+            return {};
+        hash.addData(chunk);
+        if (between)
+            between();
+    }
     return hash.result().toHex();
 }
 
@@ -71,7 +78,7 @@ void remove(const QString &backup)
     QFile::remove(fileFor(backup));
 }
 
-Verdict verify(const QString &backup)
+Verdict verify(const QString &backup, const std::function<void()> &between)
 {
     const QString checksumFile = fileFor(backup);
     if (!QFileInfo::exists(checksumFile))
@@ -82,7 +89,7 @@ Verdict verify(const QString &backup)
     const QByteArray expected = file.read(4096).trimmed().split(' ').value(0).toLower();
     if (expected.size() != 64)
         return Verdict::Unreadable;
-    return ofFile(backup) == expected ? Verdict::Matches : Verdict::Differs;
+    return ofFile(backup, between) == expected ? Verdict::Matches : Verdict::Differs;
 }
 
 bool looksComplete(const QString &path, QString *problem)

@@ -132,7 +132,11 @@ void TF_restore::RESTORE_EXE()
     if (chosen.isEmpty())
         return;
     // Checked before anything starts: gbak restores many a damaged backup without a word.
-    const BackupChecksum::Verdict verdict = BackupChecksum::verify(chosen);
+    // Disabled meanwhile: the windows are painted while a large file is read.
+    setEnabled(false);
+    const BackupChecksum::Verdict verdict =
+        BackupChecksum::verify(chosen, [] { FirebirdTools::keepWindowsPainted(); });
+    setEnabled(true);
     if ((verdict == BackupChecksum::Verdict::Differs || verdict == BackupChecksum::Verdict::Unreadable) &&
         !ui.confirm(messageParent(),
                     ChecksumDiffers + QStringLiteral("それでも復元しますか？\r\n\r\n") + chosen,
