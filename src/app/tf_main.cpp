@@ -252,8 +252,12 @@ void TF_main::FormCreate()
 
     m_dbLocation = composeDatabaseLocation(m_copies, dbPath);
     m_zipLocation = composeDatabaseLocation(m_copies, zipPath);
-    // What a restore that was killed left beside the database, before anything opens it.
+    // A restore killed while it replaced the database is mended before anything opens it.
+    if (const QString mended = WindowLinks::recoverInterruptedRestore(*this); !mended.isEmpty())
+        m_interaction.warning(this, mended);
+    // What a restore or backup that was killed left beside the database and in the backup folder.
     WindowLinks::removeAbandonedRestores(m_dbLocation);
+    WindowLinks::removeAbandonedBackups(m_copies.BACKUPPath);
 
     if (!connectDatabases(dbNamed ? QString() : m_dbLocation, zipNamed ? QString() : m_zipLocation)) {
         m_startupFailed = true;
@@ -505,6 +509,17 @@ void TF_main::beginProgress(const QString &caption)
     if (F_close == nullptr)
         new TF_close(this);
     F_close->showProgress(caption);
+}
+
+void TF_main::offerProgressCancel()
+{
+    if (F_close != nullptr)
+        F_close->offerCancel();
+}
+
+bool TF_main::progressCancelled() const
+{
+    return F_close != nullptr && F_close->cancelled();
 }
 
 void TF_main::endProgress()

@@ -56,6 +56,8 @@ public:
     QDateTime punchTime() override;
     void beginProgress(const QString &caption) override;
     void endProgress() override;
+    void offerProgressCancel() override;
+    bool progressCancelled() const override;
     bool firstChild() const override { return m_firstChild; }
     QColor panelBorderColor() const override { return m_panelBorderColor; }
     QString GetProductVersion() const override;

@@ -3,6 +3,7 @@
 #include "databasebackup.h"
 #include "interaction.h"
 #include "mainservices.h"
+#include "restorejournal.h"
 #include "schemaupgrade.h"
 #include "tf_backup.h"
 #include "tf_clocklog.h"
@@ -67,6 +68,16 @@ void autoBackup(MainServices &services)
 void removeAbandonedRestores(const QString &database)
 {
     DatabaseBackup::removeAbandonedRestores(database);
+}
+
+void removeAbandonedBackups(const QString &folder)
+{
+    DatabaseBackup::removeAbandonedBackups(folder);
+}
+
+QString recoverInterruptedRestore(MainServices &services)
+{
+    return RestoreJournal::recover(services);
 }
 
 void showBackupFailuresOfLastExit(MainServices &services)

@@ -289,12 +289,29 @@ const QList<Command> &commands()
         restore.description = {
             QStringLiteral(
                 "勤怠データベースをgbakのバックアップで置き換え、最新の形に更新します。他の接続者がいる"
-                "ときは復元しません。"),
+                "ときは復元しません。バックアップのチェックサムが一致しないとき、また復元したデータベースに"
+                "このバージョンが知らないトリガー・プロシージャ・関数・パッケージ・権限があるときは、"
+                "その一覧を表示して復元しません。"),
             QStringLiteral(
                 "Replaces the attendance database with a backup made by gbak and brings it up to date. "
-                "Refused while other clients are attached to the database.")};
+                "Refused while other clients are attached to the database, when the backup's checksum "
+                "file does not match it, and when the restored copy holds triggers, procedures, "
+                "functions, packages or rights this version does not know (they are listed).")};
+        Option acceptUnknown;
+        acceptUnknown.name = QStringLiteral("--accept-unknown-objects");
+        acceptUnknown.description = {
+            QStringLiteral("一覧を確認したうえで、知らない定義を含むバックアップも復元します。"),
+            QStringLiteral("Restores a backup with definitions this version does not know, once you "
+                           "have read their list.")};
+        Option acceptMismatch;
+        acceptMismatch.name = QStringLiteral("--accept-checksum-mismatch");
+        acceptMismatch.description = {
+            QStringLiteral(
+                "チェックサムが一致しないバックアップも復元します（壊れたデータになることがあります）。"),
+            QStringLiteral("Restores a backup whose checksum does not match (its data may be damaged).")};
         restore.options = {file(QStringLiteral("--from"), {QStringLiteral("復元するバックアップファイル。"),
-                                                           QStringLiteral("The backup file to restore.")})};
+                                                           QStringLiteral("The backup file to restore.")}),
+                           acceptUnknown, acceptMismatch};
         restore.asksPassword = true;
         list << restore;
 
@@ -355,9 +372,9 @@ const QList<ExitStatus> &exitStatuses()
          {QStringLiteral("使い方の誤り"),
           QStringLiteral("Usage: an unknown command or option, a missing or malformed value.")}},
         {Refused,
-         {QStringLiteral("拒否（打刻済み、パスワード違い、他の接続者）"),
-          QStringLiteral("Refused: the time is already punched, the password is wrong, or other clients are "
-                         "attached during a restore.")}},
+         {QStringLiteral("拒否（打刻済み、パスワード違い、他の接続者、復元の確認）"),
+          QStringLiteral("Refused: the time is already punched, the password is wrong, other clients are "
+                         "attached during a restore, or the backup's checksum or definitions refused it.")}},
         {DatabaseError,
          {QStringLiteral("データベース"),
           QStringLiteral("Database: it cannot be reached or brought up to date, or a write conflicted.")}},

@@ -739,7 +739,8 @@ private slots:
 
         QVERIFY(w.close());
         QCOMPARE(log, (QStringList{QStringLiteral("B db=1 backups=0"), QStringLiteral("A db=1 backups=0")}));
-        QCOMPARE(app.runner.runs.size(), backups);
+        // Each automatic backup is restored once on trial.
+        QCOMPARE(app.runner.runs.size(), backups * 2);
         if (backups > 0) {
             QVERIFY2(app.runner.runs.first().program.contains(QStringLiteral("gbak")),
                      qPrintable(app.runner.runs.first().program));
@@ -1082,9 +1083,11 @@ private slots:
             visibleWhileRunning << w.isVisible();
         };
         QVERIFY(w.close());
-        QCOMPARE(app.runner.runs.size(), 1);
-        QCOMPARE(connectedWhileRunning, QList<bool>(app.runner.polls, true));
-        QCOMPARE(visibleWhileRunning, QList<bool>(app.runner.polls, true));
+        // The backup and its trial restore.
+        QCOMPARE(app.runner.runs.size(), 2);
+        QCOMPARE(app.runner.runs.at(1).arguments.value(0), QStringLiteral("-c"));
+        QCOMPARE(connectedWhileRunning, QList<bool>(app.runner.polls * 2, true));
+        QCOMPARE(visibleWhileRunning, QList<bool>(app.runner.polls * 2, true));
         QVERIFY(app.script.messages().isEmpty());
         QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
     }
