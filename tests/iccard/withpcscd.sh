@@ -66,6 +66,10 @@ LIBPATH /usr/lib/pcsc/drivers/serial/libifdvpcd.so
 CHANNELID $(printf '0x%X' "$port")
 CONF
 export CLOCKLOG_VPCD_PORT=$port
+# Firebird's lock folder of the test's own: one shared outside may hold files of users this
+# namespace does not map.
+export FIREBIRD_LOCK="$CLOCKLOG_PCSCD_DIR/fblock"
+mkdir "$FIREBIRD_LOCK"
 export CLOCKLOG_PCSCD="$0"
 start_daemon
 status=0
