@@ -557,6 +557,10 @@ const QList<Command> &guiCommands()
               QStringLiteral(
                   "On the card sheet: write the card sheet as .xls or the pay period's cards as text "
                   "(administrator password).")),
+        entry(QStringLiteral("処理 > 打刻端末"),
+              QStringLiteral(
+                  "The full-screen punch terminal: employees punch in and out by touching an IC card "
+                  "on the reader (administrator password to leave it).")),
         entry(QStringLiteral("処理 > 社員"),
               QStringLiteral("The employee list and editor (administrator password).")),
         entry(
@@ -579,13 +583,18 @@ const QList<Option> &guiOptions()
         platform.value = {{}, QStringLiteral("NAME")};
         platform.description = {QString(),
                                 QStringLiteral("Qt's platform plugin, for example xcb, wayland or "
-                                               "offscreen. clocklog has no options of its own; it takes "
-                                               "the standard options of every Qt program.")};
+                                               "offscreen. Besides --terminal, clocklog takes the standard "
+                                               "options of every Qt program.")};
+        Option terminal;
+        terminal.name = QStringLiteral("--terminal");
+        terminal.description = {QString(),
+                                QStringLiteral("Start as the full-screen punch terminal (処理 > 打刻端末), "
+                                               "for a shared PC with an IC card reader.")};
         Option display;
         display.name = QStringLiteral("-display");
         display.value = {{}, QStringLiteral("DISPLAY")};
         display.description = {QString(), QStringLiteral("The X display to use (xcb platform).")};
-        return QList<Option>{platform, display};
+        return QList<Option>{terminal, platform, display};
     }();
     return table;
 }

@@ -30,8 +30,10 @@ class tst_IcCardCtl : public QObject
     QString stored(const QString &column, int syainId) const
     {
         return m_db
-            ->query(QStringLiteral("SELECT %1 AS T FROM T_CLOCKLOG WHERE SYAIN_ID = :S AND IN_TIME IS NOT NULL").arg(column),
-                    {{QStringLiteral("S"), syainId}})
+            ->query(
+                QStringLiteral("SELECT %1 AS T FROM T_CLOCKLOG WHERE SYAIN_ID = :S AND IN_TIME IS NOT NULL")
+                    .arg(column),
+                {{QStringLiteral("S"), syainId}})
             .firstValue(QStringLiteral("T"))
             .toDateTime()
             .toString(QStringLiteral("yyyy/MM/dd HH:mm"));
@@ -59,21 +61,24 @@ private slots:
     void registerListRemove()
     {
         VirtualCardProcess card;
-        const Run first = withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0001")},
-                                    card, QStringLiteral("012E4CD12A3B4C5D"));
+        const Run first =
+            withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0001")},
+                      card, QStringLiteral("012E4CD12A3B4C5D"));
         QCOMPARE(first.code, 0);
         QCOMPARE(first.out, QStringLiteral("012E4CD12A3B4C5D\t0001\t山田 太郎\n"));
         QVERIFY2(first.err.contains(QStringLiteral("カードをタッチしてください")), qPrintable(first.err));
 
         // The same card for another employee: refused, naming whose it is.
-        const Run taken = withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0002")},
-                                    card, QStringLiteral("012E4CD12A3B4C5D"));
+        const Run taken =
+            withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0002")},
+                      card, QStringLiteral("012E4CD12A3B4C5D"));
         QCOMPARE(taken.code, int(ClockLogCtl::Refused));
         QCOMPARE(taken.out, QString());
         QVERIFY2(taken.err.contains(QStringLiteral("0001（山田 太郎）")), qPrintable(taken.err));
 
-        const Run second = withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0002")},
-                                     card, QStringLiteral("04A1B2C3"));
+        const Run second =
+            withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0002")},
+                      card, QStringLiteral("04A1B2C3"));
         QCOMPARE(second.code, 0);
 
         const Run list = ctl(db() + QStringList{QStringLiteral("card-list")});
@@ -82,14 +87,17 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).startsWith(QStringLiteral("012E4CD12A3B4C5D\t0001\t山田 太郎\t")));
         QVERIFY(lines.at(1).startsWith(QStringLiteral("04A1B2C3\t0002\t佐藤 花子\t")));
-        QVERIFY(QDateTime::fromString(lines.at(1).section(QLatin1Char('\t'), 3), QStringLiteral("yyyy/MM/dd HH:mm"))
+        QVERIFY(QDateTime::fromString(lines.at(1).section(QLatin1Char('\t'), 3),
+                                      QStringLiteral("yyyy/MM/dd HH:mm"))
                     .isValid());
 
         QCOMPARE(ctl(db() + QStringList{QStringLiteral("card-remove"), QStringLiteral("--card"),
                                         QStringLiteral("04:a1:b2:c3")})
                      .code,
                  0);
-        QCOMPARE(ctl(db() + QStringList{QStringLiteral("card-list"), QStringLiteral("--code"), QStringLiteral("0002")}).out,
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("card-list"), QStringLiteral("--code"),
+                                        QStringLiteral("0002")})
+                     .out,
                  QString());
         QCOMPARE(ctl(db() + QStringList{QStringLiteral("card-remove"), QStringLiteral("--card"),
                                         QStringLiteral("04A1B2C3")})
@@ -99,8 +107,9 @@ private slots:
 
     void registrationWithoutATouchEnds()
     {
-        const Run run = ctl(db() + QStringList{QStringLiteral("card-register"), QStringLiteral("--code"),
-                                               QStringLiteral("0001"), QStringLiteral("--timeout"), QStringLiteral("1")});
+        const Run run =
+            ctl(db() + QStringList{QStringLiteral("card-register"), QStringLiteral("--code"),
+                                   QStringLiteral("0001"), QStringLiteral("--timeout"), QStringLiteral("1")});
         QCOMPARE(run.code, int(ClockLogCtl::Refused));
         QVERIFY2(run.err.contains(QStringLiteral("カードがタッチされませんでした。")), qPrintable(run.err));
     }
@@ -108,11 +117,11 @@ private slots:
     void terminalWithoutADisplay()
     {
         VirtualCardProcess card;
-        QVERIFY(withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0001")}, card,
-                          QStringLiteral("01010101"))
+        QVERIFY(withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0001")},
+                          card, QStringLiteral("01010101"))
                     .code == 0);
-        QVERIFY(withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0002")}, card,
-                          QStringLiteral("02020202"))
+        QVERIFY(withTouch({QStringLiteral("card-register"), QStringLiteral("--code"), QStringLiteral("0002")},
+                          card, QStringLiteral("02020202"))
                     .code == 0);
 
         QProcess terminal;
