@@ -78,7 +78,7 @@ TF_dakoku::TF_dakoku(MainServices &services, QWidget *parent, bool watchReader)
 
     connect(&m_watcher, &PcscCardWatcher::cardTouched, this, [this](const QString &id) { cardTouched(id); });
     connect(&m_watcher, &PcscCardWatcher::stateChanged, this,
-            [this](PcscCardWatcher::ReaderState state) { readerStateChanged(state); });
+            [this](PcscCardWatcher::ReaderState state, const QString &reader) { readerStateChanged(state, reader); });
     connect(&m_watcher, &PcscCardWatcher::cardUnreadable, this, [this] {
         CardTerminal::Touch touch;
         touch.message = QStringLiteral("カードを読み取れませんでした。もう一度タッチしてください。");
@@ -160,11 +160,13 @@ void TF_dakoku::cardTouched(const QString &cardId)
     chooseBreak(1);
 }
 
-void TF_dakoku::readerStateChanged(PcscCardWatcher::ReaderState state)
+void TF_dakoku::readerStateChanged(PcscCardWatcher::ReaderState state, const QString &reader)
 {
     m_shownState = state;
-    L_READER->setText(PcscCardWatcher::stateText(state) + QStringLiteral("　　") + kLeave);
     const bool ready = state == PcscCardWatcher::ReaderState::Ready;
+    // Ready, the big text already asks for the card: the line names the reader instead.
+    const QString stateLine = ready ? QStringLiteral("カードリーダー：") + reader : PcscCardWatcher::stateText(state);
+    L_READER->setText(stateLine + QStringLiteral("　　") + kLeave);
     L_READER->setStyleSheet(colourStyle(ready ? QColor(0xB0, 0xC4, 0xDE) : QColor(0xFF, 0x8A, 0x80)));
     if (!m_answer->isActive())
         showIdle();

@@ -43,7 +43,7 @@ public:
 
     // A card touched on the reader (the watcher's signal; tests call it directly).
     void cardTouched(const QString &cardId);
-    void readerStateChanged(PcscCardWatcher::ReaderState state);
+    void readerStateChanged(PcscCardWatcher::ReaderState state, const QString &reader = {});
     // The break the next clock-out takes: 0 none, 1 and 2 the company's lengths.
     int breakChoice() const { return m_breakChoice; }
 
