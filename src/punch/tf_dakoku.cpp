@@ -78,7 +78,9 @@ TF_dakoku::TF_dakoku(MainServices &services, QWidget *parent, bool watchReader)
 
     connect(&m_watcher, &PcscCardWatcher::cardTouched, this, [this](const QString &id) { cardTouched(id); });
     connect(&m_watcher, &PcscCardWatcher::stateChanged, this,
-            [this](PcscCardWatcher::ReaderState state, const QString &reader) { readerStateChanged(state, reader); });
+            [this](PcscCardWatcher::ReaderState state, const QString &reader) {
+                readerStateChanged(state, reader);
+            });
     connect(&m_watcher, &PcscCardWatcher::cardUnreadable, this, [this] {
         CardTerminal::Touch touch;
         touch.message = QStringLiteral("カードを読み取れませんでした。もう一度タッチしてください。");
@@ -165,7 +167,8 @@ void TF_dakoku::readerStateChanged(PcscCardWatcher::ReaderState state, const QSt
     m_shownState = state;
     const bool ready = state == PcscCardWatcher::ReaderState::Ready;
     // Ready, the big text already asks for the card: the line names the reader instead.
-    const QString stateLine = ready ? QStringLiteral("カードリーダー：") + reader : PcscCardWatcher::stateText(state);
+    const QString stateLine =
+        ready ? QStringLiteral("カードリーダー：") + reader : PcscCardWatcher::stateText(state);
     L_READER->setText(stateLine + QStringLiteral("　　") + kLeave);
     L_READER->setStyleSheet(colourStyle(ready ? QColor(0xB0, 0xC4, 0xDE) : QColor(0xFF, 0x8A, 0x80)));
     if (!m_answer->isActive())

@@ -81,7 +81,8 @@ private slots:
         QVERIFY(w.L_READER->text().startsWith(QStringLiteral("カードリーダーが接続されていません。")));
         // Where it would ask for a card, it says that nobody can punch here now.
         QCOMPARE(w.L_MESSAGE->text(), QStringLiteral("カードリーダーが接続されていません。"));
-        w.readerStateChanged(PcscCardWatcher::ReaderState::Ready, QStringLiteral("SONY FeliCa RC-S300/P 00 00"));
+        w.readerStateChanged(PcscCardWatcher::ReaderState::Ready,
+                             QStringLiteral("SONY FeliCa RC-S300/P 00 00"));
         QVERIFY(w.L_READER->text().startsWith(QStringLiteral("カードリーダー：SONY FeliCa RC-S300/P 00 00")));
         QCOMPARE(w.L_MESSAGE->text(), QStringLiteral("ICカードをタッチしてください"));
     }
