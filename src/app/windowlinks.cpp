@@ -7,6 +7,7 @@
 #include "schemaupgrade.h"
 #include "tf_backup.h"
 #include "tf_clocklog.h"
+#include "tf_dakoku.h"
 #include "tf_kaisya.h"
 #include "tf_kankyo.h"
 #include "tf_restore.h"
@@ -83,6 +84,11 @@ QString recoverInterruptedRestore(MainServices &services)
 void showBackupFailuresOfLastExit(MainServices &services)
 {
     TF_backup::showFailuresOfLastExit(services);
+}
+
+void showTerminal(MainServices &services)
+{
+    TF_dakoku::A_TERMINALExecute(services);
 }
 
 } // namespace WindowLinks

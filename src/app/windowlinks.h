@@ -20,6 +20,8 @@ void showKaisya(MainServices &services);
 bool showKankyo(MainServices &services);
 void showBackup(MainServices &services);
 void showRestore(MainServices &services);
+// The full-screen punch terminal, until the administrator leaves it.
+void showTerminal(MainServices &services);
 
 // The schema upgrade of start-up; false when it failed (it has told the user why).
 bool upgradeSchema(MainServices &services);

@@ -5,6 +5,7 @@
 #include "consoleprompter.h"
 #include "consoleservices.h"
 #include "historycommand.h"
+#include "iccardcommands.h"
 
 #include "backupchecksum.h"
 #include "cardsheet.h"
@@ -502,6 +503,14 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return restore(services, *parsed);
         if (command == QLatin1String("history"))
             return history(services, *parsed, out);
+        if (command == QLatin1String("card-register"))
+            return IcCardCommands::registerCard(services, parsed->values, out);
+        if (command == QLatin1String("card-list"))
+            return IcCardCommands::listCards(services, parsed->values, out);
+        if (command == QLatin1String("card-remove"))
+            return IcCardCommands::removeCard(services, parsed->values);
+        if (command == QLatin1String("card-terminal"))
+            return IcCardCommands::terminal(services, parsed->values, out);
         return employees(services, out);
     } catch (const ClockLogError &error) {
         services.console().error(nullptr, error.message());

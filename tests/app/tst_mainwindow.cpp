@@ -553,10 +553,10 @@ private slots:
         QCOMPARE(bar, (QStringList{QStringLiteral("処理(&S)"), QStringLiteral("ウインドウ(&W)"),
                                    QStringLiteral("ヘルプ(&H)")}));
         QCOMPARE(menuTexts(w.ProcessMenu),
-                 (QStringList{QStringLiteral("クロックログ"), QStringLiteral("-"), QStringLiteral("社員"),
-                              QStringLiteral("自社情報"), QStringLiteral("-"), QStringLiteral("環境設定"),
-                              QStringLiteral("データのバックアップ"), QStringLiteral("データの復元"),
-                              QStringLiteral("-"), QStringLiteral("終了")}));
+                 (QStringList{QStringLiteral("クロックログ"), QStringLiteral("打刻端末"), QStringLiteral("-"),
+                              QStringLiteral("社員"), QStringLiteral("自社情報"), QStringLiteral("-"),
+                              QStringLiteral("環境設定"), QStringLiteral("データのバックアップ"),
+                              QStringLiteral("データの復元"), QStringLiteral("-"), QStringLiteral("終了")}));
         QCOMPARE(menuTexts(w.HelpMenu),
                  (QStringList{QStringLiteral("マニュアル"), QStringLiteral("ホームページ"),
                               QStringLiteral("-"), QStringLiteral("システム情報")}));
