@@ -22,6 +22,12 @@ DataGridHeader::DataGridHeader(DataGrid &grid)
     setMinimumSectionSize(1);
 }
 
+void DataGridHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    QHeaderView::mouseReleaseEvent(event);
+    emit released();
+}
+
 void DataGridHeader::setTitleColours(const QColor &from, const QColor &to, const QColor &text)
 {
     m_from = from;

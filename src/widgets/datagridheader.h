@@ -28,7 +28,12 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // The mouse let go of the title row: a drag of a title border has ended.
+    void released();
+
 protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 
 private:
