@@ -4,6 +4,7 @@
 #include "datagridheader.h"
 #include "datetimes.h"
 #include "gridcell.h"
+#include "japanesefont.h"
 #include "payperiod.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
@@ -264,7 +265,15 @@ private slots:
         QCOMPARE(fields,
                  (QStringList{"CARD_DATE", "YOBI", "IN_TIME", "OUT_TIME", "KYUKEI_TIME", "JITSUDO_TIME"}));
         QCOMPARE(titles, (QStringList{"日付", "曜日", "出勤時刻", "退勤時刻", "休憩時間", "実動時間"}));
-        QCOMPARE(widths, (QList<int>{53, 30, 58, 58, 58, 58}));
+        // The laid-out widths, or more where the widest text of a column would not fit in it
+        // with room on both sides ("11.75 h" edge to edge in 58 pixels).
+        const QList<int> laidOut{53, 30, 58, 58, 58, 58};
+        const QStringList widest{"12/31", "日", "23:59", "23:59", "88.88 h", "88.88 h"};
+        const QFontMetrics cellFont(JapaneseFont::gothic(15));
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY2(widths.at(i) >= laidOut.at(i), qPrintable(fields.at(i)));
+            QVERIFY2(widths.at(i) >= cellFont.horizontalAdvance(widest.at(i)) + 12, qPrintable(fields.at(i)));
+        }
         QCOMPARE(columns.at(0).alignment, Qt::Alignment(Qt::AlignHCenter));
         QCOMPARE(columns.at(1).alignment, Qt::Alignment(Qt::AlignHCenter));
         for (int i = 2; i < 6; ++i)

@@ -324,12 +324,19 @@ private slots:
                 QCOMPARE(out.formula(0, row, 6), QString());
             }
         } else {
-            QCOMPARE(type(5), Number);
-            QCOMPARE(number(5), card.breakHours ? fixed4(*card.breakHours) : 0.0);
-            QCOMPARE(out.formula(0, row, 6),
-                     QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),(E%1-D%1)*24.0-F%1,0.0)").arg(n));
-            QCOMPARE(type(6), Number);
-            QCOMPARE(number(6), card.actualHours.value_or(0.0));
+            // Blank days stay blank, as in hours and minutes.
+            QCOMPARE(type(5), card.breakHours ? Number : Blank);
+            if (card.breakHours)
+                QCOMPARE(number(5), fixed4(*card.breakHours));
+            if (card.actualHours) {
+                QCOMPARE(out.formula(0, row, 6),
+                         QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),(E%1-D%1)*24.0-F%1,0.0)").arg(n));
+                QCOMPARE(type(6), Number);
+                QCOMPARE(number(6), *card.actualHours);
+            } else {
+                QCOMPARE(type(6), Blank);
+                QCOMPARE(out.formula(0, row, 6), QString());
+            }
         }
     }
 
