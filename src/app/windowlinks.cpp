@@ -11,8 +11,6 @@
 #include "tf_restore.h"
 #include "tf_syain.h"
 
-#include <QWidget>
-
 namespace WindowLinks {
 
 QWidget *createClocklog(MainServices &services)
@@ -51,13 +49,6 @@ void showRestore(MainServices &services)
 {
     TF_restore dialog(services, services.mainWidget());
     services.interaction().exec(dialog);
-    // The restore's progress window and messages come and go while the dialog is open; a
-    // window manager that hands the focus back to the last window it saw leaves nobody
-    // active, and the menus' keys would go nowhere until the main window is clicked.
-    if (QWidget *main = services.mainWidget()) {
-        main->raise();
-        main->activateWindow();
-    }
 }
 
 bool upgradeSchema(MainServices &services)

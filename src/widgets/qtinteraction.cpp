@@ -228,5 +228,20 @@ int QtInteraction::exec(QDialog &dialog)
 {
     if (m_unattended)
         return QDialog::Rejected;
-    return dialog.exec();
+    const int result = dialog.exec();
+    giveBackActivation(dialog);
+    return result;
+}
+
+void QtInteraction::giveBackActivation(const QDialog &dialog)
+{
+    // A dialog that ends right after a message box of its own (a backup done, a restore done)
+    // leaves a window manager like openbox with nobody to give the focus back to: the window
+    // below stays inactive, and its menus' keys go nowhere until it is clicked.
+    QWidget *parent = dialog.parentWidget();
+    QWidget *below = parent != nullptr ? parent->window() : nullptr;
+    if (below == nullptr || !below->isVisible() || below->isMinimized())
+        return;
+    below->raise();
+    below->activateWindow();
 }

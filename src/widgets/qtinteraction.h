@@ -29,6 +29,8 @@ public:
     // A message box at least as wide as its title needs beside the window manager's
     // buttons, so that a short message does not cut its own title.
     static void fitTitle(QMessageBox &box);
+    // After a modal dialog: the window it belongs to becomes the active one again.
+    static void giveBackActivation(const QDialog &dialog);
 
 private:
     bool m_unattended = false;

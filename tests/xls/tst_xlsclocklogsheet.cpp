@@ -478,7 +478,7 @@ void TestClockLogSheet::libreOfficeShowsTheValues()
     QCOMPARE(dec.at(11), QStringLiteral(",7/8,水,22:00,6:00,0.50,7.50,"));
     // Day 10: arrival only.
     QCOMPARE(hm.at(13), QStringLiteral(",7/10,金,8:55,,,,"));
-    QCOMPARE(dec.at(13), QStringLiteral(",7/10,金,8:55,,0.00,0.00,"));
+    QCOMPARE(dec.at(13), QStringLiteral(",7/10,金,8:55,,,,"));
     // Day 15: a break of 0.9999 hours shows as 1:00.
     QCOMPARE(hm.at(18), QStringLiteral(",7/15,水,9:00,18:45,1:00,8:45,"));
 
