@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -242,7 +241,7 @@ void DataGrid::shareWidth()
 void DataGrid::adoptDraggedWidths()
 {
     // Still dragging: the release comes back here.
-    if (m_dragged < 0 || QGuiApplication::mouseButtons() != Qt::NoButton)
+    if (m_dragged < 0 || m_header->isPressed())
         return;
     const int dragged = std::exchange(m_dragged, -1);
     if (m_header->count() != m_columns.size() || m_header->isSectionHidden(dragged)) {

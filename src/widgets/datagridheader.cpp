@@ -22,8 +22,15 @@ DataGridHeader::DataGridHeader(DataGrid &grid)
     setMinimumSectionSize(1);
 }
 
+void DataGridHeader::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    QHeaderView::mousePressEvent(event);
+}
+
 void DataGridHeader::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_pressed = false;
     QHeaderView::mouseReleaseEvent(event);
     emit released();
 }

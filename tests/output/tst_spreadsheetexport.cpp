@@ -670,6 +670,36 @@ private slots:
         QCOMPARE(resets.count(), 1);
     }
 
+    void noOpenerMessageNamesWhatWouldOpenIt_data()
+    {
+        QTest::addColumn<QStringList>("programs");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("calc installed, no xdg-open")
+            << QStringList{QStringLiteral("LibreOffice Calc")}
+            << QStringLiteral(
+                   "このファイルはLibreOffice Calcで開けます。\r\nファイルを開くデスクトップの仕組み"
+                   "（xdg-open）がないため、自動では開きません。");
+        QTest::newRow("two programs")
+            << QStringList{QStringLiteral("Gnumeric"), QStringLiteral("LibreOffice Calc")}
+            << QStringLiteral("このファイルはGnumeric、LibreOffice Calcで開けます。\r\n"
+                              "ファイルを開くデスクトップの仕組み（xdg-open）がないため、"
+                              "自動では開きません。");
+        QTest::newRow("none installed")
+            << QStringList()
+            << QStringLiteral("このファイルを開く表計算ソフト（LibreOffice Calc など）が"
+                              "インストールされていないため、自動では開きません。");
+    }
+
+    void noOpenerMessageNamesWhatWouldOpenIt()
+    {
+        QFETCH(QStringList, programs);
+        QFETCH(QString, tail);
+        const QString path = QStringLiteral("/home/jimu/Documents/クロックログ【0001. 山田 2020年7月】.xls");
+        QCOMPARE(SpreadsheetExportCommand::noOpenerMessage(path, programs),
+                 QStringLiteral("ファイルを作成しました。\r\n\r\n") + path + QStringLiteral("\r\n\r\n") +
+                     tail);
+    }
+
     // Written, but nothing opens it: the user learns where the file is, as information, not as
     // a failure.
     void writtenFileWithoutOpenerIsInformation()
