@@ -3,13 +3,14 @@
 #include "firebirdtools.h"
 
 #include "cardhistoryschema.h"
-#include "iccardschema.h"
 #include "clocklogerror.h"
 #include "cp932.h"
 #include "datamodules.h"
 #include "fberror.h"
+#include "iccardschema.h"
 #include "interaction.h"
 #include "mainservices.h"
+#include "schema.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
 
@@ -26,6 +27,7 @@ struct Step
     QString table; // or the table it adds
     QStringList script;
     QString error;
+    QString dateIndex = {}; // or the table whose index led by CARD_DATE it adds
 };
 
 // In version order; each step adds what its version introduced.
@@ -49,6 +51,22 @@ const Step kSteps[] = {
      QString::fromLatin1(IcCardSchema::Table),
      IcCardSchema::isqlLines(),
      QStringLiteral("ver.1.6.0 T_IC_CARD 更新エラー")},
+    // A period of every employee read through the date, not the whole card table. Skipped
+    // where any index led by CARD_DATE exists, whatever another installation named it. The
+    // new index is measured as it is made; the older ones of the table keep the selectivity
+    // of the day they were made, often on an empty table, and the optimizer would then take
+    // the date index for one employee's month too. So they are measured again.
+    {{},
+     {},
+     {QString::fromLatin1(Schema::ClockLogDateIndexStatement) + QLatin1Char(';'), QStringLiteral("COMMIT;"),
+      QStringLiteral("SET TERM ^ ;"),
+      QStringLiteral(
+          "EXECUTE BLOCK AS DECLARE NAME VARCHAR(63); BEGIN "
+          "FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
+          "INTO :NAME DO EXECUTE STATEMENT 'SET STATISTICS INDEX \"' || NAME || '\"'; END^"),
+      QStringLiteral("SET TERM ; ^")},
+     QStringLiteral("ver.1.7.0 T_CLOCKLOG 更新エラー"),
+     QStringLiteral("T_CLOCKLOG")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");
@@ -85,7 +103,7 @@ bool SchemaUpgrade::DB_UPDATE()
 {
     Interaction &ui = m_services.interaction();
     for (const Step &step : kSteps) {
-        const std::optional<bool> present = isPresent(step.test, step.table);
+        const std::optional<bool> present = isPresent(step.test, step.table, step.dateIndex);
         if (!present)
             return false;
         if (*present)
@@ -96,7 +114,7 @@ bool SchemaUpgrade::DB_UPDATE()
         }
         // isql ends normally even when the server refused the statement, so only the
         // database can say whether the column is there now.
-        const std::optional<bool> added = isPresent(step.test, step.table);
+        const std::optional<bool> added = isPresent(step.test, step.table, step.dateIndex);
         if (!added)
             return false;
         if (!*added) {
@@ -110,9 +128,12 @@ bool SchemaUpgrade::DB_UPDATE()
     return true;
 }
 
-std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table)
+std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table,
+                                             const QString &dateIndexTable)
 {
     try {
+        if (!dateIndexTable.isEmpty())
+            return DATE_INDEX_EXISTS_CHK(dateIndexTable);
         return table.isEmpty() ? COLUMN_EXISTS_CHK(statement) : TABLE_EXISTS_CHK(table);
     } catch (const FbError &error) {
         // The database could not be asked: it is not known to be old, so nothing may run.
@@ -144,6 +165,20 @@ bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
     // database whose table is lost, which no script may paper over.
     SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
     query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"));
+    query.setParam(QStringLiteral("NAME"), table);
+    return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
+}
+
+bool SchemaUpgrade::DATE_INDEX_EXISTS_CHK(const QString &table)
+{
+    // From the catalogue as well: an index cannot be seen through a SELECT, and an inactive
+    // one helps no plan.
+    SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES I "
+                                "JOIN RDB$INDEX_SEGMENTS G ON G.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                                "WHERE I.RDB$RELATION_NAME = :NAME AND G.RDB$FIELD_NAME = 'CARD_DATE' "
+                                "AND G.RDB$FIELD_POSITION = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
+                                "AND I.RDB$EXPRESSION_BLR IS NULL"));
     query.setParam(QStringLiteral("NAME"), table);
     return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }

@@ -50,6 +50,18 @@ int triggerCount(const QString &location, const QString &trigger)
         trigger);
 }
 
+// Indices of the card table whose first column is the date.
+int dateIndexCount(const QString &location)
+{
+    return objectCount(location,
+                       QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES I "
+                                      "JOIN RDB$INDEX_SEGMENTS G ON G.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                                      "WHERE I.RDB$RELATION_NAME = :NAME AND G.RDB$FIELD_POSITION = 0 "
+                                      "AND G.RDB$FIELD_NAME = 'CARD_DATE' "
+                                      "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0"),
+                       QStringLiteral("T_CLOCKLOG"));
+}
+
 // A database as the version before the correction history made it: today's definitions
 // without the history's.
 void createPreviousVersionDatabase(const QString &path)
@@ -122,6 +134,8 @@ private slots:
     void aRefusedStatementEndsTheScript();
     void previousVersionGetsTheHistory();
     void aFailedHistoryScriptLeavesNothing();
+    void dateIndexStepFollowsTheCatalogue_data();
+    void dateIndexStepFollowsTheCatalogue();
 };
 
 void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
@@ -154,10 +168,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(4, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(5, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(services.runner.calls.size(), 5);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -176,6 +190,11 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
                               IcCardSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
                               "\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(3).script, fourth);
+    const QByteArray fifth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                             "CREATE INDEX IX_CLOCKLOG_DATE ON T_CLOCKLOG (CARD_DATE, SYAIN_ID);\r\n"
+                             "COMMIT;\r\nSET TERM ^ ;\r\n";
+    QVERIFY(services.runner.calls.at(4).script.startsWith(fifth));
+    QVERIFY(services.runner.calls.at(4).script.endsWith("SET TERM ; ^\r\nCOMMIT;\r\nEXIT;\r\n"));
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -202,7 +221,8 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(services.runner.calls.size(), 5);
+    QCOMPARE(dateIndexCount(old), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
@@ -226,7 +246,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(services.runner.calls.size(), 5);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
@@ -519,6 +539,81 @@ void TestSchemaUpgrade::aFailedHistoryScriptLeavesNothing()
              0);
     // The cards are untouched and can still be written.
     QCOMPARE(BackupTestHelpers::snapshot(old).value(QStringLiteral("T_CLOCKLOG")).size(), 1);
+}
+
+void TestSchemaUpgrade::dateIndexStepFollowsTheCatalogue_data()
+{
+    QTest::addColumn<QStringList>("ddl");
+    QTest::addColumn<int>("scripts");
+    QTest::addColumn<bool>("ownIndex");
+    // Today's database with the date index dropped, then as another installation left it.
+    QTest::newRow("no index") << QStringList() << 1 << true;
+    QTest::newRow("another name, date first")
+        << QStringList{QStringLiteral("CREATE INDEX THEIR_DATE ON T_CLOCKLOG (CARD_DATE)")} << 0 << false;
+    QTest::newRow("date second only")
+        << QStringList{QStringLiteral(
+               "CREATE INDEX THEIR_SYAIN ON T_CLOCKLOG (SYAIN_ID, CARD_DATE, IN_TIME)")}
+        << 1 << true;
+    QTest::newRow("date first but inactive")
+        << QStringList{QStringLiteral("CREATE INDEX THEIR_DATE ON T_CLOCKLOG (CARD_DATE)"),
+                       QStringLiteral("ALTER INDEX THEIR_DATE INACTIVE")}
+        << 1 << true;
+}
+
+void TestSchemaUpgrade::dateIndexStepFollowsTheCatalogue()
+{
+    QFETCH(QStringList, ddl);
+    QFETCH(int, scripts);
+    QFETCH(bool, ownIndex);
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/NOINDEX.FDB");
+    Schema::createAttendanceDatabase(old, TestDatabase::account());
+    {
+        FbConnection c(QStringLiteral("OTHER"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        c.execute(QStringLiteral("DROP INDEX IX_CLOCKLOG_DATE"));
+        for (const QString &statement : std::as_const(ddl))
+            c.execute(statement);
+        // Cards added after the indices were made: their selectivity is still that of an
+        // empty table.
+        c.execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 40) DO BEGIN "
+                                 "INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES "
+                                 "(:I + 1, MOD(:I, 4) + 1, DATEADD(:I / 4 DAY TO TIMESTAMP '2026-12-01')); "
+                                 "I = I + 1; END END"));
+        c.disconnect();
+    }
+    const auto selectivity = [&old] {
+        FbConnection c(QStringLiteral("STATISTICS"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        const double value = c.query(QStringLiteral("SELECT RDB$STATISTICS AS S FROM RDB$INDICES "
+                                                    "WHERE RDB$INDEX_NAME = 'IX_CLOCKLOG_SYAIN_DATE'"))
+                                 .firstValue(QStringLiteral("S"))
+                                 .toDouble();
+        c.disconnect();
+        return value;
+    };
+    QCOMPARE(selectivity(), 0.0);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), scripts);
+    QCOMPARE(objectCount(old,
+                         QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME"),
+                         QStringLiteral("IX_CLOCKLOG_DATE")),
+             ownIndex ? 1 : 0);
+    QCOMPARE(dateIndexCount(old), 1);
+    // The step measured the older index again: one employee's month keeps its own index.
+    if (scripts > 0)
+        QVERIFY(selectivity() > 0.0);
+    // Once present, the next start runs nothing.
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), scripts);
 }
 
 QTEST_MAIN(TestSchemaUpgrade)
