@@ -108,6 +108,25 @@ bool SchemaUpgrade::DB_UPDATE()
             return false;
         if (*present)
             continue;
+        if (!step.dateIndex.isEmpty()) {
+            // An index only makes reads faster, and the program is correct without it: its
+            // step never stops the start nor asks anything. Building it holds the card table
+            // for seconds on a large database, so it waits for a start that finds no other
+            // attachment: punches on other PCs never time out on it, and two PCs starting
+            // together do not build it twice. When it could not run (no isql, a name taken)
+            // the next start tries again.
+            const std::optional<bool> alone = isAlone();
+            if (!alone)
+                return false;
+            if (!*alone)
+                continue;
+            m_quiet = true;
+            ISQL_EXECUTE(step.script);
+            m_quiet = false;
+            if (!isPresent(step.test, step.table, step.dateIndex).has_value())
+                return false;
+            continue;
+        }
         if (!ISQL_EXECUTE(step.script)) {
             ui.error(m_services.mainWidget(), step.error);
             return false;
@@ -169,6 +188,27 @@ bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
     return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }
 
+std::optional<bool> SchemaUpgrade::isAlone()
+{
+    try {
+        // A user other than the owner sees only its own attachments here, and so builds the
+        // index as it would have without asking.
+        SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+        query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS "
+                                    "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
+        return query.open().firstValue(QStringLiteral("N")).toInt() == 0;
+    } catch (const FbError &error) {
+        m_services.interaction().error(m_services.mainWidget(), error.message());
+        return std::nullopt;
+    }
+}
+
+void SchemaUpgrade::tell(const QString &text)
+{
+    if (!m_quiet)
+        m_services.interaction().error(m_services.mainWidget(), text);
+}
+
 bool SchemaUpgrade::DATE_INDEX_EXISTS_CHK(const QString &table)
 {
     // From the catalogue as well: an index cannot be seen through a SELECT, and an inactive
@@ -189,7 +229,7 @@ std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
     const QString location = db.database();
     const QString user = db.account().user;
     if (!fitsConnectLine(location) || !fitsConnectLine(user)) {
-        m_services.interaction().error(m_services.mainWidget(), kConnectLineImpossible + location);
+        tell(kConnectLineImpossible + location);
         return std::nullopt;
     }
     QStringList script;
@@ -202,7 +242,7 @@ std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
     try {
         return Cp932::encode(script.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     } catch (const EncodingError &error) {
-        m_services.interaction().error(m_services.mainWidget(), error.message());
+        tell(error.message());
         return std::nullopt;
     }
 }
@@ -210,13 +250,10 @@ std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
 bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
 {
     m_lastToolOutput.clear();
-    Interaction &ui = m_services.interaction();
-    QWidget *parent = m_services.mainWidget();
-
     const QString tool =
         FirebirdTools(m_services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath)).isql();
     if (tool.isEmpty()) {
-        ui.error(parent, kNoTool);
+        tell(kNoTool);
         return false;
     }
 
@@ -225,15 +262,13 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         return false;
     const QString path = scriptPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        ui.error(parent,
-                 QStringLiteral("フォルダ「%1」を作成できません。").arg(QFileInfo(path).absolutePath()));
+        tell(QStringLiteral("フォルダ「%1」を作成できません。").arg(QFileInfo(path).absolutePath()));
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() ||
         !file.flush()) {
-        ui.error(parent,
-                 QStringLiteral("ファイル「%1」を書き込めません。\r\n%2").arg(path, file.errorString()));
+        tell(QStringLiteral("ファイル「%1」を書き込めません。\r\n%2").arg(path, file.errorString()));
         file.close();
         QFile::remove(path);
         return false;
@@ -253,8 +288,8 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
 
     if (!result.started) {
         const int number = FirebirdTools::startErrorNumber(tool, result.errorString);
-        ui.error(parent, number > 0 ? kStartFailed + QString::number(number)
-                                    : kStartFailed + QStringLiteral("\r\n\r\n") + result.errorString);
+        tell(number > 0 ? kStartFailed + QString::number(number)
+                        : kStartFailed + QStringLiteral("\r\n\r\n") + result.errorString);
         return false;
     }
     if (!FirebirdTools::succeeded(result))

@@ -51,6 +51,13 @@ private:
     // The script's bytes, or nothing after telling the user why they cannot be made.
     std::optional<QByteArray> scriptBytes(const QStringList &lines);
 
+    // True when no other attachment to the database is seen; nothing, after showing the
+    // database's error, when it could not ask.
+    std::optional<bool> isAlone();
+    // Shows an error unless the step running now is one that may fail unseen.
+    void tell(const QString &text);
+
     MainServices &m_services;
     QString m_lastToolOutput;
+    bool m_quiet = false;
 };

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 const QString kStep1Error = QStringLiteral("ver.1.0.1 T_KAISYA 更新エラー");
@@ -136,6 +138,9 @@ private slots:
     void aFailedHistoryScriptLeavesNothing();
     void dateIndexStepFollowsTheCatalogue_data();
     void dateIndexStepFollowsTheCatalogue();
+    void aDateIndexThatCannotBeMadeStopsNothing_data();
+    void aDateIndexThatCannotBeMadeStopsNothing();
+    void dateIndexWaitsForAStartWithoutOtherAttachments();
 };
 
 void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
@@ -614,6 +619,74 @@ void TestSchemaUpgrade::dateIndexStepFollowsTheCatalogue()
     // Once present, the next start runs nothing.
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.runner.calls.size(), scripts);
+}
+
+void TestSchemaUpgrade::aDateIndexThatCannotBeMadeStopsNothing_data()
+{
+    QTest::addColumn<bool>("noTool");
+    QTest::addColumn<int>("scripts");
+    // Index names are the database's, not the table's: another table's index holds the name.
+    QTest::newRow("name taken") << false << 1;
+    QTest::newRow("no isql") << true << 0;
+}
+
+void TestSchemaUpgrade::aDateIndexThatCannotBeMadeStopsNothing()
+{
+    QFETCH(bool, noTool);
+    QFETCH(int, scripts);
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/TAKEN.FDB");
+    Schema::createAttendanceDatabase(old, TestDatabase::account());
+    {
+        FbConnection c(QStringLiteral("OTHER"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        c.execute(QStringLiteral("DROP INDEX IX_CLOCKLOG_DATE"));
+        if (!noTool)
+            c.execute(QStringLiteral("CREATE INDEX IX_CLOCKLOG_DATE ON T_SYAIN (SYAIN_CD)"));
+        c.disconnect();
+    }
+    switchDatabase(services, old);
+    QTemporaryDir empty;
+    std::optional<PathOverride> path;
+    if (noTool)
+        path.emplace(empty.path());
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), scripts);
+    QCOMPARE(dateIndexCount(old), 0);
+    // The cards are read and written as before, and the next start tries again.
+    QVERIFY(services.data().DM_db_lookup.Master_Open());
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 2 * scripts);
+}
+
+void TestSchemaUpgrade::dateIndexWaitsForAStartWithoutOtherAttachments()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/BUSY.FDB");
+    Schema::createAttendanceDatabase(old, TestDatabase::account());
+    FbConnection otherPc(QStringLiteral("OTHER_PC"));
+    otherPc.setDatabase(old);
+    otherPc.setAccount(TestDatabase::account());
+    otherPc.connect();
+    otherPc.execute(QStringLiteral("DROP INDEX IX_CLOCKLOG_DATE"));
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QVERIFY(services.runner.calls.isEmpty());
+    QCOMPARE(dateIndexCount(old), 0);
+
+    // The other PC has gone home: the next start builds it.
+    otherPc.disconnect();
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(dateIndexCount(old), 1);
 }
 
 QTEST_MAIN(TestSchemaUpgrade)
