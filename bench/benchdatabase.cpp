@@ -67,7 +67,7 @@ const char kYearsOfCards[] =
     "        INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, "
     "                                KYUKEI_TIME, JITSUDO_TIME, BIKOU) "
     "        VALUES (NEXT VALUE FOR SEQ_CARD_ID, :E, :DAY_START, :ARRIVE, :LEAVE, :WORKED, 1, "
-    "                :WORKED - 1, IIF(MOD(D, 10) = 0, :REMARK, NULL)); "
+    "                :WORKED - 1, IIF(MOD(:D, 10) = 0, :REMARK, NULL)); "
     "      END ELSE "
     "        INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
     "        VALUES (NEXT VALUE FOR SEQ_CARD_ID, :E, :DAY_START); "
@@ -201,6 +201,29 @@ void BenchDatabase::addYearsOfCards(int employees, const QDate &first, const QDa
         }
     }
     BareAttachment restore(m_fillLocation.toStdString(), "SYSDBA", "masterkey", 1);
+}
+
+void BenchDatabase::measureCardIndices() const
+{
+    const std::unique_ptr<BareAttachment> db = bareForFilling();
+    Firebird::ITransaction *transaction = db->begin();
+    db->prepare(transaction,
+                "EXECUTE BLOCK AS DECLARE NAME VARCHAR(63); BEGIN "
+                "FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
+                "INTO :NAME DO EXECUTE STATEMENT 'SET STATISTICS INDEX \"' || NAME || '\"'; END")
+        ->execute(transaction);
+    db->commit(transaction);
+}
+
+void BenchDatabase::setAdminPassword() const
+{
+    FbConnection db(QStringLiteral("BENCH"));
+    db.setDatabase(m_fillLocation);
+    db.setAccount(account());
+    db.connect();
+    db.execute(QStringLiteral("UPDATE T_KAISYA SET KANRI_PASSWORD = :P"),
+               {{QStringLiteral("P"), adminPassword()}});
+    db.disconnect();
 }
 
 qint64 BenchDatabase::historyCount() const

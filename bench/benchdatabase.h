@@ -51,6 +51,12 @@ public:
                          const std::function<void(int)> &progress = {}) const;
     qint64 cardCount() const;
     qint64 historyCount() const;
+    // The company's administrator password, which clocklogctl's exports ask for.
+    static QString adminPassword() { return QStringLiteral("bench"); }
+    void setAdminPassword() const;
+    // Measures every index of the card table again, as a restore or the date index's upgrade
+    // step does; an index made on an empty table keeps the selectivity of an empty table.
+    void measureCardIndices() const;
 
     // Data modules with the attendance connection open and the caches read, as after start-up.
     std::unique_ptr<DataModules> open() const;

@@ -106,6 +106,9 @@ void require(bool condition, const QString &what)
 void timeProcess(Samples &samples, const QString &program, const QStringList &arguments)
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CLOCKLOG_ADMIN_PASSWORD"), BenchDatabase::adminPassword());
+    process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
     samples.time([&] {
         process.start(program, arguments);
@@ -122,7 +125,13 @@ void timeProcess(Samples &samples, const QString &program, const QStringList &ar
 
 BenchRun::BenchRun(const Options &options, QTextStream &log)
     : m_options(options), m_log(log), m_dir(QDir::tempPath() + QStringLiteral("/clocklog-bench-XXXXXX"))
-{}
+{
+    // To look at a run's databases afterwards (their plans, their statistics).
+    if (qEnvironmentVariableIsSet("CLOCKLOG_BENCH_KEEP")) {
+        m_dir.setAutoRemove(false);
+        m_log << "keeping " << m_dir.path() << '\n';
+    }
+}
 
 QString BenchRun::heading() const
 {
@@ -479,6 +488,7 @@ void BenchRun::realDataFigures()
     BenchDatabase monthData(folder(QStringLiteral("real-month")));
     monthData.addEmployees(employees);
     monthData.addYearsOfCards(employees, lastMonth, periodLast, today);
+    monthData.setAdminPassword();
     BenchDatabase yearsData(folder(QStringLiteral("real-years")));
     yearsData.addEmployees(employees);
     QElapsedTimer fill;
@@ -489,13 +499,20 @@ void BenchRun::realDataFigures()
                                   m_log.flush();
                               });
     m_log << '\n';
+    yearsData.setAdminPassword();
+    if (m_options.measuredIndices) {
+        monthData.measureCardIndices();
+        yearsData.measureCardIndices();
+    }
     const qint64 cards = yearsData.cardCount();
-    note(QStringLiteral("%1 years: %2 cards, %3 history rows in %4 s; one month: %5 cards")
+    note(QStringLiteral("%1 years: %2 cards, %3 history rows in %4 s; one month: %5 cards; indices %6")
              .arg(m_options.years)
              .arg(cards)
              .arg(yearsData.historyCount())
              .arg(double(fill.elapsed()) / 1000.0, 0, 'f', 1)
-             .arg(monthData.cardCount()));
+             .arg(monthData.cardCount())
+             .arg(m_options.measuredIndices ? QStringLiteral("measured after the fill")
+                                            : QStringLiteral("as made on the empty table")));
     const QString table = QStringLiteral("%1 employees, %2 cards").arg(employees).arg(cards);
 
     const QString self = QCoreApplication::applicationFilePath();

@@ -51,6 +51,11 @@ int main(int argc, char **argv)
     const QCommandLineOption years(QStringLiteral("years"),
                                    QStringLiteral("Years of cards in the realistic data set (10)."),
                                    QStringLiteral("n"));
+    const QCommandLineOption measured(
+        QStringLiteral("measured-indices"),
+        QStringLiteral("Measure the realistic data set's indices after the fill "
+                       "(as a restore does) instead of keeping the selectivity "
+                       "they were made with."));
     // The floors of the whole-process figures: the bench starts itself with these.
     QCommandLineOption floorKind(QString::fromLatin1(FloorProcess::KindOption), QString(),
                                  QStringLiteral("kind"));
@@ -62,7 +67,7 @@ int main(int argc, char **argv)
                                    QStringLiteral("path"));
     for (QCommandLineOption *hidden : {&floorKind, &floorDatabase, &floorArgument, &floorOutput})
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({quick, repetitions, cards, noMemory, program, only, ctl, years, floorKind,
+    parser.addOptions({quick, repetitions, cards, noMemory, program, only, ctl, years, measured, floorKind,
                        floorDatabase, floorArgument, floorOutput});
     parser.process(application);
 
@@ -90,6 +95,7 @@ int main(int argc, char **argv)
         options.years = qMax(1, parser.value(years).toInt());
     options.program = parser.value(program);
     options.ctl = parser.value(ctl);
+    options.measuredIndices = parser.isSet(measured);
     options.xlsFile = QStringLiteral(CLOCKLOG_BENCH_TEMPLATE);
     if (parser.isSet(only))
         options.only = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
