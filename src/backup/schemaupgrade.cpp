@@ -58,13 +58,9 @@ const Step kSteps[] = {
     // the date index for one employee's month too. So they are measured again.
     {{},
      {},
-     {QString::fromLatin1(Schema::ClockLogDateIndexStatement) + QLatin1Char(';'), QStringLiteral("COMMIT;"),
-      QStringLiteral("SET TERM ^ ;"),
-      QStringLiteral(
-          "EXECUTE BLOCK AS DECLARE NAME VARCHAR(63); BEGIN "
-          "FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
-          "INTO :NAME DO EXECUTE STATEMENT 'SET STATISTICS INDEX \"' || NAME || '\"'; END^"),
-      QStringLiteral("SET TERM ; ^")},
+     QStringList{QString::fromLatin1(Schema::ClockLogDateIndexStatement) + QLatin1Char(';'),
+                 QStringLiteral("COMMIT;")} +
+         SchemaUpgrade::measureLines(),
      QStringLiteral("ver.1.7.0 T_CLOCKLOG 更新エラー"),
      QStringLiteral("T_CLOCKLOG")},
 };
@@ -144,7 +140,7 @@ bool SchemaUpgrade::DB_UPDATE()
             return false;
         }
     }
-    return true;
+    return measureCardIndices();
 }
 
 std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table,
@@ -186,6 +182,50 @@ bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
     query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"));
     query.setParam(QStringLiteral("NAME"), table);
     return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
+}
+
+bool SchemaUpgrade::measureCardIndices()
+{
+    // An index made on an empty table keeps the selectivity of an empty table until it is
+    // measured again (a restore does), and with nothing known the optimizer takes the date
+    // index for one employee's month as well: every sheet and punch would read the month of
+    // every employee. Measured once the table holds enough cards to tell employees and
+    // dates apart; what grows afterwards keeps that order, so once is enough.
+    try {
+        SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+        query.setSql(
+            QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
+                           "AND COALESCE(RDB$STATISTICS, 0) = 0 AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
+        if (query.open().firstValue(QStringLiteral("N")).toInt() == 0)
+            return true;
+        query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT FIRST %1 1 AS C FROM T_CLOCKLOG)")
+                         .arg(MeasuredCardsAtLeast));
+        if (query.open().firstValue(QStringLiteral("N")).toInt() < MeasuredCardsAtLeast)
+            return true;
+    } catch (const FbError &error) {
+        m_services.interaction().error(m_services.mainWidget(), error.message());
+        return false;
+    }
+    const std::optional<bool> alone = isAlone();
+    if (!alone)
+        return false;
+    if (*alone) {
+        // Only faster reads are at stake: nothing is shown, and a later start tries again.
+        m_quiet = true;
+        ISQL_EXECUTE(measureLines());
+        m_quiet = false;
+    }
+    return true;
+}
+
+QStringList SchemaUpgrade::measureLines()
+{
+    return {QStringLiteral("SET TERM ^ ;"),
+            QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE NAME VARCHAR(63); BEGIN "
+                "FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
+                "INTO :NAME DO EXECUTE STATEMENT 'SET STATISTICS INDEX \"' || NAME || '\"'; END^"),
+            QStringLiteral("SET TERM ; ^")};
 }
 
 std::optional<bool> SchemaUpgrade::isAlone()

@@ -37,6 +37,11 @@ public:
     // was started and has ended. What the tool said is kept for lastToolOutput().
     bool ISQL_EXECUTE(const QStringList &lines);
 
+    // Cards enough to tell employees and dates apart when the indices are measured.
+    static constexpr int MeasuredCardsAtLeast = 1000;
+    // The isql lines that measure every index of the card table again.
+    static QStringList measureLines();
+
     // "<documents>/クロックログ/UPDATE.SQL"
     QString scriptPath() const;
     // isql's output of the last script (its errors when it had any).
@@ -54,6 +59,10 @@ private:
     // True when no other attachment to the database is seen; nothing, after showing the
     // database's error, when it could not ask.
     std::optional<bool> isAlone();
+    // Measures the card table's indices again when one still has an empty table's
+    // selectivity and the table has at least MeasuredCardsAtLeast cards; false only when the
+    // database could not be asked.
+    bool measureCardIndices();
     // Shows an error unless the step running now is one that may fail unseen.
     void tell(const QString &text);
 

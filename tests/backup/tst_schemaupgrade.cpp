@@ -141,6 +141,8 @@ private slots:
     void aDateIndexThatCannotBeMadeStopsNothing_data();
     void aDateIndexThatCannotBeMadeStopsNothing();
     void dateIndexWaitsForAStartWithoutOtherAttachments();
+    void indicesMadeOnAnEmptyTableAreMeasuredOnce_data();
+    void indicesMadeOnAnEmptyTableAreMeasuredOnce();
 };
 
 void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
@@ -687,6 +689,59 @@ void TestSchemaUpgrade::dateIndexWaitsForAStartWithoutOtherAttachments()
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.runner.calls.size(), 1);
     QCOMPARE(dateIndexCount(old), 1);
+}
+
+void TestSchemaUpgrade::indicesMadeOnAnEmptyTableAreMeasuredOnce_data()
+{
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<int>("scripts");
+    QTest::newRow("a few cards: nothing to tell apart yet") << SchemaUpgrade::MeasuredCardsAtLeast - 1 << 0;
+    QTest::newRow("enough cards") << SchemaUpgrade::MeasuredCardsAtLeast << 1;
+}
+
+void TestSchemaUpgrade::indicesMadeOnAnEmptyTableAreMeasuredOnce()
+{
+    QFETCH(int, cards);
+    QFETCH(int, scripts);
+    RunnerServices services;
+    const QString location = services.base.database.folder() + QStringLiteral("/NEW.FDB");
+    Schema::createAttendanceDatabase(location, TestDatabase::account());
+    FbConnection c(QStringLiteral("FILL"));
+    c.setDatabase(location);
+    c.setAccount(TestDatabase::account());
+    c.connect();
+    c.execute(
+        QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 0; BEGIN "
+                       "WHILE (I < N) DO BEGIN INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES "
+                       "(:I + 1, MOD(:I, 20) + 1, DATEADD(:I / 20 DAY TO TIMESTAMP '2026-01-01')); "
+                       "I = I + 1; END END"),
+        {{QStringLiteral("N"), cards}});
+    const auto unmeasured = [&c] {
+        return c
+            .query(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$RELATION_NAME = "
+                                  "'T_CLOCKLOG' AND COALESCE(RDB$STATISTICS, 0) = 0"))
+            .firstValue(QStringLiteral("N"))
+            .toInt();
+    };
+    QVERIFY(unmeasured() >= 2);
+    c.disconnect();
+    switchDatabase(services, location);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), scripts);
+    c.connect();
+    QCOMPARE(unmeasured() == 0, scripts > 0);
+    if (scripts > 0) {
+        // The per-employee index has a selectivity again, so the optimizer can tell it apart.
+        const FbResult row = c.query(QStringLiteral("SELECT RDB$STATISTICS AS S FROM RDB$INDICES "
+                                                     "WHERE RDB$INDEX_NAME = 'IX_CLOCKLOG_SYAIN_DATE'"));
+        QVERIFY(row.firstValue(QStringLiteral("S")).toDouble() > 0.0);
+    }
+    c.disconnect();
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), scripts);
 }
 
 QTEST_MAIN(TestSchemaUpgrade)
