@@ -420,6 +420,9 @@ void BenchRun::largeDataFigures()
         m_log.flush();
     });
     m_log << '\n';
+    // As the program's next start measures them (SchemaUpgrade); the bench opens the data
+    // modules itself, without the start-up.
+    large.measureCardIndices();
     const qint64 cards = large.cardCount();
     require(cards == m_options.largeCards, QStringLiteral("the large table holds %1 cards").arg(cards));
     note(QStringLiteral("%1 cards written in %2 s")
