@@ -234,10 +234,13 @@ void TF_main::FormCreate()
 {
     m_copies = m_store.readCopies();
     const bool firstTime = SettingsCopies::isSet(m_store.readString(K::Kankyo, K::FirstTime, K::True));
-    // Asked before the defaults are written back: only a new installation, one whose settings
-    // name no location yet, gets new database files.
-    const bool dbNamed = !firstTime && !m_store.readString(K::Path, K::DBPath).isEmpty();
-    const bool zipNamed = !firstTime && !m_store.readString(K::Path, K::ZIPPath).isEmpty();
+    // Asked before anything is written: only a true first start (no settings file ever written,
+    // no data folder) gets new database files. A settings file that is empty, damaged or lacks
+    // the location is a loss to show, not a new installation: a PC set up for the server would
+    // otherwise punch into a new local database that nobody else sees.
+    const bool firstStart = m_store.isFirstStart();
+    const bool dbNamed = !m_store.readString(K::Path, K::DBPath).isEmpty();
+    const bool zipNamed = !m_store.readString(K::Path, K::ZIPPath).isEmpty();
     const QString dbPath = m_store.dbPath();
     const QString zipPath = m_store.zipPath();
     m_colourChooser.customColours = m_store.customColours();
@@ -248,14 +251,20 @@ void TF_main::FormCreate()
 
     placeWindow(firstTime);
     m_store.writeString(K::Kankyo, K::FirstTime, K::False);
-    m_store.sync();
+    syncStore();
 
+    if (dbPath.isEmpty()) {
+        m_interaction.error(this, m_store.missingLocationText());
+        m_startupFailed = true;
+        return;
+    }
     m_dbLocation = composeDatabaseLocation(m_copies, dbPath);
     m_zipLocation = composeDatabaseLocation(m_copies, zipPath);
     // What a restore that was killed left beside the database, before anything opens it.
     WindowLinks::removeAbandonedRestores(m_dbLocation);
 
-    if (!connectDatabases(dbNamed ? QString() : m_dbLocation, zipNamed ? QString() : m_zipLocation)) {
+    if (!connectDatabases(dbNamed || !firstStart ? QString() : m_dbLocation,
+                          zipNamed || !firstStart ? QString() : m_zipLocation)) {
         m_startupFailed = true;
         return;
     }
@@ -468,7 +477,16 @@ void TF_main::saveWindowPlace()
         m_store.writeInt(K::Fmain, K::Width, width());
         m_store.writeInt(K::Fmain, K::Height, height());
     }
-    m_store.sync();
+    syncStore();
+}
+
+void TF_main::syncStore()
+{
+    // Told once a run: the window place at exit fails the same way the start did.
+    if (m_store.sync() || m_storeFailureShown)
+        return;
+    m_storeFailureShown = true;
+    m_interaction.error(this, m_store.writeFailureText());
 }
 
 void TF_main::repaintMain()

@@ -21,13 +21,24 @@ ConsoleServices::ConsoleServices(QTextStream &err, const QString &settingsFile)
     m_passwordSource = [&err] { return AdminPassword::read(err); };
 }
 
-ConsoleServices::~ConsoleServices() = default;
+ConsoleServices::~ConsoleServices()
+{
+    // What the command changed in the settings (the backup ring's slot, a default location)
+    // and could not write: the previous file is still there, but the user must know.
+    if (!m_store->sync())
+        m_interaction.error(nullptr, m_store->writeFailureText());
+}
 
 QString ConsoleServices::attendanceLocation(const QString &override) const
 {
     if (!override.isEmpty())
         return override;
-    return composeDatabaseLocation(m_copies, m_store->dbPath());
+    const QString path = m_store->dbPath();
+    // A settings file that lost the location names no database; the default one would be a
+    // database nobody else sees.
+    if (path.isEmpty())
+        throw ClockLogError(m_store->missingLocationText());
+    return composeDatabaseLocation(m_copies, path);
 }
 
 void ConsoleServices::open(const QString &location)
