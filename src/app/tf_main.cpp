@@ -325,21 +325,17 @@ void TF_main::placeWindow(bool firstTime)
 bool TF_main::connectDatabases(const QString &newAttendance, const QString &newPostal)
 {
     FbConnection &db = m_data.DM_db_m.SQLC_DB;
-    FbConnection &zip = m_data.DM_db_m.SQLC_ZIP;
-    // The location being reached when the error came, for the message.
-    QString reaching = m_dbLocation;
     try {
         // A fresh installation has no files yet; they are made at the default place only.
         Schema::createNewInstallationDatabases(newAttendance, newPostal, db.account());
         db.setDatabase(m_dbLocation);
         db.connect();
-        reaching = m_zipLocation;
-        zip.setDatabase(m_zipLocation);
-        zip.connect();
+        // Only the address lookup needs the dictionary; without it the lookup says so.
+        m_data.DM_db_m.connectPostalDictionary(m_zipLocation);
         return true;
     } catch (const std::exception &error) {
         db.disconnect();
-        m_interaction.error(this, connectionErrorText(reaching, ErrorReport::textOf(error)));
+        m_interaction.error(this, connectionErrorText(m_dbLocation, ErrorReport::textOf(error)));
         return false;
     }
 }

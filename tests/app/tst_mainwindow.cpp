@@ -3,6 +3,7 @@
 #include "backupfailurelog.h"
 
 #include "buildconfig.h"
+#include "clocklogerror.h"
 #include "colours.h"
 #include "datagrid.h"
 #include "datetimes.h"
@@ -11,6 +12,7 @@
 #include "settingsdefaults.h"
 #include "smallfilesystem.h"
 #include "testenvironment.h"
+#include "tf_clocklog.h"
 #include "tf_close.h"
 #include "tf_password.h"
 #include "tf_sysinfo.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -503,12 +506,69 @@ private slots:
         QCOMPARE(SettingsStore(file).readString(K::Path, K::DBPath), m_db->attendancePath());
     }
 
+    void everythingButTheAddressLookupWorksWithoutThePostalDictionary_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("damaged ZIP.FDB") << true;
+        QTest::newRow("missing ZIP.FDB") << false;
+    }
+
+    void everythingButTheAddressLookupWorksWithoutThePostalDictionary()
+    {
+        QFETCH(bool, damaged);
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("001"), QStringLiteral("山田太郎"), QStringLiteral("ヤマダタロウ"));
+        QTemporaryDir dir;
+        const QString zip = dir.filePath(QStringLiteral("ZIP.FDB"));
+        if (damaged) {
+            QFile garbage(zip);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            QByteArray bytes(64 * 1024, '\0');
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919 + 13) % 251);
+            garbage.write(bytes);
+        }
+        AppFixture app;
+        app.useDatabase(db);
+        app.store->writeString(K::Path, K::ZIPPath, zip);
+        TF_main &w = app.start();
+        QVERIFY2(!w.startupFailed(), qPrintable(app.script.messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY(app.modules->DM_db_m.SQLC_DB.isConnected());
+        QVERIFY(!app.modules->DM_db_m.SQLC_ZIP.isConnected());
+        QVERIFY(app.modules->DM_db_lookup.CDS_T_KAISYA.isOpen());
+        // A dictionary that is only for the address lookup does not stop the start.
+        QVERIFY(app.script.messages().isEmpty());
+        QCOMPARE(QFileInfo::exists(zip), damaged);
+
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        // The card sheet shows the employee's cards, and the punches are there.
+        auto *sheet = qobject_cast<TF_clocklog *>(w.clocklogWindow()->widget());
+        QVERIFY(sheet != nullptr);
+        QTRY_VERIFY(sheet->CB_SYAIN_NAME->count() == 1);
+        sheet->CB_SYAIN_NAME->setCurrentIndex(0);
+        emit sheet->CB_SYAIN_NAME->activated(0);
+        QTRY_VERIFY(app.modules->DM_db_m.CDS_CLOCKLOG.recordCount() >= 28);
+        QVERIFY(sheet->A_IN_TIME->isEnabled());
+        QVERIFY(sheet->A_OUT_TIME->isEnabled());
+        // The address lookup says why it has nothing to offer.
+        try {
+            app.modules->DM_db_m.ZIP_LOOKUP(QStringLiteral("1000001"));
+            QFAIL("the lookup answered without a dictionary");
+        } catch (const ClockLogError &error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("郵便番号辞書を利用できません。")),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(zip), qPrintable(error.message()));
+        }
+        QVERIFY(w.close());
+    }
+
     void missingDatabaseIsNeverReplaced_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("folder that does not exist") << QStringLiteral("folder");
         QTest::newRow("file missing in an existing folder") << QStringLiteral("file");
-        QTest::newRow("postal file missing") << QStringLiteral("postal");
         QTest::newRow("default location on a later start") << QStringLiteral("default");
     }
 
@@ -528,9 +588,6 @@ private slots:
         } else if (kind == QStringLiteral("file")) {
             missing = existing.filePath(QStringLiteral("DATA.FDB"));
             app.store->writeString(K::Path, K::DBPath, missing);
-        } else if (kind == QStringLiteral("postal")) {
-            missing = existing.filePath(QStringLiteral("ZIP.FDB"));
-            app.store->writeString(K::Path, K::ZIPPath, missing);
         } else {
             // Stored by the first start; the file went away since (a home folder restored
             // from an old copy, a mistaken clean-up): the loss must show, not be papered over.
