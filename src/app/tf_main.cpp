@@ -504,7 +504,11 @@ bool TF_main::PASSWORD_CHK()
 
 QDateTime TF_main::punchTime()
 {
-    return m_timeSource->punchTime(m_copies);
+    const QDateTime time = m_timeSource->punchTime(m_copies);
+    // Once a run, before the punch's own dialog: the time shown there is the server's.
+    if (QString warning; m_timeSource->takeNtpWarning(warning))
+        m_interaction.warning(this, warning);
+    return time;
 }
 
 QDateTime TF_main::GetSNTPTime(const QString &host)

@@ -18,6 +18,9 @@ struct SettingsCopies
     QString SV_PROTOCOL;
     QString NTPServer;
     QString NTPServerFlg;
+    // Minutes an NTP answer may be away from both the database server's and the PC's clock
+    // before it is not trusted.
+    int NTPTolerance = 0;
     QString OS_BIT;
 
     // Kankyo

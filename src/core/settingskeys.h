@@ -31,6 +31,7 @@ inline const QString SV_CONNECT = QStringLiteral("SV_CONNECT");
 inline const QString SV_PROTOCOL = QStringLiteral("SV_PROTOCOL");
 inline const QString NTPServer = QStringLiteral("NTPServer");
 inline const QString NTPServerFlg = QStringLiteral("NTPServerFlg");
+inline const QString NTPTolerance = QStringLiteral("NTPTolerance");
 inline const QString OS_BIT = QStringLiteral("OS_BIT");
 inline const QString GBAKPath = QStringLiteral("GBAKPath");
 

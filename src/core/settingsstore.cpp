@@ -299,6 +299,9 @@ SettingsCopies SettingsStore::readCopies() const
     c.SV_PROTOCOL = text(K::Path, K::SV_PROTOCOL, D::SV_PROTOCOL);
     c.NTPServer = text(K::Path, K::NTPServer, D::ntpServer());
     c.NTPServerFlg = text(K::Path, K::NTPServerFlg, K::False);
+    c.NTPTolerance = readInt(K::Path, K::NTPTolerance, D::NTPTolerance);
+    if (c.NTPTolerance <= 0)
+        c.NTPTolerance = D::NTPTolerance;
     const QString db = readString(K::Path, K::DBPath);
     c.OS_BIT = text(K::Path, K::OS_BIT, D::osBitFor(db.isEmpty() ? D::dbPath() : db));
 

@@ -82,7 +82,10 @@ bool ConsoleServices::PASSWORD_CHK()
 
 QDateTime ConsoleServices::punchTime()
 {
-    return m_time->punchTime(m_copies);
+    const QDateTime time = m_time->punchTime(m_copies);
+    if (QString warning; m_time->takeNtpWarning(warning))
+        m_interaction.warning(nullptr, warning);
+    return time;
 }
 
 QString ConsoleServices::GetProductVersion() const

@@ -139,7 +139,7 @@ TF_kankyo::TF_kankyo(MainServices &services, QStringList &customColours, QWidget
                                FormBehaviour::Options{true, true, /*triggerOnEveryControl=*/true});
     for (QWidget *field : std::initializer_list<QWidget *>{
              VNE_MAX_SU, E_BACKUP_PASS, CB_AUTOBACKUPDISPLAY, CB_CONNECT, CB_SV_NAME, VNE_IP1, VNE_IP2,
-             VNE_IP3, VNE_IP4, CB_OS, CB_SERVER, CB_PROTOCOL, CB_NTPSERVER})
+             VNE_IP3, VNE_IP4, CB_OS, CB_SERVER, CB_PROTOCOL, CB_NTPSERVER, VNE_NTP_TOLERANCE})
         m_form->addField(field, ImeMode::Close);
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
@@ -358,12 +358,19 @@ QWidget *TF_kankyo::createServerPage()
     for (QWidget *hidden : std::initializer_list<QWidget *>{L_SETSUZOKU, CB_SERVER, L_PROTOCOL, CB_PROTOCOL})
         hidden->setVisible(false);
 
-    GroupBox5 = makeGroup(page, QStringLiteral(" NTPサーバ "), 212, 84);
+    GroupBox5 = makeGroup(page, QStringLiteral(" NTPサーバ "), 212, 112);
     CB_NTP = makeCheck(GroupBox5, "CB_NTP", QStringLiteral("NTPサーバから時刻を取得する(&G)"), 22,
                        QStringLiteral("打刻時刻をインターネットのNTPサーバから取得します。"));
     CB_NTPSERVER = makeList(GroupBox5, "CB_NTPSERVER", D::ntpServers(), true, fieldLeft, 50, 180,
                             QStringLiteral("NTPサーバのコンピュータ名を入力します。"));
     addCaption(GroupBox5, QStringLiteral("NTPサーバ名(&N)"), CB_NTPSERVER, kCaptionLeft, 50, captionWidth);
+    // A wrong answer (a server years off) would put punches into another month or year.
+    VNE_NTP_TOLERANCE =
+        makeDigits(GroupBox5, "VNE_NTP_TOLERANCE", fieldLeft, 78, 48,
+                   QStringLiteral("NTPサーバの時刻がデータベースサーバとこのPCの時刻の両方から"
+                                  "この分数より離れているときは使いません。"));
+    addCaption(GroupBox5, QStringLiteral("許容差(&D)"), VNE_NTP_TOLERANCE, kCaptionLeft, 78, captionWidth);
+    addCaption(GroupBox5, QStringLiteral("分"), nullptr, fieldLeft + 52, 78, 24);
     return page;
 }
 
@@ -375,8 +382,8 @@ void TF_kankyo::setTabOrders()
                         CB_CONNECT,   CB_SV_NAME,    VNE_IP1,
                         VNE_IP2,      VNE_IP3,       VNE_IP4,
                         CB_OS,        CB_SERVER,     CB_PROTOCOL,
-                        CB_NTP,       CB_NTPSERVER,  Button1,
-                        Button2};
+                        CB_NTP,       CB_NTPSERVER,  VNE_NTP_TOLERANCE,
+                        Button1,      Button2};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -426,6 +433,7 @@ void TF_kankyo::fillFromCopies()
     CB_PROTOCOL->setCurrentIndex(c.SV_PROTOCOL == kTcp ? 0 : 1);
     CB_NTP->setChecked(SettingsCopies::isSet(c.NTPServerFlg));
     CB_NTPSERVER->setEditText(c.NTPServer);
+    VNE_NTP_TOLERANCE->setText(QString::number(c.NTPTolerance));
 }
 
 void TF_kankyo::colourClicked(ColourField *field)
@@ -508,6 +516,10 @@ bool TF_kankyo::check()
     } else if (CB_SV_NAME->currentText().isEmpty()) {
         return refuse(ServerPage, CB_SV_NAME, kNameMissing);
     }
+    const int tolerance = VNE_NTP_TOLERANCE->text().toInt(&whole);
+    if (!whole || tolerance <= 0)
+        return refuse(ServerPage, VNE_NTP_TOLERANCE,
+                      QStringLiteral("NTPサーバの許容差を分で入力してください。"));
     return true;
 }
 
@@ -525,6 +537,7 @@ void TF_kankyo::updateCopies()
     c.OS_BIT = CB_OS->currentIndex() == 0 ? k32bit : k64bit;
     c.NTPServerFlg = SettingsCopies::flagText(CB_NTP->isChecked());
     c.NTPServer = CB_NTPSERVER->currentText();
+    c.NTPTolerance = VNE_NTP_TOLERANCE->text().toInt();
     c.AutoBackUp = SettingsCopies::flagText(CB_BACKUP->isChecked());
     c.BACKUPPath = E_BACKUP_PASS->text();
     c.BackUpCountMax = VNE_MAX_SU->text().toInt();
@@ -562,6 +575,7 @@ void TF_kankyo::writeStore()
     }
     store.writeString(K::Path, K::NTPServerFlg, c.NTPServerFlg);
     store.writeString(K::Path, K::NTPServer, c.NTPServer);
+    store.writeInt(K::Path, K::NTPTolerance, c.NTPTolerance);
     store.writeString(K::Path, K::BACKUPPath, c.BACKUPPath);
 
     store.writeString(K::Kankyo, K::Server, c.Server);

@@ -89,6 +89,7 @@ public:
     QGroupBox *GroupBox5 = nullptr;
     QCheckBox *CB_NTP = nullptr;
     QComboBox *CB_NTPSERVER = nullptr;
+    QLineEdit *VNE_NTP_TOLERANCE = nullptr;
 
     QPushButton *Button1 = nullptr; // OK
     QPushButton *Button2 = nullptr; // キャンセル
