@@ -64,6 +64,10 @@ public:
     void connect();
     // The text a data access fails with while the database cannot be reached.
     static QString unreachableText();
+    // A connection attempt is still caught in a server that stalled mid-way. The client
+    // library's shutdown at exit waits for it as long as the stall lasts, so a process that
+    // sees this true ends without that shutdown (its own files are closed by then).
+    static bool attemptsRunning();
     // Rolls back an open explicit transaction and closes the attachment; never throws.
     void disconnect() noexcept;
     bool isConnected() const { return m_attachment != nullptr; }
@@ -122,7 +126,7 @@ private:
     static Opened open(const QString &location, const DatabaseAccount &account, int connectTimeout,
                        bool sampleClock);
     void adopt(Opened &&opened);
-    void startReopen();
+    void startReopen(int timeoutSeconds);
     bool collectReopen();
     void abandonReopen() noexcept;
     void reapAbandoned(bool wait) noexcept;
@@ -156,6 +160,8 @@ private:
     std::shared_ptr<Reopen> m_reopen;
     std::vector<std::shared_ptr<Reopen>> m_abandoned;
     bool m_unreachable = false;
+    // The first connection waits for its attempt (connect()).
+    bool m_connecting = false;
     QDateTime m_lastFailedReopen;
     QString m_lastReopenError;
     std::unique_ptr<FbWatchdog> m_watchdog;
