@@ -55,6 +55,7 @@ const QList<QPair<QString, QString>> kWrittenKeys = {
     {K::Path, K::OS_BIT},
     {K::Path, K::NTPServerFlg},
     {K::Path, K::NTPServer},
+    {K::Path, K::NTPTolerance},
     {K::Path, K::BACKUPPath},
     {K::Kankyo, K::Server},
     {K::Kankyo, K::AutoBackUp},
@@ -115,6 +116,8 @@ private slots:
     void focusColouring();
     void escapeDoesNotClose();
     void unwritableStoreStillCloses();
+    void ntpToleranceIsWholeMinutes_data();
+    void ntpToleranceIsWholeMinutes();
 
 private:
     TF_kankyo &open();
@@ -613,6 +616,8 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
     d.CB_PROTOCOL->setCurrentIndex(1);
     d.CB_NTP->setChecked(true);
     d.CB_NTPSERVER->setEditText(QStringLiteral("time.google.com"));
+    QCOMPARE(d.VNE_NTP_TOLERANCE->text(), QStringLiteral("10"));
+    d.VNE_NTP_TOLERANCE->setText(QStringLiteral("25"));
 
     clickOk();
     QVERIFY(script().messages().isEmpty());
@@ -641,6 +646,7 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
     QCOMPARE(c.SV_PROTOCOL, QStringLiteral("NamedPipe"));
     QCOMPARE(c.NTPServerFlg, K::True);
     QCOMPARE(c.NTPServer, QStringLiteral("time.google.com"));
+    QCOMPARE(c.NTPTolerance, 25);
 
     // Read back from the file, as the next start reads it.
     const SettingsStore reread(storeFile());
@@ -670,7 +676,7 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
         {K::Kankyo, K::BackUpCountMax, 7},       {K::Kankyo, K::TitleFromColor, 0x010101},
         {K::Kankyo, K::GridColor, 0x020202},     {K::Kankyo, K::EnterColor, 0x030303},
         {K::Kankyo, K::TitleColor, 0x040404},    {K::Kankyo, K::TitleFontColor, 0x050505},
-        {K::Kankyo, K::ReadOnlyColor, 0x060606},
+        {K::Kankyo, K::ReadOnlyColor, 0x060606}, {K::Path, K::NTPTolerance, 25},
     };
     for (const auto &[group, key, expected] : integers)
         QCOMPARE(reread.readIntOptional(group, key), std::optional<int>(expected));
@@ -1115,6 +1121,26 @@ void tst_Kankyo::unwritableStoreStillCloses()
     // Nothing reached the disk, so the next start reads the defaults. (Another store on the
     // same file in this process would share the unwritten values, so the file itself is asked.)
     QVERIFY(!QFileInfo::exists(unwritable));
+}
+
+void tst_Kankyo::ntpToleranceIsWholeMinutes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("zero") << QStringLiteral("0");
+}
+
+void tst_Kankyo::ntpToleranceIsWholeMinutes()
+{
+    QFETCH(QString, typed);
+    TF_kankyo &d = open();
+    d.VNE_NTP_TOLERANCE->setText(typed);
+    clickOk();
+    QCOMPARE(script().messageTexts(), QStringList(QStringLiteral("NTPサーバの許容差を分で入力してください。")));
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.PageControl1->currentIndex(), int(TF_kankyo::ServerPage));
+    QVERIFY(focusIsOn(d.VNE_NTP_TOLERANCE));
+    QVERIFY(!anythingStored());
 }
 
 QTEST_MAIN(tst_Kankyo)
