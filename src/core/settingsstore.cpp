@@ -48,10 +48,9 @@ bool syncToDisk(const QString &path, bool folder)
 
 } // namespace
 
-SettingsStore::SettingsStore()
-    : SettingsStore(
-          QSettings(QSettings::IniFormat, QSettings::UserScope, K::Organization, K::Application).fileName())
-{}
+// The native format's file (CLOCKLOG.conf on this platform), which is INI text; the
+// IniFormat constructor would name CLOCKLOG.ini instead.
+SettingsStore::SettingsStore() : SettingsStore(QSettings(K::Organization, K::Application).fileName()) {}
 
 SettingsStore::SettingsStore(const QString &iniFile) : m_file(iniFile)
 {

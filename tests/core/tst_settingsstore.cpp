@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -110,6 +111,13 @@ private slots:
         QCOMPARE(store.dbPath(), firstStart ? SettingsDefaults::dbPath() : QString());
         QVERIFY(store.missingLocationText().contains(file));
         QDir(data).removeRecursively();
+    }
+
+    void theUsersStoreIsTheConfFile()
+    {
+        const SettingsStore store;
+        QCOMPARE(store.fileName(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                       QStringLiteral("/QUILLMARK/CLOCKLOG.conf"));
     }
 
     void writesReplaceTheFileWhole()

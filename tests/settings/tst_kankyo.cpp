@@ -1136,7 +1136,8 @@ void tst_Kankyo::ntpToleranceIsWholeMinutes()
     TF_kankyo &d = open();
     d.VNE_NTP_TOLERANCE->setText(typed);
     clickOk();
-    QCOMPARE(script().messageTexts(), QStringList(QStringLiteral("NTPサーバの許容差を分で入力してください。")));
+    QCOMPARE(script().messageTexts(),
+             QStringList(QStringLiteral("NTPサーバの許容差を分で入力してください。")));
     QVERIFY(d.isVisible());
     QCOMPARE(d.PageControl1->currentIndex(), int(TF_kankyo::ServerPage));
     QVERIFY(focusIsOn(d.VNE_NTP_TOLERANCE));
