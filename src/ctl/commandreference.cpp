@@ -185,7 +185,9 @@ const QList<Command> &commands()
             QStringLiteral(
                 "Punches the arrival on the employee's card of today, rounded up to the company's "
                 "rounding unit, and prints the time stored. The time comes from the NTP server or the "
-                "database server, as the settings say. A card already punched is updated only with "
+                "database server, as the settings say; an NTP answer farther than NTPTolerance minutes "
+                "from both the database server's and the PC's clock is not used (the database server's "
+                "time is, with a warning on standard error). A card already punched is updated only with "
                 "--overwrite and only when the company allows re-punching.")};
         punchIn.options = {code(true), remark(), overwrite()};
         list << punchIn;
@@ -560,7 +562,11 @@ const QList<Entry> &files()
 {
     static const QList<Entry> table = {
         {QStringLiteral("~/.config/QUILLMARK/CLOCKLOG.conf"),
-         {{}, QStringLiteral("The user's settings: database location, time source, folders, colours.")},
+         {{},
+          QStringLiteral("The user's settings: database location, time source, folders, colours. Written "
+                         "whole through a temporary file, so a failed write (reported on standard error) "
+                         "leaves the previous file; a file that names no database location is an error, "
+                         "never a reason to use a new database.")},
          Entry::Both},
         {QStringLiteral("~/.config/QUILLMARK/CLOCKLOG-account.conf"),
          {{}, QStringLiteral("The database user name and password, readable by its owner only.")},
