@@ -383,6 +383,9 @@ struct FbConnection::Reopen
     std::condition_variable finished;
     bool done = false;
     bool abandoned = false;
+    // Given up after the first connection's bound: the server is known to stall, so nobody
+    // waits for it again at the end.
+    bool stalled = false;
     Opened opened;
     QString error;
     // The attempt's own error, with its codes, for a first connection to pass on as it came.
@@ -575,6 +578,10 @@ void FbConnection::connect()
         throw FbError(unreachableText());
     if (!attempt->isDone()) {
         // Its thread detaches whatever it still gets; nobody waits for it.
+        {
+            const std::lock_guard lock(attempt->mutex);
+            attempt->stalled = true;
+        }
         abandonReopen();
         throw FbError(unreachableText() + QStringLiteral("\r\n") +
                       QStringLiteral("サーバが接続の途中で応答しなくなりました（%1秒）。")
@@ -761,7 +768,7 @@ void FbConnection::reapAbandoned(bool wait) noexcept
             std::unique_lock lock(state.mutex);
             // The attempts end by their connect timeout; one that does not (a server that
             // stopped in the middle of the attach) is left to end on its own.
-            if (wait)
+            if (wait && !state.stalled)
                 state.finished.wait_for(lock, std::chrono::seconds(kReopenTimeoutSeconds + 1),
                                         [&state] { return state.done; });
             done = state.done;
