@@ -719,10 +719,10 @@ private slots:
         QCOMPARE(bar, (QStringList{QStringLiteral("処理(&S)"), QStringLiteral("ウインドウ(&W)"),
                                    QStringLiteral("ヘルプ(&H)")}));
         QCOMPARE(menuTexts(w.ProcessMenu),
-                 (QStringList{QStringLiteral("クロックログ"), QStringLiteral("-"), QStringLiteral("社員"),
-                              QStringLiteral("自社情報"), QStringLiteral("-"), QStringLiteral("環境設定"),
-                              QStringLiteral("データのバックアップ"), QStringLiteral("データの復元"),
-                              QStringLiteral("-"), QStringLiteral("終了")}));
+                 (QStringList{QStringLiteral("クロックログ"), QStringLiteral("打刻端末"), QStringLiteral("-"),
+                              QStringLiteral("社員"), QStringLiteral("自社情報"), QStringLiteral("-"),
+                              QStringLiteral("環境設定"), QStringLiteral("データのバックアップ"),
+                              QStringLiteral("データの復元"), QStringLiteral("-"), QStringLiteral("終了")}));
         QCOMPARE(menuTexts(w.HelpMenu),
                  (QStringList{QStringLiteral("マニュアル"), QStringLiteral("ホームページ"),
                               QStringLiteral("-"), QStringLiteral("システム情報")}));
@@ -905,7 +905,8 @@ private slots:
 
         QVERIFY(w.close());
         QCOMPARE(log, (QStringList{QStringLiteral("B db=1 backups=0"), QStringLiteral("A db=1 backups=0")}));
-        QCOMPARE(app.runner.runs.size(), backups);
+        // Each automatic backup is restored once on trial.
+        QCOMPARE(app.runner.runs.size(), backups * 2);
         if (backups > 0) {
             QVERIFY2(app.runner.runs.first().program.contains(QStringLiteral("gbak")),
                      qPrintable(app.runner.runs.first().program));
@@ -1248,9 +1249,11 @@ private slots:
             visibleWhileRunning << w.isVisible();
         };
         QVERIFY(w.close());
-        QCOMPARE(app.runner.runs.size(), 1);
-        QCOMPARE(connectedWhileRunning, QList<bool>(app.runner.polls, true));
-        QCOMPARE(visibleWhileRunning, QList<bool>(app.runner.polls, true));
+        // The backup and its trial restore.
+        QCOMPARE(app.runner.runs.size(), 2);
+        QCOMPARE(app.runner.runs.at(1).arguments.value(0), QStringLiteral("-c"));
+        QCOMPARE(connectedWhileRunning, QList<bool>(app.runner.polls * 2, true));
+        QCOMPARE(visibleWhileRunning, QList<bool>(app.runner.polls * 2, true));
         QVERIFY(app.script.messages().isEmpty());
         QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
     }

@@ -50,7 +50,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # machine neither wait for it nor make it wait.
 export FIREBIRD_LOCK="$work/fblock"
 unset FIREBIRD QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME SESSION_MANAGER
-export LANG=C.UTF-8
+# The caller's locale (ctest gives the users' Japanese one); C.UTF-8 when there is none.
+export LANG="${LANG:-C.UTF-8}"
 
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
@@ -156,7 +157,7 @@ box=$(expect "クロックログ") && { fixed_border "$box" "the message box"; s
 
 # The menu bar: ファイル(A) of the card sheet, 処理(S), ウインドウ(W), ヘルプ(H).
 # 処理: クロックログ, 社員, 自社情報, 環境設定, データのバックアップ, データの復元, 終了.
-menu s 1
+menu s 2
 pw=$(expect "管理パスワードの入力") && { fixed_border "$pw" "the password prompt"; shot password; key Return; }
 expect "クロックログ - [社員]" >/dev/null && shot employee-list
 key F1
@@ -192,6 +193,12 @@ punch=$(expect "退勤") && { fixed_border "$punch" "the clock-out dialog"; shot
 gone "退勤"
 shot punched
 
+# The punch terminal: full screen, and left only through the password prompt.
+menu s 1
+terminal=$(expect "打刻端末") && { shot terminal; key Escape; }
+pw=$(expect "管理パスワードの入力") && key Return
+gone "打刻端末"
+
 # The card editor on the selected card, cancelled.
 menu a 2
 pw=$(expect "管理パスワードの入力") && key Return
@@ -203,24 +210,24 @@ pw=$(expect "管理パスワードの入力") && key Return
 options=$(expect "作成条件") && { fixed_border "$options" "the export options"; shot export-options; key alt+F4; }
 gone "作成条件"
 
-menu s 2
+menu s 3
 pw=$(expect "管理パスワードの入力") && key Return
 editor=$(expect "自社情報") && { fixed_border "$editor" "the company editor"; shot company; key F12; }
 gone "自社情報"
-menu s 3
+menu s 4
 pw=$(expect "管理パスワードの入力") && key Return
 dialog=$(expect "環境設定") && { fixed_border "$dialog" "the settings"; shot settings; key alt+F4; }
 gone "環境設定"
-menu s 4
+menu s 5
 pw=$(expect "管理パスワードの入力") && key Return
 dialog=$(expect "データのバックアップ") && { fixed_border "$dialog" "the backup dialog"; shot backup; key alt+F4; }
 gone "データのバックアップ"
 # The restore asks for the card sheet to be closed first.
-menu s 5
+menu s 6
 box=$(expect "クロックログ") && { shot restore-refused; key Return; }
 key F12
 gone "クロックログ - [クロックログ]"
-menu s 5
+menu s 6
 pw=$(expect "管理パスワードの入力") && key Return
 dialog=$(expect "データの復元") && { fixed_border "$dialog" "the restore dialog"; shot restore; key alt+F4; }
 gone "データの復元"
@@ -240,7 +247,7 @@ for id in $(xdotool search --name . 2>/dev/null); do
 done
 
 # Exit from the menu; the program must end by itself.
-menu s 6
+menu s 7
 ended=""
 for _ in $(seq 300); do
     if ! kill -0 "$app_pid" 2>/dev/null; then ended=yes; break; fi
