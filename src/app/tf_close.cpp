@@ -30,7 +30,7 @@ TF_close::TF_close(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
     Label1->setText(QStringLiteral("データベースバックアップ中．．．"));
     Label1->setGeometry(24, 16, kWidth - 48, 18);
 
-    Label2 = new QLabel(QStringLiteral("しはらくお待ちください"), this);
+    Label2 = new QLabel(QStringLiteral("しばらくお待ちください"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(40, 40, kWidth - 64, 18);
 

@@ -13,8 +13,6 @@
 #include "tf_restore.h"
 #include "tf_syain.h"
 
-#include <QWidget>
-
 namespace WindowLinks {
 
 QWidget *createClocklog(MainServices &services)

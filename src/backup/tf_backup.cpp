@@ -65,7 +65,7 @@ void TF_backup::buildUi()
         {QStringLiteral("すべてのデータを別のファイルとして保存します。"),
          QStringLiteral("バックアップを実行する場合は下のボタンを押してください。")},
         {QStringLiteral("※他メディアにバックアップする場合は一度ハードディスクに"),
-         QStringLiteral("に保存し、そのファイルをメディアに書き込んでください。")},
+         QStringLiteral("保存し、そのファイルをメディアに書き込んでください。")},
         A_BACKUP, QStyle::SP_DialogSaveButton);
 }
 

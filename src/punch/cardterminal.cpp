@@ -3,6 +3,7 @@
 #include "cardsheet.h"
 #include "clocklogerror.h"
 #include "clockpunch.h"
+#include "datetimes.h"
 #include "employeecards.h"
 #include "punchprompter.h"
 #include "recordset.h"
@@ -52,8 +53,8 @@ std::optional<bool> CardTerminal::isLeaving(int syainId, const QDate &today)
         QStringLiteral("SELECT CARD_DATE, IN_TIME, OUT_TIME FROM T_CLOCKLOG WHERE SYAIN_ID = :S "
                        "AND CARD_DATE >= :YESTERDAY AND CARD_DATE <= :TODAY"),
         {{QStringLiteral("S"), syainId},
-         {QStringLiteral("YESTERDAY"), QDateTime(today.addDays(-1), QTime(0, 0))},
-         {QStringLiteral("TODAY"), QDateTime(today, QTime(0, 0))}});
+         {QStringLiteral("YESTERDAY"), DateTimes::make(today.addDays(-1))},
+         {QStringLiteral("TODAY"), DateTimes::make(today)}});
     bool todayIn = false, todayOut = false, yesterdayOpen = false;
     for (const QVector<QVariant> &card : cards.rows) {
         const bool in = !RecordSet::isNullValue(card.at(1));

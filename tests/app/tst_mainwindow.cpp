@@ -1099,7 +1099,7 @@ private slots:
             QVERIFY(F_close->isVisible());
             QCOMPARE(F_close->size(), QSize(276, 136));
             QCOMPARE(F_close->Label1->text(), QStringLiteral("データベースバックアップ中．．．"));
-            QCOMPARE(F_close->Label2->text(), QStringLiteral("しはらくお待ちください"));
+            QCOMPARE(F_close->Label2->text(), QStringLiteral("しばらくお待ちください"));
             QVERIFY(F_close->Label1->font().bold());
             // Centred on the main window, give or take the rounding of odd sizes.
             QVERIFY((F_close->geometry().center() - w.frameGeometry().center()).manhattanLength() <= 2);

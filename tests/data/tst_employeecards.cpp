@@ -1,4 +1,5 @@
 #include "datamodules.h"
+#include "datetimes.h"
 #include "employeecards.h"
 #include "testdatabase.h"
 
@@ -12,7 +13,7 @@ class tst_EmployeeCards : public QObject
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<DataModules> m_modules;
-    const QDateTime m_when{QDate(2024, 4, 1), QTime(8, 30)};
+    const QDateTime m_when = DateTimes::make(QDate(2024, 4, 1), QTime(8, 30));
 
     EmployeeCards cards() { return EmployeeCards(m_modules->DM_db_m.SQLC_DB); }
 

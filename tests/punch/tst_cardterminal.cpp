@@ -1,5 +1,6 @@
 #include "cardterminal.h"
 #include "datamodules.h"
+#include "datetimes.h"
 #include "employeecards.h"
 #include "testdatabase.h"
 
@@ -16,14 +17,14 @@ class tst_CardTerminal : public QObject
 
     static QDateTime at(int day, int hour, int minute, int second = 0)
     {
-        return QDateTime(QDate(2024, 3, day), QTime(hour, minute, second));
+        return DateTimes::make(QDate(2024, 3, day), QTime(hour, minute, second));
     }
 
     FbResult card(int syainId, int day) const
     {
         return m_db->query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = :S AND CARD_DATE = :D"),
                            {{QStringLiteral("S"), syainId},
-                            {QStringLiteral("D"), QDateTime(QDate(2024, 3, day), QTime(0, 0))}});
+                            {QStringLiteral("D"), DateTimes::make(QDate(2024, 3, day))}});
     }
 
 private slots:

@@ -1,3 +1,4 @@
+#include "datetimes.h"
 #include "employeecards.h"
 #include "testservices.h"
 #include "tf_syain_card.h"
@@ -23,8 +24,8 @@ private slots:
         s.database.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田 太郎"));
         s.database.addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤 花子"));
         EmployeeCards(s.modules->DM_db_m.SQLC_DB)
-            .registerCard(QStringLiteral("02020202"), 2, QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
-        s.clock = [] { return QDateTime(QDate(2024, 4, 2), QTime(9, 0)); };
+            .registerCard(QStringLiteral("02020202"), 2, DateTimes::make(QDate(2024, 4, 1), QTime(9, 0)));
+        s.clock = [] { return DateTimes::make(QDate(2024, 4, 2), QTime(9, 0)); };
 
         TF_syain_card w(s, 1, QStringLiteral("0001. 山田 太郎"));
         QCOMPARE(w.windowTitle(), QStringLiteral("カード登録"));
