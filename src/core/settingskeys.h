@@ -63,6 +63,9 @@ inline const QString State = QStringLiteral("State");
 // F_clocklog
 inline const QString CSVPath = QStringLiteral("CSVPath");
 inline const QString ClockLog_XlsPath = QStringLiteral("ClockLog_XlsPath");
+// "True" (also when missing) or "False": a leading ' before fields that spreadsheets would
+// run as formulas, in the card text export and the grid text export.
+inline const QString CSVFormulaGuard = QStringLiteral("CSVFormulaGuard");
 
 inline const QString True = QStringLiteral("True");
 inline const QString False = QStringLiteral("False");

@@ -15,15 +15,11 @@ QString fullKey(const QString &group, const QString &key)
 }
 } // namespace
 
-SettingsStore::SettingsStore()
-    : m_settings(std::make_unique<QSettings>(K::Organization, K::Application))
-{
-}
+SettingsStore::SettingsStore() : m_settings(std::make_unique<QSettings>(K::Organization, K::Application)) {}
 
 SettingsStore::SettingsStore(const QString &iniFile)
     : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
-{
-}
+{}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -182,4 +178,15 @@ void SettingsStore::writeCustomColours(const QStringList &colours)
 {
     for (int i = 0; i < colours.size() && i < 16; ++i)
         writeString(K::PColor, D::customColourKey(i), colours.at(i));
+}
+
+bool SettingsStore::formulaGuard() const
+{
+    const QString value = readString(K::FClocklog, K::CSVFormulaGuard);
+    return value.isEmpty() ? D::CSVFormulaGuard : value != K::False;
+}
+
+void SettingsStore::setFormulaGuard(bool on)
+{
+    writeString(K::FClocklog, K::CSVFormulaGuard, on ? K::True : K::False);
 }

@@ -42,6 +42,10 @@ public:
     // DBPath and ZIPPath; their defaults are written back to the store at once.
     QString dbPath();
     QString zipPath();
+    // Whether the text exports guard fields that a spreadsheet would run as formulas. On unless
+    // the value is exactly "False": a missing or hand-mangled value keeps the safe default.
+    bool formulaGuard() const;
+    void setFormulaGuard(bool on);
     // The sixteen custom colours, defaults where missing.
     QStringList customColours() const;
     void writeCustomColours(const QStringList &colours);

@@ -229,6 +229,9 @@ int exportCards(ConsoleServices &services, const Arguments &args)
     request.scope = all ? CardTextExport::Scope::AllEmployees : CardTextExport::Scope::ShownEmployee;
     request.year = month->year;
     request.month = month->month;
+    // Guarded unless asked otherwise: what a script gets does not hang on the windows' setting.
+    if (args.flags.contains(QStringLiteral("no-formula-guard")))
+        request.formulaGuard = CsvLine::FormulaGuard::Off;
     if (!all) {
         const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
         if (std::holds_alternative<int>(text))

@@ -39,6 +39,18 @@ Option overwrite()
     return o;
 }
 
+Option noFormulaGuard()
+{
+    Option o;
+    o.name = QStringLiteral("--no-formula-guard");
+    o.description = {
+        QStringLiteral("=、+、-、@、TAB、CR で始まる値の先頭に ' を付けずに、そのまま書き出します。"
+                       "表計算ソフトで開くと数式として実行されることがあります。"),
+        QStringLiteral("Writes values beginning with =, +, -, @, TAB or CR as they are, without the "
+                       "leading ' that keeps spreadsheets from running them as formulas.")};
+    return o;
+}
+
 Option month()
 {
     Option o;
@@ -221,13 +233,16 @@ const QList<Command> &commands()
                                QStringLiteral("Writes the cards as text.")};
         exportCards.description = {
             QStringLiteral("その月の給与期間のクロックログを、クロックログ画面のテキストファイル出力と同じ形"
-                           "（Shift-JIS, CR LF, 1行に1枚のカード）で書き出します。"),
+                           "（Shift-JIS, CR LF, 1行に1枚のカード）で書き出します。=、+、-、@、TAB、CR で"
+                           "始まる値には、表計算ソフトが数式として実行しないよう先頭に ' を付けます。"),
             QStringLiteral("Writes the cards of the month's pay period as the card sheet's text export does: "
                            "Windows-31J (Shift-JIS) text with CR LF line ends, one line of quoted fields per "
-                           "card.")};
+                           "card. A value beginning with =, +, -, @, TAB or CR gets a leading ' so that a "
+                           "spreadsheet keeps it as text.")};
         exportCards.options = {month(), everyone(), onlyOne(),
                                file(QStringLiteral("--out"), {QStringLiteral("書き出すファイル。"),
-                                                              QStringLiteral("The text file to write.")})};
+                                                              QStringLiteral("The text file to write.")}),
+                               noFormulaGuard()};
         exportCards.asksPassword = true;
         list << exportCards;
 

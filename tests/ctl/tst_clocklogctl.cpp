@@ -562,6 +562,36 @@ private slots:
         QTest::newRow("every employee") << true;
     }
 
+    void exportGuardsFormulasUnlessTold_data()
+    {
+        QTest::addColumn<bool>("off");
+        QTest::addColumn<QByteArray>("remark");
+        QTest::newRow("by default") << false << QByteArray("\"'=1+1\"\r\n");
+        QTest::newRow("--no-formula-guard") << true << QByteArray("\"=1+1\"\r\n");
+    }
+
+    void exportGuardsFormulasUnlessTold()
+    {
+        QFETCH(bool, off);
+        QFETCH(QByteArray, remark);
+        if (m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_DATE = '2021-05-06'")) == 0)
+            m_db->addCard(1, QDate(2021, 5, 6), DateTimes::make(QDate(2021, 5, 6), QTime(9, 0)),
+                          DateTimes::make(QDate(2021, 5, 6), QTime(18, 0)), 1.0, QStringLiteral("=1+1"));
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("ctl.txt"));
+        QStringList arguments{QStringLiteral("export-cards"),
+                              QStringLiteral("--month"),
+                              QStringLiteral("2021-05"),
+                              QStringLiteral("--code"),
+                              QStringLiteral("0001"),
+                              QStringLiteral("--out"),
+                              out};
+        if (off)
+            arguments << QStringLiteral("--no-formula-guard");
+        QCOMPARE(ctl(db() + arguments).code, 0);
+        QVERIFY2(contents(out).endsWith(remark), contents(out).constData());
+    }
+
     void exportsEqualTheWindows()
     {
         QFETCH(bool, all);
