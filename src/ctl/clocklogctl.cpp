@@ -11,6 +11,7 @@
 #include "cardtextexport.h"
 #include "clocklogerror.h"
 #include "clockpunch.h"
+#include "cp932.h"
 #include "databasebackup.h"
 #include "datetimes.h"
 #include "firebirdtools.h"
@@ -282,7 +283,8 @@ int missing(ConsoleServices &services, const Arguments &args, QTextStream &out)
     filter.last = PayPeriod::CALC_END_DATE(month->year, month->month, shimebi);
     const QDate today = services.punchTime().date();
     for (const MissingClockOuts::Found &card : MissingClockOuts::find(data.DM_db_m, filter, today))
-        out << card.code << '\t' << card.name << '\t' << DateTimes::dateText(card.cardDate) << '\t'
+        out << Cp932::visible(card.code) << '\t' << Cp932::visible(card.name) << '\t'
+            << DateTimes::dateText(card.cardDate) << '\t'
             << card.arrival.time().toString(QStringLiteral("hh:mm")) << '\n';
     return Success;
 }
@@ -404,7 +406,7 @@ int history(ConsoleServices &services, const Arguments &args, QTextStream &out)
 int employees(ConsoleServices &services, QTextStream &out)
 {
     for (const CardSheet::Employee &employee : CardSheet::activeEmployees(services.data().DM_db_m))
-        out << employee.code << '\t' << employee.name << '\n';
+        out << Cp932::visible(employee.code) << '\t' << Cp932::visible(employee.name) << '\n';
     return Success;
 }
 
