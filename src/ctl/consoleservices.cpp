@@ -26,7 +26,7 @@ ConsoleServices::~ConsoleServices() = default;
 QString ConsoleServices::attendanceLocation(const QString &override) const
 {
     if (!override.isEmpty())
-        return override;
+        return absoluteLocalLocation(override);
     return composeDatabaseLocation(m_copies, m_store->dbPath());
 }
 
