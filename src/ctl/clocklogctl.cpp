@@ -339,6 +339,10 @@ int backup(ConsoleServices &services, const Arguments &args)
             QStringLiteral("データベースをバックアップするためのユーティリティ「gbak」が見つかりません。"));
         return ToolError;
     }
+    if (const QString refusal = FirebirdTools::refusal(tool, FirebirdTools::Tool::Gbak); !refusal.isEmpty()) {
+        services.console().error(nullptr, refusal);
+        return ToolError;
+    }
     const InterruptSignals::Deferral deferral;
     const DatabaseBackup::Result result =
         DatabaseBackup(services.processRunner(), tool, services.data().DM_db_m.SQLC_DB)
@@ -359,6 +363,10 @@ int restore(ConsoleServices &services, const Arguments &args)
     if (tool.isEmpty() || !QFileInfo(tool).isExecutable()) {
         services.console().error(
             nullptr, QStringLiteral("データベースを復元するためのユーティリティ「gbak」が見つかりません。"));
+        return ToolError;
+    }
+    if (const QString refusal = FirebirdTools::refusal(tool, FirebirdTools::Tool::Gbak); !refusal.isEmpty()) {
+        services.console().error(nullptr, refusal);
         return ToolError;
     }
     FbConnection &db = services.data().DM_db_m.SQLC_DB;
