@@ -3,6 +3,7 @@
 #include "databaselocation.h"
 #include "datamodules.h"
 #include "errorreport.h"
+#include "fbconnection.h"
 #include "filetargets.h"
 #include "mdichild.h"
 #include "programfiles.h"
@@ -233,6 +234,8 @@ void TF_main::createMenus()
 void TF_main::FormCreate()
 {
     m_copies = m_store.readCopies();
+    // Before the first attachment: a remote one requires wire encryption unless allowed.
+    FbConnection::setPlainWireAllowed(SettingsCopies::isSet(m_copies.SV_ALLOW_PLAIN));
     const bool firstTime = SettingsCopies::isSet(m_store.readString(K::Kankyo, K::FirstTime, K::True));
     // Asked before the defaults are written back: only a new installation, one whose settings
     // name no location yet, gets new database files.

@@ -16,6 +16,7 @@ struct SettingsCopies
     QString SV_NAME;
     QString SV_CONNECT;
     QString SV_PROTOCOL;
+    QString SV_ALLOW_PLAIN; // "True": a server without wire encryption is accepted
     QString NTPServer;
     QString NTPServerFlg;
     QString OS_BIT;

@@ -33,6 +33,9 @@ inline const QString NTPServer = QStringLiteral("NTPServer");
 inline const QString NTPServerFlg = QStringLiteral("NTPServerFlg");
 inline const QString OS_BIT = QStringLiteral("OS_BIT");
 inline const QString GBAKPath = QStringLiteral("GBAKPath");
+// "True" lets remote connections go without wire encryption, for a server older than
+// Firebird 3 or one set to WireCrypt = Disabled; missing or anything else requires it.
+inline const QString SV_ALLOW_PLAIN = QStringLiteral("SV_ALLOW_PLAIN");
 
 // Kankyo
 inline const QString Server = QStringLiteral("Server");

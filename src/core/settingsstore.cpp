@@ -139,6 +139,7 @@ SettingsCopies SettingsStore::readCopies() const
     c.SV_NAME = text(K::Path, K::SV_NAME, D::SV_NAME);
     c.SV_CONNECT = text(K::Path, K::SV_CONNECT, D::SV_CONNECT);
     c.SV_PROTOCOL = text(K::Path, K::SV_PROTOCOL, D::SV_PROTOCOL);
+    c.SV_ALLOW_PLAIN = text(K::Path, K::SV_ALLOW_PLAIN, K::False);
     c.NTPServer = text(K::Path, K::NTPServer, D::ntpServer());
     c.NTPServerFlg = text(K::Path, K::NTPServerFlg, K::False);
     const QString db = readString(K::Path, K::DBPath);

@@ -2,6 +2,7 @@
 
 #include "colourfield.h"
 #include "colours.h"
+#include "fbconnection.h"
 #include "fixeddialog.h"
 #include "formbehaviour.h"
 #include "gridreset.h"
@@ -313,7 +314,7 @@ QWidget *TF_kankyo::createServerPage()
     constexpr int fieldLeft = kCaptionLeft + captionWidth + 4;
     constexpr int rowTops[] = {24, 52, 80, 108, 136, 164};
 
-    GroupBox4 = makeGroup(page, QStringLiteral(" データベースサーバ "), 8, 196);
+    GroupBox4 = makeGroup(page, QStringLiteral(" データベースサーバ "), 8, 218);
     CB_CONNECT = makeList(GroupBox4, "CB_CONNECT", {kByName, kByAddress}, false, fieldLeft, rowTops[0], 120,
                           QStringLiteral("サーバの指定方法を選択します。"));
     addCaption(GroupBox4, QStringLiteral("指定(&M)"), CB_CONNECT, kCaptionLeft, rowTops[0], captionWidth);
@@ -358,7 +359,12 @@ QWidget *TF_kankyo::createServerPage()
     for (QWidget *hidden : std::initializer_list<QWidget *>{L_SETSUZOKU, CB_SERVER, L_PROTOCOL, CB_PROTOCOL})
         hidden->setVisible(false);
 
-    GroupBox5 = makeGroup(page, QStringLiteral(" NTPサーバ "), 212, 84);
+    CB_PLAIN_WIRE =
+        makeCheck(GroupBox4, "CB_PLAIN_WIRE", QStringLiteral("暗号化しない通信を許可する(&W)"), 190,
+                  QStringLiteral("通信を暗号化できない古いサーバにも接続します。"
+                                 "パスワードや備考が暗号化されずにネットワークを流れます。"));
+
+    GroupBox5 = makeGroup(page, QStringLiteral(" NTPサーバ "), 232, 84);
     CB_NTP = makeCheck(GroupBox5, "CB_NTP", QStringLiteral("NTPサーバから時刻を取得する(&G)"), 22,
                        QStringLiteral("打刻時刻をインターネットのNTPサーバから取得します。"));
     CB_NTPSERVER = makeList(GroupBox5, "CB_NTPSERVER", D::ntpServers(), true, fieldLeft, 50, 180,
@@ -369,14 +375,14 @@ QWidget *TF_kankyo::createServerPage()
 
 void TF_kankyo::setTabOrders()
 {
-    QWidget *order[] = {PageControl1, CB_HINT,       CB_GRID,
-                        Button4,      Button3,       CB_BACKUP,
-                        VNE_MAX_SU,   E_BACKUP_PASS, CB_AUTOBACKUPDISPLAY,
-                        CB_CONNECT,   CB_SV_NAME,    VNE_IP1,
-                        VNE_IP2,      VNE_IP3,       VNE_IP4,
-                        CB_OS,        CB_SERVER,     CB_PROTOCOL,
-                        CB_NTP,       CB_NTPSERVER,  Button1,
-                        Button2};
+    QWidget *order[] = {PageControl1,  CB_HINT,       CB_GRID,
+                        Button4,       Button3,       CB_BACKUP,
+                        VNE_MAX_SU,    E_BACKUP_PASS, CB_AUTOBACKUPDISPLAY,
+                        CB_CONNECT,    CB_SV_NAME,    VNE_IP1,
+                        VNE_IP2,       VNE_IP3,       VNE_IP4,
+                        CB_OS,         CB_SERVER,     CB_PROTOCOL,
+                        CB_PLAIN_WIRE, CB_NTP,        CB_NTPSERVER,
+                        Button1,       Button2};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -425,6 +431,7 @@ void TF_kankyo::fillFromCopies()
     CB_SERVER->setCurrentIndex(SettingsCopies::isSet(c.Server) ? 0 : 1);
     CB_PROTOCOL->setCurrentIndex(c.SV_PROTOCOL == kTcp ? 0 : 1);
     CB_NTP->setChecked(SettingsCopies::isSet(c.NTPServerFlg));
+    CB_PLAIN_WIRE->setChecked(SettingsCopies::isSet(c.SV_ALLOW_PLAIN));
     CB_NTPSERVER->setEditText(c.NTPServer);
 }
 
@@ -524,6 +531,7 @@ void TF_kankyo::updateCopies()
     c.SV_IP4 = VNE_IP4->text();
     c.OS_BIT = CB_OS->currentIndex() == 0 ? k32bit : k64bit;
     c.NTPServerFlg = SettingsCopies::flagText(CB_NTP->isChecked());
+    c.SV_ALLOW_PLAIN = SettingsCopies::flagText(CB_PLAIN_WIRE->isChecked());
     c.NTPServer = CB_NTPSERVER->currentText();
     c.AutoBackUp = SettingsCopies::flagText(CB_BACKUP->isChecked());
     c.BACKUPPath = E_BACKUP_PASS->text();
@@ -547,6 +555,9 @@ void TF_kankyo::writeStore()
     SettingsStore &store = m_services.store();
 
     store.writeString(K::Path, K::SV_PROTOCOL, c.SV_PROTOCOL);
+    store.writeString(K::Path, K::SV_ALLOW_PLAIN, c.SV_ALLOW_PLAIN);
+    // From the next attachment on.
+    FbConnection::setPlainWireAllowed(SettingsCopies::isSet(c.SV_ALLOW_PLAIN));
     store.writeString(K::Path, K::SV_CONNECT, c.SV_CONNECT);
     store.writeString(K::Path, K::SV_NAME, c.SV_NAME);
     store.writeString(K::Path, K::SV_IP1, c.SV_IP1);
