@@ -558,6 +558,14 @@ const QList<Entry> &environment()
                          "(ServerMode = SuperClassic) under the data folder, so that gbak and isql can work "
                          "beside an open database.")},
          Entry::Both},
+        {QStringLiteral("FIREBIRD_LOCK"),
+         {QStringLiteral("組み込みエンジンのロックフォルダ。ないときはデータフォルダの firebird-lock（モード "
+                         "0700）を使います。"),
+          QStringLiteral("The embedded engine's lock folder. When it is unset the program uses firebird-lock "
+                         "(mode 0700) under the data folder rather than the firebird group's /tmp/firebird, "
+                         "which other users can write; gbak and isql get the same. FIREBIRD_TMP likewise "
+                         "defaults to firebird-tmp.")},
+         Entry::Both},
         {QStringLiteral("XDG_CONFIG_HOME"),
          {QStringLiteral("設定ファイルのフォルダ（既定 ~/.config）。"),
           QStringLiteral("Where the settings and the database account lie (default ~/.config).")},
