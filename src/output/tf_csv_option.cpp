@@ -14,7 +14,7 @@ TF_csv_option::TF_csv_option(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_csv_option"));
     setWindowTitle(QStringLiteral("作成条件"));
-    FixedDialog::fixBorder(*this, QSize(264, 200));
+    FixedDialog::fixBorder(*this, QSize(264, 180));
 
     GroupBox1 = new QGroupBox(QStringLiteral(" データ "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -39,14 +39,14 @@ TF_csv_option::TF_csv_option(QWidget *parent) : QDialog(parent)
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setIcon(ToolIcons::ok());
-    Button1->setGeometry(44, 158, 84, 28);
+    Button1->setGeometry(44, 138, 84, 28);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TF_csv_option::Button1Click);
 
     Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setIcon(ToolIcons::cancel());
-    Button2->setGeometry(136, 158, 84, 28);
+    Button2->setGeometry(136, 138, 84, 28);
     Button2->setAutoDefault(false);
     connect(Button2, &QPushButton::clicked, this, &TF_csv_option::Button2Click);
 

@@ -1,6 +1,7 @@
 #include "colourfield.h"
 #include "colours.h"
 #include "databaselocation.h"
+#include "fbconnection.h"
 #include "hintswitch.h"
 #include "imemode.h"
 #include "kankyoservices.h"
@@ -613,6 +614,9 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
     d.CB_PROTOCOL->setCurrentIndex(1);
     d.CB_NTP->setChecked(true);
     d.CB_NTPSERVER->setEditText(QStringLiteral("time.google.com"));
+    QVERIFY(!d.CB_PLAIN_WIRE->isChecked());
+    QVERIFY(!FbConnection::plainWireAllowed());
+    d.CB_PLAIN_WIRE->setChecked(true);
 
     clickOk();
     QVERIFY(script().messages().isEmpty());
@@ -641,6 +645,10 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
     QCOMPARE(c.SV_PROTOCOL, QStringLiteral("NamedPipe"));
     QCOMPARE(c.NTPServerFlg, K::True);
     QCOMPARE(c.NTPServer, QStringLiteral("time.google.com"));
+    QCOMPARE(c.SV_ALLOW_PLAIN, K::True);
+    // The next attachment accepts a server without wire encryption.
+    QVERIFY(FbConnection::plainWireAllowed());
+    FbConnection::setPlainWireAllowed(false);
 
     // Read back from the file, as the next start reads it.
     const SettingsStore reread(storeFile());
@@ -656,6 +664,7 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
         {K::Path, K::DBPath, QStringLiteral("/srv/Program Files (x86)/Firebird/DATA.FDB")},
         {K::Path, K::ZIPPath, QStringLiteral("C:\\Program Files (x86)\\Firebird\\ZIP\\ZIP.FDB")},
         {K::Path, K::NTPServerFlg, K::True},
+        {K::Path, K::SV_ALLOW_PLAIN, K::True},
         {K::Path, K::NTPServer, QStringLiteral("time.google.com")},
         {K::Path, K::BACKUPPath, otherFolder},
         {K::Kankyo, K::Server, K::False},
@@ -1043,8 +1052,10 @@ void tst_Kankyo::keyboardNavigation()
     d.CB_OS->setFocus();
     const int os = d.CB_OS->currentIndex();
     pressKey(Qt::Key_Down);
-    QVERIFY(d.CB_NTP->hasFocus());
+    QVERIFY(d.CB_PLAIN_WIRE->hasFocus());
     QCOMPARE(d.CB_OS->currentIndex(), os);
+    pressKey(Qt::Key_Down);
+    QVERIFY(d.CB_NTP->hasFocus());
     pressKey(Qt::Key_F1);
     d.CB_OS->setFocus();
     pressKey(Qt::Key_Down);
