@@ -8,6 +8,8 @@
 #include "fbtransaction.h"
 #include "punchprompter.h"
 #include "recordset.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
 #include "smallfilesystem.h"
 #include "testdatabase.h"
 #include "testenvironment.h"
@@ -855,6 +857,45 @@ private slots:
         QCOMPARE(ctl(db() + QStringList{QStringLiteral("restore"), QStringLiteral("--from"), backup}).code,
                  0);
         QCOMPARE(m_db->count(QStringLiteral("T_SYAIN")), 3);
+    }
+
+    void backupRunsOnlyTheRealGbak_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("another name") << "backup-helper" << 0755;
+        QTest::newRow("gbak that others can change") << "gbak" << 0777;
+        QTest::newRow("gbak that the group can change") << "gbak" << 0775;
+    }
+
+    void backupRunsOnlyTheRealGbak()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("ran"));
+        const QString tool = dir.filePath(name);
+        {
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nenv > '%1'\n").arg(marker).toLocal8Bit());
+        }
+        QCOMPARE(::chmod(QFile::encodeName(tool).constData(), mode_t(mode)), 0);
+        {
+            SettingsStore store;
+            store.writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, tool);
+            QVERIFY(store.sync());
+        }
+        const auto forget = qScopeGuard([] {
+            SettingsStore store;
+            store.remove(SettingsKeys::Path, SettingsKeys::GBAKPath);
+            store.sync();
+        });
+        const Run run = ctl(db() + QStringList{QStringLiteral("backup"), QStringLiteral("--out"),
+                                               dir.filePath(QStringLiteral("x.gbk"))});
+        QCOMPARE(run.code, int(ClockLogCtl::ToolError));
+        QVERIFY2(run.err.contains(tool), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(marker));
     }
 
     void targetThatIsNotARegularFile_data()
