@@ -3,6 +3,7 @@
 #include "firebirdtools.h"
 
 #include "cardhistoryschema.h"
+#include "iccardschema.h"
 #include "clocklogerror.h"
 #include "cp932.h"
 #include "datamodules.h"
@@ -43,6 +44,11 @@ const Step kSteps[] = {
      QString::fromLatin1(CardHistorySchema::Table),
      CardHistorySchema::isqlLines(),
      QStringLiteral("ver.1.3.0 T_CLOCKLOG_RIREKI 更新エラー")},
+    // The employees' IC cards for the punch terminal.
+    {{},
+     QString::fromLatin1(IcCardSchema::Table),
+     IcCardSchema::isqlLines(),
+     QStringLiteral("ver.1.6.0 T_IC_CARD 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");

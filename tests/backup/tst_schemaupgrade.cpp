@@ -6,6 +6,8 @@
 #include "schemaupgrade.h"
 
 #include "cardhistoryschema.h"
+#include "datetimes.h"
+#include "iccardschema.h"
 #include "schema.h"
 
 #include "settingsdefaults.h"
@@ -67,9 +69,9 @@ void createPreviousVersionDatabase(const QString &path)
     c.execute(
         QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, "
                        "KYUKEI_TIME, JITSUDO_TIME, BIKOU) VALUES (1, 1, :D, :I, :O, 9.0, 1.0, 8.0, :R)"),
-        {{QStringLiteral("D"), QDateTime(QDate(2026, 12, 1), QTime(0, 0))},
-         {QStringLiteral("I"), QDateTime(QDate(2026, 12, 1), QTime(9, 0))},
-         {QStringLiteral("O"), QDateTime(QDate(2026, 12, 1), QTime(18, 0))},
+        {{QStringLiteral("D"), DateTimes::make(QDate(2026, 12, 1), QTime(0, 0))},
+         {QStringLiteral("I"), DateTimes::make(QDate(2026, 12, 1), QTime(9, 0))},
+         {QStringLiteral("O"), DateTimes::make(QDate(2026, 12, 1), QTime(18, 0))},
          {QStringLiteral("R"), QStringLiteral("直行")}});
     c.disconnect();
 }
@@ -152,10 +154,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(3, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(4, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(services.runner.calls.size(), 4);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -170,6 +172,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
     QCOMPARE(services.runner.calls.at(2).script, third);
     QVERIFY(third.contains("SET AUTODDL OFF;\r\n"));
     QVERIFY(third.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_RIREKI"));
+    const QByteArray fourth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                              IcCardSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                              "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(3).script, fourth);
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -196,7 +202,8 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
@@ -219,7 +226,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(services.runner.calls.size(), 4);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
@@ -460,7 +467,7 @@ void TestSchemaUpgrade::previousVersionGetsTheHistory()
         older.connect();
         QCOMPARE(older.execute(QStringLiteral("UPDATE T_CLOCKLOG SET OUT_TIME = :O, KINMU_TIME = 9.5, "
                                               "JITSUDO_TIME = 8.5 WHERE CARD_ID = :ID"),
-                               {{QStringLiteral("O"), QDateTime(QDate(2026, 12, 1), QTime(18, 30))},
+                               {{QStringLiteral("O"), DateTimes::make(QDate(2026, 12, 1), QTime(18, 30))},
                                 {QStringLiteral("ID"), 1}}),
                  quint64(1));
         const FbResult row =
@@ -470,9 +477,9 @@ void TestSchemaUpgrade::previousVersionGetsTheHistory()
         QCOMPARE(row.firstValue(QStringLiteral("HENKOU_KBN")).toString(), QStringLiteral("U"));
         QCOMPARE(row.firstValue(QStringLiteral("SYAIN_CD")).toString(), QStringLiteral("0001"));
         QCOMPARE(row.firstValue(QStringLiteral("OLD_OUT_TIME")).toDateTime(),
-                 QDateTime(QDate(2026, 12, 1), QTime(18, 0)));
+                 DateTimes::make(QDate(2026, 12, 1), QTime(18, 0)));
         QCOMPARE(row.firstValue(QStringLiteral("NEW_OUT_TIME")).toDateTime(),
-                 QDateTime(QDate(2026, 12, 1), QTime(18, 30)));
+                 DateTimes::make(QDate(2026, 12, 1), QTime(18, 30)));
         older.disconnect();
     }
 

@@ -110,6 +110,8 @@ private slots:
     void gridResetAsksThenDeletesOnlyLayoutFiles();
     void folderButton();
     void f1OnlyOnServerPage();
+    void serverPageNamesTheEmbeddedEngine_data();
+    void serverPageNamesTheEmbeddedEngine();
     void digitsOnlyFields_data();
     void digitsOnlyFields();
     void keyboardNavigation();
@@ -250,7 +252,10 @@ void tst_Kankyo::layout()
         {QStringLiteral("NTPサーバ名(&N)"), d.CB_NTPSERVER},
     };
     const QList<QLabel *> labels = d.findChildren<QLabel *>();
-    for (const auto &[text, field] : captions) {
+    for (const auto &caption : captions) {
+        // Named, not a structured binding: clang 14 cannot capture one in a lambda.
+        const QString &text = caption.first;
+        QWidget *const field = caption.second;
         const auto it =
             std::find_if(labels.cbegin(), labels.cend(), [&](QLabel *l) { return l->text() == text; });
         QVERIFY2(it != labels.cend(), qPrintable(text));
@@ -1004,6 +1009,37 @@ void tst_Kankyo::f1OnlyOnServerPage()
     QCOMPARE(copies().Server, K::False);
     QCOMPARE(SettingsStore(storeFile()).readString(K::Kankyo, K::Server), K::False);
     QCOMPARE(SettingsStore(storeFile()).readString(K::Path, K::SV_PROTOCOL), QStringLiteral("TCP"));
+}
+
+void tst_Kankyo::serverPageNamesTheEmbeddedEngine_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("embedded engine") << K::True << true;
+    QTest::newRow("database server") << K::False << false;
+}
+
+void tst_Kankyo::serverPageNamesTheEmbeddedEngine()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, notice);
+    copies().Server = server;
+    TF_kankyo &d = open();
+    showPage(TF_kankyo::ServerPage);
+    auto *label = d.findChild<QLabel *>(QStringLiteral("L_EMBEDDED"));
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->isVisible(), notice);
+    QVERIFY(label->text().contains(QStringLiteral("組み込みエンジン")));
+    // The whole text fits inside the group, below the server's fields.
+    QVERIFY(d.GroupBox4->rect().contains(label->geometry()));
+    QVERIFY(label->geometry().top() >= d.CB_OS->geometry().bottom());
+    QVERIFY(label->heightForWidth(label->width()) <= label->height());
+    // Once F1 shows the connection kind, that says it; choosing the server hides the notice.
+    d.CB_OS->setFocus();
+    pressKey(Qt::Key_F1);
+    QVERIFY(!label->isVisible());
+    d.CB_SERVER->setCurrentIndex(1);
+    QVERIFY(!label->isVisible());
 }
 
 void tst_Kankyo::digitsOnlyFields_data()
