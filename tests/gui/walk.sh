@@ -315,6 +315,8 @@ if expect "データベースの復元" >/dev/null; then
     typed "$(basename "${backup_file:-none.GBK}")"
     key Return
 fi
+# It names the backup's date and size and asks, No focused.
+expect_box "the restore's question" && { shot restore-question; key alt+y; }
 expect_box "the restore" && { shot restore-done; key Return; }
 gone "データの復元"
 main_active "the restore"
