@@ -3,6 +3,7 @@
 #include "databaselocation.h"
 #include "datamodules.h"
 #include "errorreport.h"
+#include "fbconnection.h"
 #include "filetargets.h"
 #include "mdichild.h"
 #include "programfiles.h"
@@ -237,6 +238,8 @@ void TF_main::createMenus()
 void TF_main::FormCreate()
 {
     m_copies = m_store.readCopies();
+    // Before the first attachment: a remote one requires wire encryption unless allowed.
+    FbConnection::setPlainWireAllowed(SettingsCopies::isSet(m_copies.SV_ALLOW_PLAIN));
     const bool firstTime = SettingsCopies::isSet(m_store.readString(K::Kankyo, K::FirstTime, K::True));
     // Asked before anything is written: only a true first start (no settings file ever written,
     // no data folder) gets new database files. A settings file that is empty, damaged or lacks

@@ -418,7 +418,7 @@ void TF_kaisya::textEdited(QLineEdit *edit, const QString &text)
     const QString field = m_fieldOf.value(edit);
     RecordSet &set = company();
     const FieldDef *def = set.field(field);
-    const auto unencodable = Cp932::firstUnencodable(text);
+    const auto unencodable = Cp932::firstRefused(text);
     const bool tooLong = def && def->byteSize > 0 && Cp932::byteLength(text) > def->byteSize;
     if (unencodable || tooLong) {
         // Refused as typed: the text goes back to what the record holds, the caret to where
@@ -429,7 +429,7 @@ void TF_kaisya::textEdited(QLineEdit *edit, const QString &text)
         edit->setText(kept);
         edit->setCursorPosition(caret);
         if (unencodable)
-            m_services.interaction().warning(this, Cp932::unencodableMessage(*unencodable));
+            m_services.interaction().warning(this, Cp932::refusedMessage(*unencodable));
         else
             QApplication::beep();
         return;

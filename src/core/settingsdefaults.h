@@ -19,6 +19,8 @@ inline constexpr int BackUpCountMax = 20;
 // An NTP answer this many minutes away from both other clocks is not used.
 inline constexpr int NTPTolerance = 10;
 inline constexpr int BackUpCount = 1;
+// The text exports guard formula-like fields unless the user turned it off.
+inline constexpr bool CSVFormulaGuard = true;
 
 inline const QString SV_IP1 = QStringLiteral("127");
 inline const QString SV_IP2 = QStringLiteral("0");

@@ -296,6 +296,7 @@ SettingsCopies SettingsStore::readCopies() const
     c.SV_NAME = text(K::Path, K::SV_NAME, D::SV_NAME);
     c.SV_CONNECT = text(K::Path, K::SV_CONNECT, D::SV_CONNECT);
     c.SV_PROTOCOL = text(K::Path, K::SV_PROTOCOL, D::SV_PROTOCOL);
+    c.SV_ALLOW_PLAIN = text(K::Path, K::SV_ALLOW_PLAIN, K::False);
     c.NTPServer = text(K::Path, K::NTPServer, D::ntpServer());
     c.NTPServerFlg = text(K::Path, K::NTPServerFlg, K::False);
     c.NTPTolerance = readInt(K::Path, K::NTPTolerance, D::NTPTolerance);
@@ -338,4 +339,15 @@ void SettingsStore::writeCustomColours(const QStringList &colours)
 {
     for (int i = 0; i < colours.size() && i < 16; ++i)
         writeString(K::PColor, D::customColourKey(i), colours.at(i));
+}
+
+bool SettingsStore::formulaGuard() const
+{
+    const QString value = readString(K::FClocklog, K::CSVFormulaGuard);
+    return value.isEmpty() ? D::CSVFormulaGuard : value != K::False;
+}
+
+void SettingsStore::setFormulaGuard(bool on)
+{
+    writeString(K::FClocklog, K::CSVFormulaGuard, on ? K::True : K::False);
 }

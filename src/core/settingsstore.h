@@ -66,6 +66,10 @@ public:
     // The postal-code dictionary's location, its default written back when none is stored: the
     // dictionary serves only the address lookup, so guessing its place costs nothing.
     QString zipPath();
+    // Whether the text exports guard fields that a spreadsheet would run as formulas. On unless
+    // the value is exactly "False": a missing or hand-mangled value keeps the safe default.
+    bool formulaGuard() const;
+    void setFormulaGuard(bool on);
     // The sixteen custom colours, defaults where missing.
     QStringList customColours() const;
     void writeCustomColours(const QStringList &colours);

@@ -39,6 +39,18 @@ Option overwrite()
     return o;
 }
 
+Option noFormulaGuard()
+{
+    Option o;
+    o.name = QStringLiteral("--no-formula-guard");
+    o.description = {
+        QStringLiteral("=、+、-、@、TAB、CR で始まる値の先頭に ' を付けずに、そのまま書き出します。"
+                       "表計算ソフトで開くと数式として実行されることがあります。"),
+        QStringLiteral("Writes values beginning with =, +, -, @, TAB or CR as they are, without the "
+                       "leading ' that keeps spreadsheets from running them as formulas.")};
+    return o;
+}
+
 Option month()
 {
     Option o;
@@ -304,13 +316,16 @@ const QList<Command> &commands()
                                QStringLiteral("Writes the cards as text.")};
         exportCards.description = {
             QStringLiteral("その月の給与期間のクロックログを、クロックログ画面のテキストファイル出力と同じ形"
-                           "（Shift-JIS, CR LF, 1行に1枚のカード）で書き出します。"),
+                           "（Shift-JIS, CR LF, 1行に1枚のカード）で書き出します。=、+、-、@、TAB、CR で"
+                           "始まる値には、表計算ソフトが数式として実行しないよう先頭に ' を付けます。"),
             QStringLiteral("Writes the cards of the month's pay period as the card sheet's text export does: "
                            "Windows-31J (Shift-JIS) text with CR LF line ends, one line of quoted fields per "
-                           "card.")};
+                           "card. A value beginning with =, +, -, @, TAB or CR gets a leading ' so that a "
+                           "spreadsheet keeps it as text.")};
         exportCards.options = {month(), everyone(), onlyOne(),
                                file(QStringLiteral("--out"), {QStringLiteral("書き出すファイル。"),
-                                                              QStringLiteral("The text file to write.")})};
+                                                              QStringLiteral("The text file to write.")}),
+                               noFormulaGuard()};
         exportCards.asksPassword = true;
         list << exportCards;
 
@@ -652,6 +667,14 @@ const QList<Entry> &environment()
           QStringLiteral("Firebird's root folder. When it is unset the program prepares a private root "
                          "(ServerMode = SuperClassic) under the data folder, so that gbak and isql can work "
                          "beside an open database.")},
+         Entry::Both},
+        {QStringLiteral("FIREBIRD_LOCK"),
+         {QStringLiteral("組み込みエンジンのロックフォルダ。ないときはデータフォルダの firebird-lock（モード "
+                         "0700）を使います。"),
+          QStringLiteral("The embedded engine's lock folder. When it is unset the program uses firebird-lock "
+                         "(mode 0700) under the data folder rather than the firebird group's /tmp/firebird, "
+                         "which other users can write; gbak and isql get the same. FIREBIRD_TMP likewise "
+                         "defaults to firebird-tmp.")},
          Entry::Both},
         {QStringLiteral("XDG_CONFIG_HOME"),
          {QStringLiteral("設定ファイルのフォルダ（既定 ~/.config）。"),

@@ -7,6 +7,7 @@
 #include "clocklogerror.h"
 #include "databaseaccount.h"
 #include "databaselocation.h"
+#include "fbconnection.h"
 #include "fberror.h"
 #include "settingsdefaults.h"
 
@@ -19,6 +20,8 @@ ConsoleServices::ConsoleServices(QTextStream &err, const QString &settingsFile)
       m_time(std::make_unique<TimeSource>(m_data->DM_db_m))
 {
     m_passwordSource = [&err] { return AdminPassword::read(err); };
+    // As the program does: a remote attachment requires wire encryption unless allowed.
+    FbConnection::setPlainWireAllowed(SettingsCopies::isSet(m_copies.SV_ALLOW_PLAIN));
 }
 
 ConsoleServices::~ConsoleServices()
@@ -32,7 +35,7 @@ ConsoleServices::~ConsoleServices()
 QString ConsoleServices::attendanceLocation(const QString &override) const
 {
     if (!override.isEmpty())
-        return override;
+        return absoluteLocalLocation(override);
     const QString path = m_store->dbPath();
     // A settings file that lost the location names no database; the default one would be a
     // database nobody else sees.

@@ -427,6 +427,42 @@ private:
     FbWatchdog *m_watchdog;
 };
 
+namespace {
+
+std::atomic<bool> plainWire{false};
+
+// The server's refusal of an unencrypted connection, with the setting that allows one.
+[[noreturn]] void rethrowNamingTheWireSetting(const FbException &e)
+{
+    try {
+        FbApi::rethrow(e);
+    } catch (const FbError &error) {
+        if (error.hasCode(isc_wirecrypt_incompatible))
+            throw FbError(error.message() + QStringLiteral("\r\n") + FbConnection::plainWireHint(),
+                          error.codes());
+        throw;
+    }
+}
+
+} // namespace
+
+void FbConnection::setPlainWireAllowed(bool allowed)
+{
+    plainWire = allowed;
+}
+
+bool FbConnection::plainWireAllowed()
+{
+    return plainWire;
+}
+
+QString FbConnection::plainWireHint()
+{
+    return QStringLiteral("サーバが通信の暗号化に応じません。Firebird 3 以降のサーバで WireCrypt を "
+                          "Enabled か Required にしてください。古いサーバを使うときは、環境設定の"
+                          "「サーバ」ページで「暗号化しない通信を許可する」をオンにしてください。");
+}
+
 FbConnection::FbConnection(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
 
 FbConnection::~FbConnection()
@@ -463,6 +499,8 @@ FbConnection::Opened FbConnection::open(const QString &location, const DatabaseA
             dpb->insertString(status.get(), isc_dpb_password, account.password.toUtf8().constData());
             dpb->insertString(status.get(), isc_dpb_lc_ctype, "SJIS_0208");
             dpb->insertInt(status.get(), isc_dpb_connect_timeout, connectTimeout);
+            if (!Schema::isLocalPath(location) && !plainWireAllowed())
+                dpb->insertString(status.get(), isc_dpb_config, "WireCrypt = Required");
             const QByteArray path = locationBytes(location);
             FbApi::clearStaleErrno();
             opened.attachment = FbApi::provider()->attachDatabase(status.get(), path.constData(),
@@ -474,7 +512,7 @@ FbConnection::Opened FbConnection::open(const QString &location, const DatabaseA
         }
         dpb->dispose();
     } catch (const FbException &e) {
-        FbApi::rethrow(e);
+        rethrowNamingTheWireSetting(e);
     }
     if (!sampleClock)
         return opened;

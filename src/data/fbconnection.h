@@ -68,6 +68,15 @@ public:
     // library's shutdown at exit waits for it as long as the stall lasts, so a process that
     // sees this true ends without that shutdown (its own files are closed by then).
     static bool attemptsRunning();
+
+    // Remote attachments ("host:path") ask the server for wire encryption and refuse a
+    // server that will not encrypt (WireCrypt = Required in the attachment's configuration),
+    // so that SQL, passwords, names and remarks never cross the network in clear. An older
+    // server is accepted only when the setting SV_ALLOW_PLAIN allows it. For the process.
+    static void setPlainWireAllowed(bool allowed);
+    static bool plainWireAllowed();
+    // Added to the server's refusal: which setting lets an older server in.
+    static QString plainWireHint();
     // Rolls back an open explicit transaction and closes the attachment; never throws.
     void disconnect() noexcept;
     bool isConnected() const { return m_attachment != nullptr; }

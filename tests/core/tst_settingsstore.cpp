@@ -266,6 +266,37 @@ private slots:
         QCOMPARE(composeDatabaseLocation(s, QStringLiteral("/srv/data/DATA.FDB")), expected);
     }
 
+    void localPathsAreMadeAbsolute_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("expected");
+        const QString here = QDir::currentPath();
+        // gbak would read "-x.fdb" as a switch; the absolute form cannot be one.
+        QTest::newRow("begins with -") << "-x.fdb" << here + QStringLiteral("/-x.fdb");
+        QTest::newRow("relative") << "data/DATA.FDB" << here + QStringLiteral("/data/DATA.FDB");
+        QTest::newRow("absolute") << "/srv/DATA.FDB"
+                                  << "/srv/DATA.FDB";
+        QTest::newRow("server") << "db:/srv/DATA.FDB"
+                                << "db:/srv/DATA.FDB";
+        QTest::newRow("server, path with -") << "db:-x.fdb"
+                                             << "db:-x.fdb";
+        QTest::newRow("named pipe") << "\\\\db\\DATA.FDB"
+                                    << "\\\\db\\DATA.FDB";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void localPathsAreMadeAbsolute()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, expected);
+        QCOMPARE(absoluteLocalLocation(location), expected);
+        SettingsCopies local;
+        local.Server = QStringLiteral("True");
+        if (!location.contains(QLatin1Char(':')) && !location.startsWith(QLatin1Char('\\')))
+            QCOMPARE(composeDatabaseLocation(local, location), expected);
+    }
+
     void accountFileIsPrivate()
     {
         const QString file = iniFile("account.conf");

@@ -1,6 +1,7 @@
 #include "colourfield.h"
 #include "colours.h"
 #include "databaselocation.h"
+#include "fbconnection.h"
 #include "hintswitch.h"
 #include "imemode.h"
 #include "kankyoservices.h"
@@ -623,6 +624,9 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
     d.CB_NTPSERVER->setEditText(QStringLiteral("time.google.com"));
     QCOMPARE(d.VNE_NTP_TOLERANCE->text(), QStringLiteral("10"));
     d.VNE_NTP_TOLERANCE->setText(QStringLiteral("25"));
+    QVERIFY(!d.CB_PLAIN_WIRE->isChecked());
+    QVERIFY(!FbConnection::plainWireAllowed());
+    d.CB_PLAIN_WIRE->setChecked(true);
 
     clickOk();
     QVERIFY(script().messages().isEmpty());
@@ -652,6 +656,10 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
     QCOMPARE(c.NTPServerFlg, K::True);
     QCOMPARE(c.NTPServer, QStringLiteral("time.google.com"));
     QCOMPARE(c.NTPTolerance, 25);
+    QCOMPARE(c.SV_ALLOW_PLAIN, K::True);
+    // The next attachment accepts a server without wire encryption.
+    QVERIFY(FbConnection::plainWireAllowed());
+    FbConnection::setPlainWireAllowed(false);
 
     // Read back from the file, as the next start reads it.
     const SettingsStore reread(storeFile());
@@ -667,6 +675,7 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
         {K::Path, K::DBPath, QStringLiteral("/srv/Program Files (x86)/Firebird/DATA.FDB")},
         {K::Path, K::ZIPPath, QStringLiteral("C:\\Program Files (x86)\\Firebird\\ZIP\\ZIP.FDB")},
         {K::Path, K::NTPServerFlg, K::True},
+        {K::Path, K::SV_ALLOW_PLAIN, K::True},
         {K::Path, K::NTPServer, QStringLiteral("time.google.com")},
         {K::Path, K::BACKUPPath, otherFolder},
         {K::Kankyo, K::Server, K::False},
@@ -1085,8 +1094,10 @@ void tst_Kankyo::keyboardNavigation()
     d.CB_OS->setFocus();
     const int os = d.CB_OS->currentIndex();
     pressKey(Qt::Key_Down);
-    QVERIFY(d.CB_NTP->hasFocus());
+    QVERIFY(d.CB_PLAIN_WIRE->hasFocus());
     QCOMPARE(d.CB_OS->currentIndex(), os);
+    pressKey(Qt::Key_Down);
+    QVERIFY(d.CB_NTP->hasFocus());
     pressKey(Qt::Key_F1);
     d.CB_OS->setFocus();
     pressKey(Qt::Key_Down);
