@@ -297,7 +297,7 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         return false;
     }
     if (const QString refusal = FirebirdTools::refusal(tool, FirebirdTools::Tool::Isql); !refusal.isEmpty()) {
-        ui.error(parent, refusal);
+        tell(refusal);
         return false;
     }
 
