@@ -13,6 +13,7 @@
 #include "smallfilesystem.h"
 #include "testdatabase.h"
 #include "testenvironment.h"
+#include "toolstandin.h"
 
 #include <QDir>
 #include <QFile>
@@ -966,29 +967,37 @@ private slots:
     {
         QFETCH(int, signalNumber);
         QVERIFY2(QFileInfo(program()).isExecutable(), qPrintable(program()));
-        // Enough cards that gbak is still writing when the signal comes.
-        addCards(20000);
         const QString file = m_db->folder() + QStringLiteral("/cards.gbk");
         writeContents(file, "the backup of yesterday");
         auto parts = [&] {
             return QDir(m_db->folder())
                 .entryList({QStringLiteral("cards.gbk.clocklog-part-*")}, QDir::Files | QDir::Hidden);
         };
+        // The gbak the tool finds on its PATH has begun its file and waits there.
+        ToolStandIn gbak;
+        gbak.writePart("GBAK-PART");
+        gbak.holdAtStart();
+        QVERIFY(gbak.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"),
+                           gbak.folder() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
 
         QProcess tool;
+        tool.setProcessEnvironment(environment);
         tool.start(program(), db() + QStringList{QStringLiteral("backup"), QStringLiteral("--out"), file});
         QVERIFY(tool.waitForStarted());
-        qint64 gbak = 0;
-        // Once gbak runs.
-        QTRY_VERIFY_WITH_TIMEOUT((gbak = TestEnvironment::childProcesses(tool.processId()).value(0)) != 0 &&
-                                     !parts().isEmpty(),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(gbak.isHeld() && !parts().isEmpty(), 60000);
+        const qint64 held = gbak.heldPid();
+        QCOMPARE(TestEnvironment::childProcesses(tool.processId()), QList<qint64>{held});
         QCOMPARE(::kill(pid_t(tool.processId()), signalNumber), 0);
 
         // The tool ends at once, by the signal, and takes gbak with it.
         QVERIFY2(tool.waitForFinished(20000), "clocklogctl still runs after the signal");
         QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
-        QTRY_VERIFY_WITH_TIMEOUT(TestEnvironment::processEnded(gbak), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnvironment::processEnded(held), 10000);
+        // Asked to end, never killed outright: by the tool itself after Ctrl-C or SIGTERM, by
+        // the death signal when the tool was killed.
+        QCOMPARE(gbak.signalsReceived(), QList<int>{SIGTERM});
         QCOMPARE(contents(file), QByteArray("the backup of yesterday"));
         if (signalNumber != SIGKILL) {
             // It cleaned up behind itself.
