@@ -127,6 +127,9 @@ private slots:
 
     void init()
     {
+        // Every case starts from no settings: a tool path or a location one case wrote must
+        // not decide the next one's outcome.
+        QFile::remove(SettingsStore().fileName());
         m_db = std::make_unique<TestDatabase>();
         m_db->addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田 太郎"));
         m_db->addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤 花子"));
@@ -920,7 +923,7 @@ private slots:
         const QString fifo = m_db->folder() + QStringLiteral("/pipe");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const Run run = ctl(db() + arguments + QStringList{fifo});
-        QCOMPARE(run.code, int(ClockLogCtl::FileError));
+        QVERIFY2(run.code == int(ClockLogCtl::FileError), qPrintable(run.err));
         QVERIFY2(run.err.contains(fifo) && run.err.contains(says), qPrintable(run.err));
         const QFileInfo after(fifo);
         QVERIFY(after.exists() && !after.isFile() && !after.isSymLink());
