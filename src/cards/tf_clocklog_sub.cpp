@@ -3,8 +3,10 @@
 #include "captioncell.h"
 #include "cardrules.h"
 #include "cardsheet.h"
+#include "cardstore.h"
 #include "colours.h"
 #include "cp932.h"
+#include "datamodules.h"
 #include "dateinput.h"
 #include "datetimes.h"
 #include "errorreport.h"
@@ -16,6 +18,7 @@
 #include "mainservices.h"
 #include "recordset.h"
 #include "settingscopies.h"
+#include "tdm_db_m.h"
 #include "tf_calendar.h"
 #include "tf_clocklog_rireki.h"
 #include "toolicons.h"
@@ -99,8 +102,14 @@ QIcon calendarIcon()
 TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidget *parent)
     : EditorDialog(services, QStringLiteral("F_clocklog_sub"), QStringLiteral("クロックログの修正"),
                    QSize(kWidth, kHeight), parent),
-      m_services(services), m_sheet(sheet)
+      m_services(services), m_sheet(sheet),
+      m_card(std::make_unique<RecordSet>(QStringLiteral("CDS_CARD_EDIT"), services.data().DM_db_m.SQLC_DB))
 {
+    // A copy of the sheet's selected card with the sheet's own rules: the derived times
+    // follow every input here, and nothing of it can reach the sheet's record set.
+    m_card->setUpdate(RecordSet::UpdateMode::ReadOnly, QStringLiteral("T_CLOCKLOG"));
+    TDM_db_m::setUpCardFields(*m_card, true);
+    m_card->openCopy(sheet.cards(), sheet.cards().currentRow());
 
     createActions();
     createControls();
@@ -124,6 +133,7 @@ TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidg
     connect(&set, &RecordSet::reset, this, &TF_clocklog_sub::showDerived);
     connect(&set, &RecordSet::stateChanged, this, &TF_clocklog_sub::showDerived);
 
+    m_sheet.setEditedCard(m_card.get());
     F_clocklog_sub = this;
 }
 
@@ -131,6 +141,7 @@ TF_clocklog_sub::~TF_clocklog_sub()
 {
     if (F_clocklog_sub == this)
         F_clocklog_sub = nullptr;
+    m_sheet.setEditedCard(nullptr);
     // QDialog's destructor still hides the window after this one has run, and the focused
     // date field's editingFinished would then call into an editor that no longer exists.
     const QList<QObject *> children = findChildren<QObject *>();
@@ -138,9 +149,9 @@ TF_clocklog_sub::~TF_clocklog_sub()
         disconnect(child, nullptr, this, nullptr);
 }
 
-RecordSet &TF_clocklog_sub::cards() const
+RecordSet &TF_clocklog_sub::card() const
 {
-    return m_sheet.cards();
+    return *m_card;
 }
 
 QAction *TF_clocklog_sub::makeAction(const char *name, const QString &caption, const QString &hint,
@@ -535,10 +546,36 @@ bool TF_clocklog_sub::A_COMMITExecute()
         RecordSet &set = cards();
         if (set.isEditing())
             set.post();
-        if (set.apply() > 0) {
-            m_services.interaction().error(this, kConflict);
+        if (!set.hasPendingChanges()) {
+            applied = true;
             return;
         }
+        // Only the items the user changed go to the store; it applies them to the card as
+        // stored now and recomputes the derived times from that.
+        const FbResult seen = set.storedRow(0);
+        CardStore::Changes changes;
+        for (const QString &field : {IN_TIME, OUT_TIME, KYUKEI_TIME, BIKOU}) {
+            const QVariant now = set.value(0, field);
+            const QVariant before = CardStore::value(seen, field);
+            if (RecordSet::isNullValue(now) != RecordSet::isNullValue(before) ||
+                (!RecordSet::isNullValue(now) && now != before))
+                changes.insert(field, now);
+        }
+        CardStore store(m_services.data().DM_db_m.SQLC_DB);
+        const CardStore::Result result = store.correct(seen, changes, m_reason);
+        RecordSet &sheet = m_sheet.cards();
+        const int row =
+            sheet.findRow(QStringLiteral("CARD_ID"), CardStore::value(seen, QStringLiteral("CARD_ID")));
+        if (!result.card.rows.isEmpty() && row >= 0)
+            sheet.reloadRow(row, result.card);
+        if (!result.stored()) {
+            // The editor keeps what the user typed; nothing of it waits anywhere else.
+            m_services.interaction().error(this, result.message.isEmpty() ? kConflict : result.message);
+            return;
+        }
+        if (!result.message.isEmpty())
+            m_services.interaction().warning(this, result.message);
+        set.reloadRow(0, result.card);
         applied = true;
     });
     if (!applied)

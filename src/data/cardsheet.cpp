@@ -133,14 +133,44 @@ CardSheet::Totals CardSheet::totals() const
     const RecordSet &set = m_dm.CDS_CLOCKLOG;
     if (!set.isOpen())
         return totals;
+    const QString cardId = QStringLiteral("CARD_ID");
+    const bool edited = m_editedCard && m_editedCard->isOpen() && m_editedCard->currentRow() >= 0;
+    const QVariant editedId = edited ? m_editedCard->value(cardId) : QVariant();
+    auto add = [](double &sum, const QVariant &value) {
+        if (!RecordSet::isNullValue(value))
+            sum += value.toDouble();
+    };
     for (int row = 0; row < set.recordCount(); ++row) {
-        if (!RecordSet::isNullValue(set.value(row, QStringLiteral("IN_TIME"))))
+        const bool isEdited = edited && set.value(row, cardId) == editedId;
+        auto value = [&](const QString &field) {
+            return isEdited ? m_editedCard->value(field) : set.value(row, field);
+        };
+        if (!RecordSet::isNullValue(value(QStringLiteral("IN_TIME"))))
             ++totals.daysWithArrival;
+        add(totals.work, value(QStringLiteral("KINMU_TIME")));
+        add(totals.breaks, value(QStringLiteral("KYUKEI_TIME")));
+        add(totals.actual, value(QStringLiteral("JITSUDO_TIME")));
     }
-    totals.work = m_dm.SUM_KINMU_TIME();
-    totals.breaks = m_dm.SUM_KYUKEI_TIME();
-    totals.actual = m_dm.SUM_JITSUDO_TIME();
     return totals;
+}
+
+void CardSheet::setEditedCard(const RecordSet *card)
+{
+    if (m_editedCard)
+        disconnect(m_editedCard, nullptr, this, nullptr);
+    m_editedCard = card;
+    if (card) {
+        connect(card, &RecordSet::rowChanged, this, &CardSheet::editedCardChanged);
+        connect(card, &RecordSet::stateChanged, this, &CardSheet::editedCardChanged);
+        connect(card, &RecordSet::reset, this, &CardSheet::editedCardChanged);
+        connect(card, &QObject::destroyed, this, [this, card] {
+            if (m_editedCard == card) {
+                m_editedCard = nullptr;
+                emit editedCardChanged();
+            }
+        });
+    }
+    emit editedCardChanged();
 }
 
 void CardSheet::close()

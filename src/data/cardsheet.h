@@ -87,6 +87,9 @@ public:
         double actual = 0.0;
     };
     Totals totals() const;
+    // The card a card editor is changing, counted in the totals in place of the stored card
+    // while it is typed; the sheet's record set never holds it. Null when no editor is open.
+    void setEditedCard(const RecordSet *card);
 
     // The day the sheet treats as today (the PC's date unless a test sets another).
     void setToday(const QDate &today) { m_today = today; }
@@ -96,6 +99,8 @@ signals:
     void monthChanged();
     void opened();
     void applyFailed();
+    // The edited card (see setEditedCard()) changed, or an editor opened or closed.
+    void editedCardChanged();
 
 private:
     // Fillings tried when the employee's lock ends in a conflict instead of a wait.
@@ -122,4 +127,5 @@ private:
     int m_year = FirstYear;
     int m_month = 1;
     QDate m_today;
+    const RecordSet *m_editedCard = nullptr;
 };

@@ -82,7 +82,8 @@ struct Fixture
         cards().moveTo(sheet->findCard(kDay));
     }
 
-    RecordSet &cards() const { return sheet->cards(); }
+    // The card as the editor holds it while one is open, else as the sheet shows it.
+    RecordSet &cards() const { return editor ? editor->card() : sheet->cards(); }
     QVariant value(const QString &field) const { return cards().value(field); }
     QVariant stored(const QString &field) const
     {
@@ -736,7 +737,7 @@ private slots:
         QCOMPARE(f.stored(QStringLiteral("JITSUDO_TIME")).toDouble(), 16.75);
         QCOMPARE(f.stored(QStringLiteral("BIKOU")).toString(), QStringLiteral("night"));
         // The sheet shows the corrected line.
-        QCOMPARE(f.cards().displayText(f.sheet->findCard(kDay), QStringLiteral("IN_TIME")),
+        QCOMPARE(f.sheet->cards().displayText(f.sheet->findCard(kDay), QStringLiteral("IN_TIME")),
                  QStringLiteral("8:30"));
     }
 

@@ -484,8 +484,9 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        const QString conflict = ClockPunch::conflictMessage();
-        QTest::newRow("the update is refused") << QStringLiteral("update fails") << conflict;
+        // Neither is a conflict with another PC: the user reads the database's reason.
+        QTest::newRow("the update is refused")
+            << QStringLiteral("update fails") << QStringLiteral("injected failure");
         QTest::newRow("the commit is refused")
             << QStringLiteral("commit fails") << QStringLiteral("injected failure");
     }
