@@ -1175,6 +1175,45 @@ private slots:
         QCOMPARE(f.stored(today, QStringLiteral("BIKOU")).toString(), QStringLiteral("朝"));
     }
 
+    // A deletion the database refuses is reported with its reason and leaves nothing pending:
+    // the card stays on the sheet as stored, and the next clock-out writes only itself.
+    void failedDeletionLeavesNothingPending()
+    {
+        Fixture f;
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        f.openMarch();
+        const QDate day(2021, 3, 5);
+        f.s.database.exec(
+            QStringLiteral("UPDATE T_CLOCKLOG SET IN_TIME = :IN WHERE SYAIN_ID = 1 AND CARD_DATE = :D"),
+            {{QStringLiteral("IN"), at(2021, 3, 5, 9, 0)}, {QStringLiteral("D"), day}});
+        f.s.database.exec(QStringLiteral("CREATE EXCEPTION E_KEEP 'cards are kept'"));
+        f.s.database.exec(QStringLiteral(
+            "CREATE TRIGGER T_KEEP FOR T_CLOCKLOG BEFORE DELETE AS BEGIN EXCEPTION E_KEEP; END"));
+        f.s.passwordAnswers = {true};
+        f.s.script.answer(Interaction::Yes);
+        w.RxDBGrid1->setCurrentIndex(f.cellIndex(day, QStringLiteral("CARD_DATE")));
+        w.A_DELETE->trigger();
+        const QString shown = f.s.script.lastMessage();
+        QVERIFY2(shown.startsWith(QStringLiteral("削除に失敗しました。")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("cards are kept")), qPrintable(shown));
+        QVERIFY(!f.cards().hasPendingChanges());
+        QVERIFY(f.row(day) >= 0);
+        QCOMPARE(f.shown(day, QStringLiteral("IN_TIME")), QStringLiteral("9:00"));
+
+        f.s.database.exec(QStringLiteral("DROP TRIGGER T_KEEP"));
+        f.s.script.clear();
+        f.s.clock = [] { return at(2021, 3, 5, 17, 0); };
+        answerClockOut(f.s.script, 0, true);
+        w.A_OUT_TIME->trigger();
+        QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG"),
+                                    QStringLiteral("SYAIN_ID = 1 AND CARD_DATE = :D"),
+                                    {{QStringLiteral("D"), day}}),
+                 1);
+        QCOMPARE(f.stored(day, QStringLiteral("OUT_TIME")).toDateTime(), at(2021, 3, 5, 17, 0));
+        QCOMPARE(f.stored(day, QStringLiteral("KINMU_TIME")).toDouble(), 8.0);
+    }
+
     void conflictWhenTheNewCardsCannotBeWritten()
     {
         Fixture f;

@@ -631,6 +631,8 @@ private slots:
         QCOMPARE(f.services.script.messages().last().icon, Interaction::Icon::Error);
         QVERIFY(e.askOnClose());
         QVERIFY(f.cards().hasPendingChanges());
+        // What the user typed waits only in the editor, never in the sheet's record set.
+        QVERIFY(!f.sheet->cards().hasPendingChanges());
         QCOMPARE(f.value(QStringLiteral("IN_TIME")).toDateTime(), at(kDay, 7, 0));
         QCOMPARE(f.value(QStringLiteral("BIKOU")).toString(), QStringLiteral("abc"));
         QCOMPARE(e.CB_IN_H->currentText(), QStringLiteral("07"));
@@ -643,6 +645,50 @@ private slots:
         e.BB_CANCEL->click();
         QVERIFY(!e.isVisible());
         QVERIFY(!f.cards().hasPendingChanges());
+    }
+
+    // The sheet shows IN 9:00; another PC clocks the employee out at 18:00 while the editor is
+    // open; the editor sets a 1:00 break and saves. The break is an item the clock-out wrote
+    // too: the user is told, the card keeps the other PC's consistent times and the sheet shows
+    // them, with nothing pending. Opened again, the same break is stored with the actual time
+    // from 18:00.
+    void correctionAfterAnotherPcsClockOut()
+    {
+        Fixture f(at(kDay, 9, 0));
+        TF_clocklog_sub &e = f.open();
+        f.services.database.exec(
+            QStringLiteral("UPDATE T_CLOCKLOG SET OUT_TIME = :OUT, KINMU_TIME = 9, "
+                           "KYUKEI_TIME = 0, JITSUDO_TIME = 9 WHERE CARD_ID = :ID"),
+            {{QStringLiteral("OUT"), at(kDay, 18, 0)}, {QStringLiteral("ID"), f.cardId}});
+        choose(e.CB_KYUKEI_H, QStringLiteral("01"));
+        QCOMPARE(f.value(QStringLiteral("KYUKEI_TIME")).toDouble(), 1.0);
+        e.A_COMMIT->trigger();
+        QVERIFY(e.isVisible());
+        QCOMPARE(f.services.script.messageTexts(), QStringList{kConflict});
+        QCOMPARE(f.stored(QStringLiteral("KINMU_TIME")).toDouble(), 9.0);
+        QCOMPARE(f.stored(QStringLiteral("KYUKEI_TIME")).toDouble(), 0.0);
+        QCOMPARE(f.stored(QStringLiteral("JITSUDO_TIME")).toDouble(), 9.0);
+        const RecordSet &sheet = f.sheet->cards();
+        QCOMPARE(sheet.value(f.sheet->findCard(kDay), QStringLiteral("OUT_TIME")).toDateTime(),
+                 at(kDay, 18, 0));
+        QVERIFY(!sheet.hasPendingChanges());
+        QVERIFY(!sheet.isEditing());
+
+        f.services.script.answer(Interaction::Yes);
+        e.BB_CANCEL->click();
+        QVERIFY(!e.isVisible());
+        f.services.script.clear();
+        TF_clocklog_sub &again = f.open();
+        QCOMPARE(again.CB_OUT_H->currentText(), QStringLiteral("18"));
+        choose(again.CB_KYUKEI_H, QStringLiteral("01"));
+        again.A_COMMIT->trigger();
+        QVERIFY(!again.isVisible());
+        QVERIFY(f.services.script.messages().isEmpty());
+        QCOMPARE(f.stored(QStringLiteral("OUT_TIME")).toDateTime(), at(kDay, 18, 0));
+        QCOMPARE(f.stored(QStringLiteral("KINMU_TIME")).toDouble(), 9.0);
+        QCOMPARE(f.stored(QStringLiteral("KYUKEI_TIME")).toDouble(), 1.0);
+        QCOMPARE(f.stored(QStringLiteral("JITSUDO_TIME")).toDouble(), 8.0);
+        QCOMPARE(sheet.value(f.sheet->findCard(kDay), QStringLiteral("JITSUDO_TIME")).toDouble(), 8.0);
     }
 
     void remark()
