@@ -5,6 +5,7 @@
 #include "fbconnection.h"
 #include "fberror.h"
 #include "fbtransaction.h"
+#include "recordset.h"
 
 namespace {
 
@@ -324,14 +325,14 @@ CardStore::Result CardStore::failure(const FbError &error, bool committing, cons
     }
     if (const std::optional<FbResult> now = readAgain())
         result.card = *now;
-    if (error.isLockConflict()) {
+    if (error.isLockConflict() || error.isKeyViolation()) {
         result.outcome = Outcome::Conflict;
         result.message = conflictMessage();
         return result;
     }
     // Anything else is reported as what it is: the database's own reason.
     result.outcome = Outcome::Failed;
-    result.message = error.message();
+    result.message = RecordSet::writeRefusedMessage(error.message());
     return result;
 }
 
