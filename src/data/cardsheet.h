@@ -25,7 +25,7 @@ public:
         Opened,          // the sheet is open, every day has its card
         NothingChosen,   // no employee in the list: nothing happened
         UnknownEmployee, // the code is not in the employee cache: the sheet was closed
-        ApplyFailed,     // the new cards could not be written; they stay in memory
+        ApplyFailed,     // the new cards could not be written; the sheet shows the stored ones
     };
 
     CardSheet(TDM_db_m &dm, TDM_db_lookup &lookup, QObject *parent = nullptr);
@@ -114,12 +114,6 @@ private:
     // sheet then holds what the database holds. Throws FbError.
     OpenResult fillPeriod(const QDate &first, const QDate &last);
     OpenResult fillPeriodLocked(const QDate &first, const QDate &last);
-    // The statement that locks the employee, stores the missing days' cards and returns the
-    // period's cards.
-    QString fillStatement() const;
-    // The new cards kept unsaved in the sheet when the database refuses them: a blank card
-    // for every day the sheet lacks.
-    void insertMissingDays(const QDate &first, const QDate &last);
     static int boundYear(int year);
     static int boundMonth(int month);
 

@@ -441,3 +441,84 @@ CardStore::Result CardStore::remove(const FbResult &seen)
             QStringLiteral("削除"));
     }
 }
+
+QString CardStore::fillStatement(const QStringList &columns)
+{
+    // The block returns the period's cards with the columns the caller reads them with, so
+    // that the rows take the place of the sheet's own.
+    QStringList outputs;
+    QStringList targets;
+    for (const QString &column : std::as_const(columns)) {
+        outputs << column + QStringLiteral(" TYPE OF COLUMN T_CLOCKLOG.") + column;
+        targets << QLatin1Char(':') + column;
+    }
+    // Filling is serialised per employee on the server: the employee's row stays locked until
+    // the transaction ends, so a second PC opening the same period waits and then finds the
+    // cards the first one stored (read committed: every card committed before the lock was
+    // granted is seen). No constraint on the card table is needed, which other installations
+    // share unchanged. The keys come from STR_GET_CARD_ID, the one source of card keys every
+    // installation has (how it makes them, a sequence or a generator of any name, is the
+    // database's own); a rollback never hands out a key twice.
+    return QStringLiteral(
+               "EXECUTE BLOCK (FILL_EMPLOYEE INTEGER = :SYAIN_ID, FILL_FIRST TIMESTAMP = :S_DATE, "
+               "FILL_LAST TIMESTAMP = :E_DATE) RETURNS (%1) AS "
+               "DECLARE FILL_DAY TIMESTAMP; DECLARE FILL_LOCKED INTEGER; DECLARE FILL_KEY INTEGER; "
+               "BEGIN "
+               "  SELECT SYAIN_ID FROM T_SYAIN WHERE SYAIN_ID = :FILL_EMPLOYEE WITH LOCK INTO :FILL_LOCKED; "
+               "  IF (FILL_LOCKED IS NULL) THEN EXIT; "
+               "  FILL_DAY = FILL_FIRST; "
+               "  WHILE (FILL_DAY <= FILL_LAST) DO BEGIN "
+               "    IF (NOT EXISTS (SELECT 1 FROM T_CLOCKLOG WHERE SYAIN_ID = :FILL_EMPLOYEE "
+               "                    AND CARD_DATE = :FILL_DAY)) THEN "
+               "    BEGIN "
+               "      EXECUTE PROCEDURE STR_GET_CARD_ID RETURNING_VALUES :FILL_KEY; "
+               "      INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
+               "      VALUES (:FILL_KEY, :FILL_EMPLOYEE, :FILL_DAY); "
+               "    END "
+               "    FILL_DAY = DATEADD(1 DAY TO FILL_DAY); "
+               "  END "
+               "  FOR SELECT %2 FROM T_CLOCKLOG WHERE SYAIN_ID = :FILL_EMPLOYEE "
+               "      AND CARD_DATE >= :FILL_FIRST AND CARD_DATE <= :FILL_LAST ORDER BY CARD_DATE "
+               "      INTO %3 DO SUSPEND; "
+               "END")
+        .arg(outputs.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
+             targets.join(QStringLiteral(", ")));
+}
+
+CardStore::Period CardStore::fillPeriod(int syainId, const QDate &first, const QDate &last,
+                                        const QStringList &columns)
+{
+    // The lock, the new cards and the re-read share one transaction and one statement: over a
+    // network every statement is a round trip, and a key call and an insert per day made a
+    // new month wait on sixty of them. A transaction the caller already opened is used as it
+    // is and left to the caller.
+    std::optional<FbTransaction> transaction;
+    if (!m_db.inTransaction())
+        transaction.emplace(m_db);
+    Period period;
+    try {
+        period.cards = m_db.query(fillStatement(columns), {{QStringLiteral("SYAIN_ID"), syainId},
+                                                           {QStringLiteral("S_DATE"), first},
+                                                           {QStringLiteral("E_DATE"), last}});
+    } catch (const FbError &error) {
+        if (error.isLockConflict() || error.isConnectionLost())
+            throw;
+        // Nothing of the fill is kept, here or anywhere: the next opening fills again.
+        if (transaction)
+            transaction->rollback();
+        period.outcome = Outcome::Failed;
+        period.message = RecordSet::writeRefusedMessage(error.message());
+        return period;
+    }
+    if (period.cards.rows.isEmpty()) {
+        // The employee is gone: nothing was locked and nothing stored.
+        if (transaction)
+            transaction->rollback();
+        period.outcome = Outcome::Conflict;
+        return period;
+    }
+    if (transaction)
+        transaction->commit();
+    period.outcome = Outcome::Stored;
+    return period;
+}

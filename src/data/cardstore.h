@@ -80,6 +80,20 @@ public:
     // Deletes the card by its key.
     Result remove(const FbResult &seen);
 
+    // Opening a pay period: under the employee's lock, every day of first..last without a card
+    // gets a blank one (keys from STR_GET_CARD_ID), and the period's cards come back with the
+    // columns named, all in one statement and one transaction. Stored: the cards; Conflict: the
+    // employee is gone; Failed: the database refused the cards (message, nothing stored). A
+    // lock still held after the wait and a lost connection are thrown as FbError.
+    struct Period
+    {
+        Outcome outcome = Outcome::Failed;
+        FbResult cards;
+        QString message;
+    };
+    Period fillPeriod(int syainId, const QDate &first, const QDate &last, const QStringList &columns);
+    static QString fillStatement(const QStringList &columns);
+
     // The card as stored now (empty when there is none).
     FbResult read(const QVariant &cardId);
 

@@ -1230,7 +1230,9 @@ private slots:
         QVERIFY(!message.contains(QStringLiteral("登録が競合しました")));
         QCOMPARE(f.s.script.messages().first().icon, Interaction::Icon::Error);
         QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG")), 0);
-        QVERIFY(f.cards().hasPendingChanges());
+        // Nothing waits to be written later: the sheet shows what is stored, none.
+        QVERIFY(!f.cards().hasPendingChanges());
+        QCOMPARE(f.cards().recordCount(), 0);
     }
 
     void layoutSavedOnCloseAndLoadedAtCreation()

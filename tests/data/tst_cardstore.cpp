@@ -213,6 +213,49 @@ private slots:
         QCOMPARE(f.stored(QStringLiteral("KINMU_TIME")).toDouble(), 8.0);
     }
 
+    // The fill is refused at A (a full disk, a refusing trigger): A's sheet shows the one card
+    // stored and keeps nothing pending. Then B fills the month and A corrects a remark: still
+    // one card per day.
+    void refusedFillThenAnotherPcFills()
+    {
+        Fixture f;
+        f.db.addCard(1, QDate(2021, 4, 10), at(QDate(2021, 4, 10), 9, 0));
+        f.db.exec(QStringLiteral("CREATE EXCEPTION E_FULL 'disk full'"));
+        f.db.exec(QStringLiteral(
+            "CREATE TRIGGER T_FULL FOR T_CLOCKLOG BEFORE INSERT AS BEGIN EXCEPTION E_FULL; END"));
+        // A statement prepared before keeps the triggers it was prepared with: attach anew.
+        f.a->DM_db_m.SQLC_DB.disconnect();
+        f.a->DM_db_m.SQLC_DB.connect();
+        QCOMPARE(f.sheet->setYearMonth(2021, 4), CardSheet::OpenResult::ApplyFailed);
+        QVERIFY2(f.sheet->fillFailure().contains(QStringLiteral("disk full")),
+                 qPrintable(f.sheet->fillFailure()));
+        RecordSet &cards = f.sheet->cards();
+        QVERIFY(!cards.hasPendingChanges());
+        QCOMPARE(cards.recordCount(), 1);
+        f.db.exec(QStringLiteral("DROP TRIGGER T_FULL"));
+
+        CardSheet atB(f.b->DM_db_m, f.b->DM_db_lookup);
+        f.b->DM_db_lookup.Master_Open();
+        atB.setYearMonth(2021, 4);
+        QCOMPARE(atB.setEmployeeText(QStringLiteral("0001. 山田")), CardSheet::OpenResult::Opened);
+        QCOMPARE(atB.cards().recordCount(), 30);
+
+        CardStore store(f.a->DM_db_m.SQLC_DB);
+        const CardStore::Result r =
+            store.correct(cards.storedRow(0), {{QStringLiteral("BIKOU"), QStringLiteral("直行")}});
+        QCOMPARE(r.outcome, CardStore::Outcome::Stored);
+        QCOMPARE(
+            f.db.count(QStringLiteral("T_CLOCKLOG"),
+                       QStringLiteral("SYAIN_ID = 1 AND CARD_DATE >= :F AND "
+                                      "CARD_DATE <= :L"),
+                       {{QStringLiteral("F"), QDate(2021, 4, 1)}, {QStringLiteral("L"), QDate(2021, 4, 30)}}),
+            30);
+        const FbResult perDay =
+            f.db.query(QStringLiteral("SELECT MAX(N) AS M FROM (SELECT COUNT(*) AS N FROM "
+                                      "T_CLOCKLOG GROUP BY SYAIN_ID, CARD_DATE)"));
+        QCOMPARE(perDay.firstValue(QStringLiteral("M")).toInt(), 1);
+    }
+
     void deletion()
     {
         Fixture f;
