@@ -43,6 +43,12 @@ const Step kSteps[] = {
      QString::fromLatin1(CardHistorySchema::Table),
      CardHistorySchema::isqlLines(),
      QStringLiteral("ver.1.3.0 T_CLOCKLOG_RIREKI 更新エラー")},
+    // Each history row says what kind of change ClockLog made and why a card was corrected:
+    // two columns and the trigger that fills them, together or not at all.
+    {QStringLiteral("SELECT HENKOU_SYUBETSU, HENKOU_RIYUU FROM T_CLOCKLOG_RIREKI WHERE RIREKI_ID IS NULL"),
+     {},
+     CardHistorySchema::kindAndReasonIsqlLines(),
+     QStringLiteral("ver.1.4.0 T_CLOCKLOG_RIREKI 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");

@@ -148,7 +148,9 @@ QString plainLine(const CardChange &change, Item item)
                        itemName(item),
                        plainValue(item, change.before),
                        plainValue(item, change.after),
-                       oneLine(who(change))}
+                       oneLine(who(change)),
+                       oneLine(change.changeKind),
+                       oneLine(change.reason)}
         .join(QLatin1Char('\t'));
 }
 

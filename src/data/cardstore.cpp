@@ -59,7 +59,23 @@ QString timeText(const QDateTime &t)
 
 } // namespace
 
+namespace {
+std::function<void()> s_beforeCommit;
+} // namespace
+
 CardStore::CardStore(FbConnection &db) : m_db(db) {}
+
+void CardStore::setBeforeCommit(std::function<void()> hook)
+{
+    s_beforeCommit = std::move(hook);
+}
+
+void CardStore::commit(FbTransaction &transaction)
+{
+    if (s_beforeCommit)
+        s_beforeCommit();
+    transaction.commit();
+}
 
 QString CardStore::conflictMessage()
 {
@@ -156,7 +172,8 @@ QString CardStore::contextTerm(Kind kind, const QString &reason, FbParams &param
     params.insert(QStringLiteral("CTX_REASON"), reason.isEmpty() ? QVariant() : QVariant(reason));
     return QStringLiteral("RDB$SET_CONTEXT('USER_TRANSACTION', '%1', :CTX_KIND) >= 0 AND "
                           "RDB$SET_CONTEXT('USER_TRANSACTION', '%2', :CTX_REASON) >= 0")
-        .arg(QLatin1String(KindVariable), QLatin1String(ReasonVariable));
+        .arg(QLatin1String(CardHistorySchema::KindVariable),
+             QLatin1String(CardHistorySchema::ReasonVariable));
 }
 
 FbResult CardStore::read(const QVariant &cardId)
@@ -222,7 +239,7 @@ CardStore::Result CardStore::update(const FbResult &seen, const Decide &decide, 
                 if (!found.rows.isEmpty() && !isNull(found.rows.first().value(0))) {
                     written = values;
                     committing = true;
-                    transaction.commit();
+                    commit(transaction);
                     return {Outcome::Stored, withValues(seen, values), {}, false};
                 }
             }
@@ -265,7 +282,7 @@ CardStore::Result CardStore::update(const FbResult &seen, const Decide &decide, 
         }
         written = values;
         committing = true;
-        transaction.commit();
+        commit(transaction);
         return {Outcome::Stored, withValues(now, values), {}, false};
     } catch (const FbError &error) {
         Result result = failure(error, committing, cardId, isStored, what);
@@ -292,7 +309,9 @@ CardStore::Result CardStore::failure(const FbError &error, bool committing, cons
             return std::nullopt;
         }
     };
-    if (error.isConnectionLost()) {
+    // The connection's own refusal while the database cannot be reached carries no status
+    // codes, only its text.
+    if (error.isConnectionLost() || error.message().startsWith(FbConnection::unreachableText())) {
         result.outcome = Outcome::ConnectionLost;
         if (!committing) {
             // The server rolls back a transaction whose attachment is gone: nothing of it is
@@ -332,7 +351,8 @@ CardStore::Result CardStore::failure(const FbError &error, bool committing, cons
     }
     // Anything else is reported as what it is: the database's own reason.
     result.outcome = Outcome::Failed;
-    result.message = RecordSet::writeRefusedMessage(error.message());
+    result.message =
+        error.codes().isEmpty() ? error.message() : RecordSet::writeRefusedMessage(error.message());
     return result;
 }
 
@@ -433,7 +453,7 @@ CardStore::Result CardStore::remove(const FbResult &seen)
             return {Outcome::Stored, {}, {}, false};
         }
         committing = true;
-        transaction.commit();
+        commit(transaction);
         return {Outcome::Stored, {}, {}, false};
     } catch (const FbError &error) {
         return failure(

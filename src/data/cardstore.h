@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cardhistoryschema.h"
 #include "fbcolumn.h"
 
 #include <QVariantMap>
@@ -16,6 +17,7 @@
 
 class FbConnection;
 class FbError;
+class FbTransaction;
 using FbParams = QVariantMap;
 
 // The one way a card changes. Each operation runs in a transaction of its own on the
@@ -102,10 +104,7 @@ public:
     // The conflict message of every window that writes cards.
     static QString conflictMessage();
 
-    static constexpr int ReasonChars = 100;
-    // Transaction context variables the history trigger reads (USER_TRANSACTION).
-    static constexpr const char *KindVariable = "CLOCKLOG_KIND";
-    static constexpr const char *ReasonVariable = "CLOCKLOG_REASON";
+    static constexpr int ReasonChars = CardHistorySchema::ReasonChars;
     static QString kindText(Kind kind);
 
     // The value of a column of a one-row card; null when missing.
@@ -115,7 +114,12 @@ public:
     // The work and actual times that follow from the card's times and break.
     static Changes derivedTimes(const FbResult &card);
 
+    // Fault tests: runs after a change was written and before its commit (a server to stop at
+    // that moment). Empty: nothing.
+    static void setBeforeCommit(std::function<void()> hook);
+
 private:
+    void commit(FbTransaction &transaction);
     // Either the change to write on a card or why not.
     struct Decision
     {
