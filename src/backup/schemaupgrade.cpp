@@ -84,12 +84,14 @@ QString SchemaUpgrade::scriptPath() const
 bool SchemaUpgrade::DB_UPDATE()
 {
     Interaction &ui = m_services.interaction();
+    bool changed = false;
     for (const Step &step : kSteps) {
         const std::optional<bool> present = isPresent(step.test, step.table);
         if (!present)
             return false;
         if (*present)
             continue;
+        changed = true;
         if (!ISQL_EXECUTE(step.script)) {
             ui.error(m_services.mainWidget(), step.error);
             return false;
@@ -104,6 +106,18 @@ bool SchemaUpgrade::DB_UPDATE()
             if (!m_lastToolOutput.isEmpty())
                 text += QStringLiteral("\r\n\r\n") + m_lastToolOutput;
             ui.error(m_services.mainWidget(), text);
+            return false;
+        }
+    }
+    if (changed) {
+        // The program's attachment keeps the triggers it has compiled until it attaches again:
+        // without that, its changes would go on reaching the history through the old trigger.
+        FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
+        try {
+            db.disconnect();
+            db.connect();
+        } catch (const FbError &error) {
+            ui.error(m_services.mainWidget(), error.message());
             return false;
         }
     }
