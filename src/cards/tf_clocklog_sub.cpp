@@ -63,7 +63,8 @@ constexpr int kRowHeight = 22;
 constexpr int kListWidth = 50;
 constexpr int kColonWidth = 12;
 constexpr int kTimeLeft = 220;
-constexpr int kRowTop[] = {66, 96, 126, 156, 186, 222};
+// The reason shares the frame with the card's items, so the rows stand a little closer.
+constexpr int kRowTop[] = {60, 87, 114, 141, 168, 196, 224};
 
 QString twoDigits(qint64 value)
 {
@@ -121,6 +122,7 @@ TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidg
     for (QComboBox *list : {CB_IN_H, CB_IN_M, CB_OUT_H, CB_OUT_M, CB_KYUKEI_H, CB_KYUKEI_M})
         m_form->addField(list, ImeMode::DontCare);
     m_form->addField(DBE_BIKOU, ImeMode::Open);
+    m_form->addField(E_RIYUU, ImeMode::Open);
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
 
@@ -317,6 +319,15 @@ void TF_clocklog_sub::createControls()
     DBE_BIKOU->setToolTip(QStringLiteral("備考欄です。"));
     DBE_BIKOU->setStatusTip(QStringLiteral("備考欄です。"));
 
+    // Why the card is corrected: kept in the correction history, not on the card.
+    makeLabel(QStringLiteral("修正理由："), kLabelLeft, kRowTop[6], kLabelWidth, right);
+    E_RIYUU = new QLineEdit(this);
+    E_RIYUU->setObjectName(QStringLiteral("E_RIYUU"));
+    E_RIYUU->setGeometry(kFieldLeft, kRowTop[6], kWidth - 20 - kFieldLeft, kRowHeight);
+    E_RIYUU->setMaxLength(CardStore::ReasonChars);
+    E_RIYUU->setToolTip(QStringLiteral("修正の理由です（省略できます）。修正履歴に残ります。"));
+    E_RIYUU->setStatusTip(E_RIYUU->toolTip());
+
     BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
     BB_COMMIT->setObjectName(QStringLiteral("BB_COMMIT"));
@@ -349,8 +360,8 @@ void TF_clocklog_sub::createControls()
     });
 
     // Tab order: top to bottom, left to right; the displays take no focus.
-    QWidget *order[] = {E_IN_DATE,   CB_IN_H,     CB_IN_M,  E_OUT_DATE, CB_OUT_H,  CB_OUT_M,
-                        CB_KYUKEI_H, CB_KYUKEI_M, BB_CLEAR, DBE_BIKOU,  BB_COMMIT, BB_CANCEL};
+    QWidget *order[] = {E_IN_DATE,   CB_IN_H,  CB_IN_M,   E_OUT_DATE, CB_OUT_H,  CB_OUT_M, CB_KYUKEI_H,
+                        CB_KYUKEI_M, BB_CLEAR, DBE_BIKOU, E_RIYUU,    BB_COMMIT, BB_CANCEL};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -561,8 +572,14 @@ bool TF_clocklog_sub::A_COMMITExecute()
                 (!RecordSet::isNullValue(now) && now != before))
                 changes.insert(field, now);
         }
+        const QString reason = E_RIYUU->text().trimmed();
+        if (const auto bad = Cp932::firstUnencodable(reason)) {
+            m_services.interaction().warning(this, Cp932::unencodableMessage(*bad));
+            E_RIYUU->setFocus();
+            return;
+        }
         CardStore store(m_services.data().DM_db_m.SQLC_DB);
-        const CardStore::Result result = store.correct(seen, changes, m_reason);
+        const CardStore::Result result = store.correct(seen, changes, reason.left(CardStore::ReasonChars));
         RecordSet &sheet = m_sheet.cards();
         const int row =
             sheet.findRow(QStringLiteral("CARD_ID"), CardStore::value(seen, QStringLiteral("CARD_ID")));

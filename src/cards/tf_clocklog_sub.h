@@ -48,6 +48,8 @@ public:
     QLineEdit *DBE_JITSUDO_M = nullptr;
     QLineEdit *DBE_JITSUDO_TIME = nullptr;
     QLineEdit *DBE_BIKOU = nullptr;
+    // Why the card is corrected (optional, up to 100 characters); goes into the history only.
+    QLineEdit *E_RIYUU = nullptr;
     QPushButton *BB_COMMIT = nullptr;
     QPushButton *BB_CANCEL = nullptr;
     QPushButton *BB_RIREKI = nullptr;
@@ -107,8 +109,6 @@ private:
     FormBehaviour *m_form = nullptr;
     // The remark as last accepted by the card, to return to when a keystroke is refused.
     QString m_bikou;
-    // Why the card is corrected, for the correction history; empty for no reason given.
-    QString m_reason;
 };
 
 // The card editor while it is open; set and cleared by the editor itself.

@@ -168,12 +168,14 @@ private slots:
             QCOMPARE(display->palette().color(QPalette::Base), readOnly);
         }
         // Rows from top to bottom as listed: arrival, leaving, work, break, actual, remark.
-        const QList<QWidget *> rows = {e.E_IN_DATE,   e.E_OUT_DATE,    e.DBE_KINMU_H,
-                                       e.CB_KYUKEI_H, e.DBE_JITSUDO_H, e.DBE_BIKOU};
+        const QList<QWidget *> rows = {e.E_IN_DATE,     e.E_OUT_DATE, e.DBE_KINMU_H, e.CB_KYUKEI_H,
+                                       e.DBE_JITSUDO_H, e.DBE_BIKOU,  e.E_RIYUU};
         for (int i = 1; i < rows.size(); ++i)
             QVERIFY(rows.at(i - 1)->geometry().bottom() < rows.at(i)->geometry().top());
         QVERIFY(e.L_DATE->geometry().bottom() < e.E_IN_DATE->geometry().top());
-        QVERIFY(e.DBE_BIKOU->geometry().bottom() < e.BB_COMMIT->geometry().top());
+        QVERIFY(e.E_RIYUU->geometry().bottom() < e.BB_COMMIT->geometry().top());
+        QCOMPARE(e.E_RIYUU->maxLength(), 100);
+        QVERIFY(e.E_RIYUU->testAttribute(Qt::WA_InputMethodEnabled));
         for (QWidget *w : e.findChildren<QWidget *>()) {
             if (w->isVisibleTo(&e) && w->parentWidget() == &e)
                 QVERIFY2(e.rect().contains(w->geometry()), qPrintable(w->objectName()));
@@ -689,6 +691,24 @@ private slots:
         QCOMPARE(f.stored(QStringLiteral("KYUKEI_TIME")).toDouble(), 1.0);
         QCOMPARE(f.stored(QStringLiteral("JITSUDO_TIME")).toDouble(), 8.0);
         QCOMPARE(sheet.value(f.sheet->findCard(kDay), QStringLiteral("JITSUDO_TIME")).toDouble(), 8.0);
+    }
+
+    // The reason typed goes into the history row of the correction, never onto the card.
+    void reasonGoesIntoTheHistory()
+    {
+        Fixture f(at(kDay, 9, 0));
+        TF_clocklog_sub &e = f.open();
+        choose(e.CB_KYUKEI_H, QStringLiteral("01"));
+        e.E_RIYUU->setText(QStringLiteral("休憩の申告漏れ"));
+        e.A_COMMIT->trigger();
+        QVERIFY(!e.isVisible());
+        QVERIFY(f.stored(QStringLiteral("BIKOU")).isNull());
+        const FbResult row = f.services.database.query(
+            QStringLiteral("SELECT HENKOU_SYUBETSU, HENKOU_RIYUU FROM T_CLOCKLOG_RIREKI WHERE CARD_ID = :ID "
+                           "ORDER BY RIREKI_ID DESC"),
+            {{QStringLiteral("ID"), f.cardId}});
+        QCOMPARE(row.firstValue(QStringLiteral("HENKOU_SYUBETSU")).toString(), QStringLiteral("edit"));
+        QCOMPARE(row.firstValue(QStringLiteral("HENKOU_RIYUU")).toString(), QStringLiteral("休憩の申告漏れ"));
     }
 
     void remark()
