@@ -124,6 +124,21 @@ QString TDM_db_lookup::kanriPassword() const
     return company(QStringLiteral("KANRI_PASSWORD")).toString();
 }
 
+QString TDM_db_lookup::storedKanriPassword()
+{
+    // Read at the moment of the check: a password changed at another PC counts at once, not
+    // after this PC's next start. The company record is the first row, as the cache reads it.
+    try {
+        const FbResult rows =
+            CDS_T_KAISYA.connection().query(QStringLiteral("SELECT KANRI_PASSWORD FROM T_KAISYA"));
+        if (!rows.rows.isEmpty())
+            return rows.rows.first().value(0).toString();
+    } catch (const ClockLogError &) {
+        // The database cannot be asked: the password as last read has to do.
+    }
+    return kanriPassword();
+}
+
 QString TDM_db_lookup::kaisyaName() const
 {
     return company(QStringLiteral("KAISYA_NAME")).toString();
