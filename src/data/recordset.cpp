@@ -307,7 +307,7 @@ void RecordSet::calculate(QVector<QVariant> &values)
 {
     if (!m_calc || m_calculatedFields.isEmpty())
         return;
-    RecordBuffer buffer(m_fields, m_fieldIndex, values);
+    RecordBuffer buffer(m_fieldIndex, values);
     m_calc(buffer);
 }
 
