@@ -3,8 +3,6 @@
 #include "clocklogerror.h"
 #include "tdm_db_m.h"
 
-#include <QCoreApplication>
-#include <QThread>
 
 TDM_db_lookup::TDM_db_lookup(TDM_db_m &dm, QObject *parent)
     : QObject(parent), CDS_T_KAISYA(QStringLiteral("CDS_T_KAISYA"), dm.SQLC_DB),
@@ -39,10 +37,10 @@ void TDM_db_lookup::rereadAfterSave(void (TDM_db_lookup::*reread)(), const QStri
 
 bool TDM_db_lookup::Master_Open()
 {
+    // Read at once: no window waits to be drawn here, and clocklogctl reads the caches on
+    // every command.
     CDS_T_KAISYA.close();
     CDS_T_SYAIN.close();
-    QCoreApplication::processEvents();
-    QThread::msleep(10);
     try {
         CDS_T_KAISYA.open();
         CDS_T_SYAIN.open();
