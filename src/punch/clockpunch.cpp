@@ -24,6 +24,18 @@ const QString kRepunchIn =
 const QString kRepunchOut =
     QStringLiteral("すでに退勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？");
 
+// The stored time and the one this punch would put in its place, "9:00 → 9:15"; a time on
+// another day than the card's carries its month and day.
+QString oldToNew(const QVariant &stored, const QDateTime &punched, const QDate &cardDate)
+{
+    auto text = [&cardDate](const QDateTime &t) {
+        const QString time = t.toString(QStringLiteral("H:mm"));
+        return t.date() == cardDate ? time : t.toString(QStringLiteral("M/d ")) + time;
+    };
+    const QString before = RecordSet::isNullValue(stored) ? QStringLiteral("－") : text(stored.toDateTime());
+    return before + QStringLiteral(" → ") + text(punched);
+}
+
 } // namespace
 
 ClockPunch::ClockPunch(CardSheet &sheet, TDM_db_m &dm, TDM_db_lookup &lookup, PunchPrompter &prompter)
@@ -83,8 +95,13 @@ ClockPunch::Result ClockPunch::finish(int row, const CardStore::Result &stored, 
             m_prompter.warning(stored.message);
         }
         return result;
-    case CardStore::Outcome::AlreadyPunched:
-        return refuse(Outcome::AlreadyPunched, stored.message);
+    case CardStore::Outcome::AlreadyPunched: {
+        // Punched meanwhile: the time stored now beside the one this punch brought.
+        const QString field = result.arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
+        return refuse(Outcome::AlreadyPunched,
+                      stored.message + QStringLiteral("\r\n\r\n") +
+                          oldToNew(CardStore::value(stored.card, field), result.stored, result.cardDate));
+    }
     case CardStore::Outcome::Refused:
         return refuse(Outcome::Refused, stored.message);
     case CardStore::Outcome::Conflict:
@@ -131,8 +148,11 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
         return refuse(Outcome::NoCard, kNoCard);
     cards.moveTo(row);
     const bool punched = !cards.isNull(QStringLiteral("IN_TIME"));
+    const QDate cardDate = punchTime.date();
+    // The messages show the stored time beside the new one.
+    const QString change = oldToNew(cards.value(QStringLiteral("IN_TIME")), arrival, cardDate);
     if (punched && !m_lookup.overwriteAllowed())
-        return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+        return refuse(Outcome::AlreadyPunched, kAlreadyPunched + QStringLiteral("\r\n\r\n") + change);
 
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
@@ -145,11 +165,12 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
     const bool remarkEdited = remark != shownRemark;
     if (remarkEdited && !acceptRemark(remark, result))
         return refuse(Outcome::Cancelled, {});
-    if (punched && !m_prompter.confirmRepunch(kRepunchIn))
+    if (punched && !m_prompter.confirmRepunch(kRepunchIn + QStringLiteral("\r\n\r\n") + change))
         return refuse(Outcome::Cancelled, {});
 
     result.stored = arrival;
     result.cardDate = punchTime.date();
+    result.arrival = true;
     CardStore store(m_dm.SQLC_DB);
     const CardStore::Result stored = store.clockIn(
         seenCard(row), arrival, remarkEdited ? std::optional<QString>(remark) : std::nullopt, punched);
@@ -224,15 +245,27 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
         return refuse(Outcome::NoCard, kNoCard);
     cards.moveTo(row);
     const bool punched = !cards.isNull(QStringLiteral("OUT_TIME"));
+    const QString change = oldToNew(cards.value(QStringLiteral("OUT_TIME")), leaving, target);
     if (punched && !m_lookup.overwriteAllowed())
-        return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+        return refuse(Outcome::AlreadyPunched, kAlreadyPunched + QStringLiteral("\r\n\r\n") + change);
 
     const int mode = m_lookup.hyojiMode();
     const std::optional<double> length1 = m_lookup.kyukeiTime1();
     const std::optional<double> length2 = m_lookup.kyukeiTime2();
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
+    // A clock-out punched again offers the break the card has, not "none".
     int choice = 0;
+    if (punched) {
+        const qint64 stored =
+            CardRules::toFixed(RecordSet::isNullValue(cards.value(QStringLiteral("KYUKEI_TIME")))
+                                   ? std::optional<double>()
+                                   : cards.value(QStringLiteral("KYUKEI_TIME")).toDouble());
+        if (stored != 0 && length1 && stored == CardRules::toFixed(length1))
+            choice = 1;
+        else if (stored != 0 && length2 && stored == CardRules::toFixed(length2))
+            choice = 2;
+    }
     if (!m_prompter.confirmLeaving(m_sheet.employeeText(), leaving, CardRules::breakCaption(length1, mode),
                                    CardRules::breakCaption(length2, mode), choice, remark))
         return refuse(Outcome::Cancelled, {});
@@ -245,7 +278,7 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
         breakHours = CardRules::fromFixed(CardRules::toFixed(length1));
     else if (choice == 2)
         breakHours = CardRules::fromFixed(CardRules::toFixed(length2));
-    if (punched && !m_prompter.confirmRepunch(kRepunchOut))
+    if (punched && !m_prompter.confirmRepunch(kRepunchOut + QStringLiteral("\r\n\r\n") + change))
         return refuse(Outcome::Cancelled, {});
 
     result.stored = leaving;

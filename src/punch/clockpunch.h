@@ -38,6 +38,7 @@ public:
         QDate cardDate;         // the card it went to
         QString message;        // the message shown, if any
         bool remarkCut = false; // the remark typed was longer than the column and was cut
+        bool arrival = false;   // a clock-in (else a clock-out)
     };
 
     ClockPunch(CardSheet &sheet, TDM_db_m &dm, TDM_db_lookup &lookup, PunchPrompter &prompter);

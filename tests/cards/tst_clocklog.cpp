@@ -656,7 +656,8 @@ private slots:
         f.pressKey(Qt::Key_F2, Qt::NoModifier, true);
         QCOMPARE(f.s.script.dialogTitles().size(), 2);
         f.pressKey(Qt::Key_F1);
-        QCOMPARE(f.s.script.lastMessage(), QStringLiteral("打刻済みです。"));
+        // The refusal shows the stored time beside the one the key would have punched.
+        QCOMPARE(f.s.script.lastMessage(), QStringLiteral("打刻済みです。\r\n\r\n8:15 → 8:15"));
         QCOMPARE(f.s.script.dialogTitles().size(), 2);
 
         // Clock-out with the first break; the remark offered is the card's.
@@ -690,8 +691,8 @@ private slots:
         QVERIFY(f.show());
         f.openMarch(day);
         f.s.clock = [] { return at(2021, 3, 5, 8, 30); };
-        const QString question =
-            QStringLiteral("すでに出勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？");
+        const QString question = QStringLiteral(
+            "すでに出勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？\r\n\r\n9:00 → 8:30");
 
         answerClockIn(f.s.script, {}, true);
         f.s.script.answer(Interaction::No);
@@ -705,12 +706,22 @@ private slots:
         QCOMPARE(f.stored(day, QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 30));
         QCOMPARE(f.stored(day, QStringLiteral("BIKOU")).toString(), QStringLiteral("後"));
 
-        answerClockOut(f.s.script, 0, true);
+        // Punched again, the clock-out offers the card's break (1:00, the first length).
+        bool offeredTheCardsBreak = false;
+        f.s.script.onDialog([&](QDialog &d) {
+            auto &dialog = dynamic_cast<TF_taikin_dlg &>(d);
+            offeredTheCardsBreak = dialog.RB_KYUKEI_TIME1->isChecked();
+            dialog.RB_KYUKEI_TIME0->setChecked(true);
+            dialog.BB_OK->click();
+            return dialog.result();
+        });
         f.s.script.answer(Interaction::Yes);
         f.s.clock = [] { return at(2021, 3, 5, 19, 0); };
         f.w().A_OUT_TIME->trigger();
+        QVERIFY(offeredTheCardsBreak);
         QCOMPARE(f.s.script.lastMessage(),
-                 QStringLiteral("すでに退勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？"));
+                 QStringLiteral("すでに退勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？\r\n\r\n"
+                                "18:00 → 19:00"));
         QCOMPARE(f.stored(day, QStringLiteral("OUT_TIME")).toDateTime(), at(2021, 3, 5, 19, 0));
         QCOMPARE(f.stored(day, QStringLiteral("KYUKEI_TIME")).toDouble(), 0.0);
         QCOMPARE(f.shown(day, QStringLiteral("JITSUDO_TIME")), QStringLiteral("10:30"));

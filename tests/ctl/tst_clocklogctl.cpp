@@ -500,7 +500,8 @@ private slots:
         const Run again = ctl(
             db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"), QStringLiteral("0001")});
         QCOMPARE(again.code, int(ClockLogCtl::Refused));
-        QCOMPARE(again.err, QStringLiteral("打刻済みです。\n"));
+        QVERIFY2(again.err.startsWith(QStringLiteral("打刻済みです。\n")), qPrintable(again.err));
+        QVERIFY2(again.err.contains(QStringLiteral(" → ")), qPrintable(again.err));
 
         const Run out =
             ctl(db() + QStringList{QStringLiteral("punch-out"), QStringLiteral("--code"),
