@@ -7,6 +7,7 @@
 #include "cp932.h"
 #include "datamodules.h"
 #include "fberror.h"
+#include "iccardschema.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "settingskeys.h"
@@ -45,13 +46,18 @@ const Step kSteps[] = {
      QString::fromLatin1(CardHistorySchema::Table),
      CardHistorySchema::isqlLines(),
      QStringLiteral("ver.1.3.0 T_CLOCKLOG_RIREKI 更新エラー")},
+    // The employees' IC cards for the punch terminal.
+    {{},
+     QString::fromLatin1(IcCardSchema::Table),
+     IcCardSchema::isqlLines(),
+     QStringLiteral("ver.1.6.0 T_IC_CARD 更新エラー")},
     // Each history row says what kind of change ClockLog made and why a card was corrected:
-    // two columns and the trigger that fills them, together or not at all.
-    // Asked of the catalogue with the step before: one question for both.
+    // two columns and the trigger that fills them, together or not at all. Asked of the
+    // catalogue with the history's own step: one question for both.
     {{},
      QString::fromLatin1(CardHistorySchema::Table),
      CardHistorySchema::kindAndReasonIsqlLines(),
-     QStringLiteral("ver.1.4.0 T_CLOCKLOG_RIREKI 更新エラー"),
+     QStringLiteral("ver.1.7.0 T_CLOCKLOG_RIREKI 更新エラー"),
      QStringLiteral("HENKOU_RIYUU")},
 };
 

@@ -34,6 +34,9 @@ QStringList isqlLines();
 // The trigger alone, as CREATE OR ALTER, for a database whose history lacks the kind and
 // reason: the upgrade's isql script that adds both columns and brings the trigger up to date.
 QStringList kindAndReasonIsqlLines();
+// The CREATE TRIGGER statements of earlier versions of the trigger: a backup or a database that
+// has one of them is one of ClockLog's own, made before the kind and the reason.
+QStringList previousTriggerStatements();
 // The history's table: the upgrade adds the history when a database lacks it.
 inline constexpr char Table[] = "T_CLOCKLOG_RIREKI";
 

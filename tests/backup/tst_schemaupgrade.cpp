@@ -8,6 +8,7 @@
 #include "cardhistoryschema.h"
 #include "cardstore.h"
 #include "datetimes.h"
+#include "iccardschema.h"
 #include "schema.h"
 
 #include "settingsdefaults.h"
@@ -155,10 +156,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(3, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(4, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(services.runner.calls.size(), 4);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -173,6 +174,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
     QCOMPARE(services.runner.calls.at(2).script, third);
     QVERIFY(third.contains("SET AUTODDL OFF;\r\n"));
     QVERIFY(third.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_RIREKI"));
+    const QByteArray fourth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                              IcCardSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                              "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(3).script, fourth);
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -199,7 +204,8 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
@@ -222,7 +228,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(services.runner.calls.size(), 4);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
@@ -534,11 +540,8 @@ void TestSchemaUpgrade::historyGetsKindAndReason()
                 c.execute(statement);
         }
         c.execute(QStringLiteral("ALTER TABLE T_CLOCKLOG_RIREKI DROP HENKOU_SYUBETSU, DROP HENKOU_RIYUU"));
-        c.execute(
-            QStringLiteral("CREATE TRIGGER TR_CLOCKLOG_RIREKI FOR T_CLOCKLOG ACTIVE AFTER UPDATE POSITION 0 "
-                           "AS BEGIN INSERT INTO T_CLOCKLOG_RIREKI (RIREKI_ID, HENKOU_TIME, HENKOU_KBN, "
-                           "CARD_ID) VALUES (NEXT VALUE FOR SEQ_RIREKI_ID, CURRENT_TIMESTAMP, 'U', "
-                           "NEW.CARD_ID); END"));
+        // The trigger exactly as the version before made it.
+        c.execute(CardHistorySchema::previousTriggerStatements().first());
         c.disconnect();
     }
     QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG_RIREKI"), QStringLiteral("HENKOU_SYUBETSU")), 0);
