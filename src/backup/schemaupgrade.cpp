@@ -239,6 +239,10 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         ui.error(parent, kNoTool);
         return false;
     }
+    if (const QString refusal = FirebirdTools::refusal(tool, FirebirdTools::Tool::Isql); !refusal.isEmpty()) {
+        ui.error(parent, refusal);
+        return false;
+    }
 
     const std::optional<QByteArray> bytes = scriptBytes(lines);
     if (!bytes)

@@ -812,6 +812,8 @@ void TF_clocklog::punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &
     followClockDate(punchTime.date());
     ClockPunch::Result result;
     report([&] { result = (m_punch.*kind)(punchTime); });
+    if (result.outcome == ClockPunch::Outcome::Stored && result.remarkCut)
+        m_services.interaction().information(this, CardRules::remarkCutMessage(ClockPunch::RemarkBytes));
     if (result.outcome == ClockPunch::Outcome::Stored)
         RxDBGrid1->setFocus();
 }

@@ -504,24 +504,36 @@ void TF_clocklog_sub::DBE_BIKOUEdited(const QString &text)
 {
     RecordSet &set = cards();
     const FieldDef *field = set.field(BIKOU);
-    const auto unencodable = Cp932::firstUnencodable(text);
-    const bool tooLong = field && field->byteSize > 0 && Cp932::byteLength(text) > field->byteSize;
-    if (unencodable || tooLong) {
+    const auto refused = Cp932::firstRefused(text);
+    if (refused) {
         // Refused as typed: the field goes back to what the card holds, the caret to where
         // the refused input began.
         const int caret = qMax(0, DBE_BIKOU->cursorPosition() - int(text.size() - m_bikou.size()));
         DBE_BIKOU->setText(m_bikou);
         DBE_BIKOU->setCursorPosition(caret);
-        if (unencodable)
-            m_services.interaction().warning(this, Cp932::unencodableMessage(*unencodable));
-        else
-            QApplication::beep();
+        m_services.interaction().warning(this, Cp932::refusedMessage(*refused));
         return;
+    }
+    QString kept = text;
+    const int limit = field ? field->byteSize : 0;
+    if (limit > 0 && Cp932::byteLength(text) > limit) {
+        if (text.size() == m_bikou.size() + 1) {
+            // One more character typed at the limit: refused as typed, with a beep.
+            const int caret = qMax(0, DBE_BIKOU->cursorPosition() - 1);
+            DBE_BIKOU->setText(m_bikou);
+            DBE_BIKOU->setCursorPosition(caret);
+            QApplication::beep();
+            return;
+        }
+        // A longer text pasted: its first bytes are kept, and the user is told what was cut.
+        kept = Cp932::truncateToBytes(text, limit);
+        DBE_BIKOU->setText(kept);
+        m_services.interaction().warning(this, CardRules::remarkCutMessage(limit));
     }
     guarded([&] {
         set.edit();
-        set.setValue(BIKOU, text.isEmpty() ? QVariant() : QVariant(text));
-        m_bikou = text;
+        set.setValue(BIKOU, kept.isEmpty() ? QVariant() : QVariant(kept));
+        m_bikou = kept;
     });
 }
 

@@ -534,11 +534,14 @@ void RecordSet::setValue(const QString &fieldName, const QVariant &value)
     if (!isEditing())
         throw ClockLogError(QStringLiteral("%1 は編集モードではありません。").arg(m_name));
     const FieldDef &f = m_fields.at(index);
-    const QVariant converted = convert(f, value);
+    QVariant converted = convert(f, value);
     if (f.kind == FieldKind::Text && !isNullValue(converted)) {
-        const QString text = converted.toString();
-        if (auto bad = Cp932::firstUnencodable(text))
-            throw EncodingError(Cp932::unencodableMessage(*bad));
+        // The buffer holds what the column will hold: 〜 typed on Linux is the ～ stored.
+        const QString text = Cp932::windowsForms(converted.toString());
+        converted = text;
+        // Line breaks belong to the memo fields; every other control character is refused.
+        if (auto bad = Cp932::firstRefused(text, Cp932::LineBreaks::Allowed))
+            throw EncodingError(Cp932::refusedMessage(*bad));
         if (f.byteSize > 0 && Cp932::byteLength(text) > f.byteSize)
             throw ClockLogError(
                 QStringLiteral("%1 は %2 バイトまでしか入力できません。").arg(f.name).arg(f.byteSize));

@@ -122,8 +122,8 @@ ClockPunch::Result ClockPunch::fail(Result result, const QString &message)
 
 bool ClockPunch::acceptRemark(QString &remark, Result &result)
 {
-    if (const auto bad = Cp932::firstUnencodable(remark)) {
-        m_prompter.warning(Cp932::unencodableMessage(*bad));
+    if (const auto bad = Cp932::firstRefused(remark)) {
+        m_prompter.warning(Cp932::refusedMessage(*bad));
         return false;
     }
     // The column holds 200 bytes; a longer remark keeps its first 200 bytes, never half a

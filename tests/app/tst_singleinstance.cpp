@@ -42,6 +42,64 @@ private slots:
         qputenv("DISPLAY", display);
     }
 
+    // Without XDG_RUNTIME_DIR the name lies in a folder of this user alone, never in the
+    // shared temporary folder where another user could listen under it.
+    void privateFolderWithoutRuntimeDir()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString name = SingleInstance::defaultName();
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        const QString folder = QFileInfo(name).absolutePath();
+        QVERIFY2(folder != QDir::tempPath(), qPrintable(name));
+        QVERIFY(QDir::isAbsolutePath(name));
+        QCOMPARE(TestEnvironment::permissionBits(folder), 0700);
+        QCOMPARE(QFileInfo(folder).ownerId(), uint(::geteuid()));
+    }
+
+    void lockOfSomeoneElseIsSaid_data()
+    {
+        QTest::addColumn<bool>("otherOwner"); // else: read-only for this user
+        QTest::newRow("lock of another user") << true;
+        QTest::newRow("read-only lock") << false;
+    }
+
+    void lockOfSomeoneElseIsSaid()
+    {
+        QFETCH(bool, otherOwner);
+        if (otherOwner != (::geteuid() == 0))
+            QSKIP(otherOwner ? "only root can give a file to another user" : "root writes a read-only file");
+        QTemporaryDir home;
+        const QString name = SingleInstance::defaultName();
+        SingleInstance instance(name);
+        QCOMPARE(instance.obstacle(), QString());
+        {
+            QFile lock(instance.lockPath());
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+        }
+        const auto removeLock = qScopeGuard([&] { QFile::remove(instance.lockPath()); });
+        if (otherOwner)
+            QCOMPARE(::chown(QFile::encodeName(instance.lockPath()).constData(), 65534, 65534), 0);
+        else
+            QVERIFY(QFile::setPermissions(instance.lockPath(), QFile::ReadOwner));
+        QVERIFY2(instance.obstacle().contains(instance.lockPath()), qPrintable(instance.obstacle()));
+
+        // The program says so at once, on its error output and in a message box, instead of
+        // waiting and ending without a word; the box stays until the user closes it.
+        QProcess second;
+        second.setProcessEnvironment(environment(home.path()));
+        second.start(program(), {});
+        QVERIFY(second.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (said += second.readAllStandardError()).contains(QFile::encodeName(instance.lockPath())), 20000);
+        QVERIFY(second.state() == QProcess::Running);
+        // It never went on to the settings or the database.
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/.config/QUILLMARK/CLOCKLOG.conf")));
+        second.kill();
+        second.waitForFinished();
+    }
+
     void secondStartAsksTheFirstAndEnds()
     {
         SingleInstance first;

@@ -96,8 +96,15 @@ private slots:
             script.write("#!/bin/sh\necho 'gbak: ERROR:No space left on device' >&2\nexit 1\n");
         }
         QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // The installation's first start makes its databases and settings; only then is the
+        // tool named (a settings file written before the first start would make it a later one).
+        QProcess zero;
+        QVERIFY(startAndWait(zero, home.path()));
+        zero.kill();
+        QVERIFY(zero.waitForFinished(30000));
         {
             QSettings settings(settingsFile, QSettings::IniFormat);
+            QVERIFY(!settings.value(QStringLiteral("Path/DBPath")).toString().isEmpty());
             settings.setValue(QStringLiteral("Path/GBAKPath"), tool);
         }
 

@@ -767,6 +767,60 @@ private slots:
         QCOMPARE(f.stored(day, QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 0));
     }
 
+    void punchRemarkTooLongOrWithControlCharacters_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("messages");
+        const QString hundred(100, QChar(0x3042));
+        QTest::newRow("105 characters: cut and said")
+            << hundred + QString(5, QChar(0x3044)) << hundred
+            << QStringList{
+                   QStringLiteral("備考は200バイト（全角100文字）までです。超えた部分を切り捨てました。")};
+        QTest::newRow("wave dash as Linux types it")
+            << QStringLiteral("9時〜") << QStringLiteral("9時～") << QStringList();
+    }
+
+    void punchRemarkTooLongOrWithControlCharacters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, messages);
+        Fixture f;
+        const QDate day(2021, 3, 5);
+        f.openMarch(day);
+        f.s.clock = [] { return at(2021, 3, 5, 8, 0); };
+        answerClockIn(f.s.script, typed, true);
+        f.w().A_IN_TIME->trigger();
+        QCOMPARE(f.s.script.messageTexts(), messages);
+        QCOMPARE(f.stored(day, QStringLiteral("BIKOU")).toString(), stored);
+    }
+
+    void escapeInPunchRemarkIsRefused()
+    {
+        Fixture f;
+        const QDate day(2021, 3, 5);
+        f.openMarch(day);
+        f.s.clock = [] { return at(2021, 3, 5, 8, 0); };
+        bool stayedOpen = false;
+        f.s.script.onDialog([&](QDialog &d) {
+            auto &dialog = dynamic_cast<TF_syukkin_dlg &>(d);
+            dialog.show();
+            dialog.E_BIKOU->setText(QStringLiteral("会議\x1b[2K"));
+            dialog.BB_OK->click();
+            stayedOpen = dialog.isVisible();
+            dialog.E_BIKOU->setText(QStringLiteral("会議"));
+            dialog.BB_OK->click();
+            return dialog.result();
+        });
+        f.w().A_IN_TIME->trigger();
+        QVERIFY(stayedOpen);
+        QCOMPARE(
+            f.s.script.messageTexts(),
+            QStringList{QStringLiteral("制御文字 ^[ (U+001B) は入力できません。\r\n取り除いてください。")});
+        QCOMPARE(f.stored(day, QStringLiteral("BIKOU")).toString(), QStringLiteral("会議"));
+    }
+
     void deleteKeyNeverDeletes()
     {
         Fixture f;

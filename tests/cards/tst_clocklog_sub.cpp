@@ -748,6 +748,42 @@ private slots:
         QVERIFY(f.stored(QStringLiteral("BIKOU")).isNull());
     }
 
+    void pastedRemarkIsCutAndSaid_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("message");
+        const QString hundred(100, QChar(0x3042));
+        const QString cut =
+            QStringLiteral("備考は200バイト（全角100文字）までです。超えた部分を切り捨てました。");
+        QTest::newRow("105 characters") << hundred + QString(5, QChar(0x3044)) << hundred << cut;
+        QTest::newRow("ESC sequence refused")
+            << QStringLiteral("a\x1b[2K") << QString()
+            << QStringLiteral("制御文字 ^[ (U+001B) は入力できません。\r\n取り除いてください。");
+        QTest::newRow("TAB refused")
+            << QStringLiteral("a\tb") << QString()
+            << QStringLiteral("制御文字 ^I (U+0009) は入力できません。\r\n取り除いてください。");
+        QTest::newRow("wave dash kept as ～")
+            << QStringLiteral("9時〜18時") << QStringLiteral("9時～18時") << QString();
+    }
+
+    void pastedRemarkIsCutAndSaid()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        QFETCH(QString, message);
+        Fixture f;
+        TF_clocklog_sub &e = f.open();
+        e.DBE_BIKOU->setFocus();
+        e.DBE_BIKOU->insert(pasted);
+        QCOMPARE(f.services.script.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        e.A_COMMIT->trigger();
+        if (kept.isEmpty())
+            QVERIFY(f.stored(QStringLiteral("BIKOU")).isNull());
+        else
+            QCOMPARE(f.stored(QStringLiteral("BIKOU")).toString(), kept);
+    }
+
     void keyboardOnlyCorrection()
     {
         Fixture f(at(kDay, 9, 0), at(kDay, 18, 0), 1.0);

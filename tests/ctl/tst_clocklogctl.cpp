@@ -8,6 +8,8 @@
 #include "fbtransaction.h"
 #include "punchprompter.h"
 #include "recordset.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
 #include "smallfilesystem.h"
 #include "testdatabase.h"
 #include "testenvironment.h"
@@ -478,6 +480,65 @@ private slots:
         }
     }
 
+    void remarkIsCheckedLikeTheWindows_data()
+    {
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("ESC sequence refused") << QStringLiteral("\x1b[1A\x1b[2K") << QString() << "U+001B";
+        QTest::newRow("TAB refused") << QStringLiteral("a\tb") << QString() << "U+0009";
+        QTest::newRow("line break refused") << QStringLiteral("a\nb") << QString() << "U+000A";
+        QTest::newRow("DEL refused") << QStringLiteral("a\x7f") << QString() << "U+007F";
+        QTest::newRow("wave dash as Linux types it")
+            << QStringLiteral("9時〜18時") << QStringLiteral("9時～18時") << "";
+        QTest::newRow("minus sign and pound")
+            << QStringLiteral("\u2212\u00A3") << QStringLiteral("\uFF0D\uFFE1") << "";
+    }
+
+    void remarkIsCheckedLikeTheWindows()
+    {
+        QFETCH(QString, remark);
+        QFETCH(QString, stored);
+        QFETCH(QString, said);
+        const Run run = ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                               QStringLiteral("0001"), QStringLiteral("--remark"), remark});
+        const FbResult punched = m_db->query(
+            QStringLiteral("SELECT BIKOU FROM T_CLOCKLOG WHERE SYAIN_ID = 1 AND IN_TIME IS NOT NULL"));
+        if (said.isEmpty()) {
+            QCOMPARE(run.code, 0);
+            QCOMPARE(punched.firstValue(QStringLiteral("BIKOU")).toString(), stored);
+        } else {
+            QVERIFY(run.code != 0);
+            QVERIFY2(run.err.contains(said), qPrintable(run.err));
+            QVERIFY(punched.rows.isEmpty());
+        }
+    }
+
+    void listingsShowControlCharacters()
+    {
+        // Stored by another tool: what the listings print must not act on the terminal.
+        m_db->exec(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = :N WHERE SYAIN_ID = 2"),
+                   {{QStringLiteral("N"), QStringLiteral("佐藤\x1b[8m花子")}});
+        const int card =
+            m_db->addCard(1, QDate(2026, 12, 10), DateTimes::make(QDate(2026, 12, 10), QTime(9, 0)));
+        m_db->exec(
+            QStringLiteral("UPDATE T_CLOCKLOG SET BIKOU = :B WHERE CARD_ID = :ID"),
+            {{QStringLiteral("B"), QStringLiteral("\x1b[1A\x1b[2K\x7f")}, {QStringLiteral("ID"), card}});
+
+        const Run employees = ctl(db() + QStringList{QStringLiteral("employees")});
+        QCOMPARE(employees.code, 0);
+        QCOMPARE(employees.out, QStringLiteral("0001\t山田 太郎\n0002\t佐藤^[[8m花子\n"));
+
+        const Run history = ctl(db() + QStringList{"history", "--month", "2026-12", "--all"});
+        QCOMPARE(history.code, 0);
+        QVERIFY2(history.out.contains(QStringLiteral("\t^[[1A^[[2K^?\t")), qPrintable(history.out));
+        QVERIFY(!history.out.contains(QChar(0x1b)));
+
+        const Run missing = ctl(db() + QStringList{"missing", "--month", "2026-12", "--code", "0001"});
+        QCOMPARE(missing.code, 0);
+        QVERIFY(!missing.out.contains(QChar(0x1b)));
+    }
+
     void employees()
     {
         const Run run = ctl(db() + QStringList{QStringLiteral("employees")});
@@ -572,6 +633,36 @@ private slots:
         QTest::addColumn<bool>("all");
         QTest::newRow("one employee") << false;
         QTest::newRow("every employee") << true;
+    }
+
+    void exportGuardsFormulasUnlessTold_data()
+    {
+        QTest::addColumn<bool>("off");
+        QTest::addColumn<QByteArray>("remark");
+        QTest::newRow("by default") << false << QByteArray("\"'=1+1\"\r\n");
+        QTest::newRow("--no-formula-guard") << true << QByteArray("\"=1+1\"\r\n");
+    }
+
+    void exportGuardsFormulasUnlessTold()
+    {
+        QFETCH(bool, off);
+        QFETCH(QByteArray, remark);
+        if (m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("CARD_DATE = '2021-05-06'")) == 0)
+            m_db->addCard(1, QDate(2021, 5, 6), DateTimes::make(QDate(2021, 5, 6), QTime(9, 0)),
+                          DateTimes::make(QDate(2021, 5, 6), QTime(18, 0)), 1.0, QStringLiteral("=1+1"));
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("ctl.txt"));
+        QStringList arguments{QStringLiteral("export-cards"),
+                              QStringLiteral("--month"),
+                              QStringLiteral("2021-05"),
+                              QStringLiteral("--code"),
+                              QStringLiteral("0001"),
+                              QStringLiteral("--out"),
+                              out};
+        if (off)
+            arguments << QStringLiteral("--no-formula-guard");
+        QCOMPARE(ctl(db() + arguments).code, 0);
+        QVERIFY2(contents(out).endsWith(remark), contents(out).constData());
     }
 
     void exportsEqualTheWindows()
@@ -778,6 +869,45 @@ private slots:
         QCOMPARE(ctl(db() + QStringList{QStringLiteral("restore"), QStringLiteral("--from"), backup}).code,
                  0);
         QCOMPARE(m_db->count(QStringLiteral("T_SYAIN")), 3);
+    }
+
+    void backupRunsOnlyTheRealGbak_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("another name") << "backup-helper" << 0755;
+        QTest::newRow("gbak that others can change") << "gbak" << 0777;
+        QTest::newRow("gbak that the group can change") << "gbak" << 0775;
+    }
+
+    void backupRunsOnlyTheRealGbak()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("ran"));
+        const QString tool = dir.filePath(name);
+        {
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nenv > '%1'\n").arg(marker).toLocal8Bit());
+        }
+        QCOMPARE(::chmod(QFile::encodeName(tool).constData(), mode_t(mode)), 0);
+        {
+            SettingsStore store;
+            store.writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, tool);
+            QVERIFY(store.sync());
+        }
+        const auto forget = qScopeGuard([] {
+            SettingsStore store;
+            store.remove(SettingsKeys::Path, SettingsKeys::GBAKPath);
+            store.sync();
+        });
+        const Run run = ctl(db() + QStringList{QStringLiteral("backup"), QStringLiteral("--out"),
+                                               dir.filePath(QStringLiteral("x.gbk"))});
+        QCOMPARE(run.code, int(ClockLogCtl::ToolError));
+        QVERIFY2(run.err.contains(tool), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(marker));
     }
 
     void targetThatIsNotARegularFile_data()

@@ -10,6 +10,10 @@
 #   fbserver.sh resume STATE  start the halted server again, same port and databases
 #   fbserver.sh stop STATE    stop the server and remove its folder and STATE
 #
+# FB_WIRECRYPT in the environment of "start" goes into the server's firebird.conf as its
+# WireCrypt (Disabled: a server that refuses to encrypt, as an old one does); without it the
+# server keeps Firebird's default, Enabled.
+#
 # STATE is a small shell file that names the server's folder, port and process. The server
 # runs with a private Firebird root, lock folder and copy of the security database whose
 # SYSDBA password is Firebird's default, so that it never touches a server installed on the
@@ -111,6 +115,9 @@ RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $FB_PORT
 SecurityDatabase = $FB_DIR/security3.fdb
 CONF
+    if [ -n "${FB_WIRECRYPT:-}" ]; then
+        echo "WireCrypt = $FB_WIRECRYPT" >>"$FB_DIR/root/firebird.conf"
+    fi
     echo "security.db = $FB_DIR/security3.fdb" >"$FB_DIR/root/databases.conf"
     chmod 777 "$FB_DIR/db"
     if [ "$(id -u)" = 0 ]; then
