@@ -212,6 +212,7 @@ int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextS
         return Success;
     case ClockPunch::Outcome::AlreadyPunched:
     case ClockPunch::Outcome::NoCard:
+    case ClockPunch::Outcome::Refused:
         return Refused;
     case ClockPunch::Outcome::Cancelled:
         return prompter.repunchDeclined() ? Refused : UsageError;

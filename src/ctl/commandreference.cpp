@@ -191,15 +191,20 @@ Command history()
         QStringLiteral(
             "その月の給与期間のカードの変更（出勤時刻、退勤時刻、休憩時間、備考、カードの削除）を古い順に"
             "1項目1行で表示します。列はタブ区切りで、変更日時、社員コード、カードの日付、項目、変更前、"
-            "変更後、変更した人（ユーザー@端末 プログラム）です。"),
+            "変更後、変更した人（ユーザー@端末 プログラム）、変更の種類（punch は打刻、edit は修正、delete "
+            "は削除、"
+            "クロックログ以外での変更は空）、修正理由（なければ空）です。"),
         QStringLiteral(
             "Prints the changes of the cards of the month's pay period, oldest first, one line per item "
             "changed. The database records every change, whichever program made it. Fields, tab-separated: "
             "changed at (yyyy/mm/dd hh:mm:ss, the server's clock), employee code, card date (yyyy/mm/dd), "
             "item (IN_TIME, OUT_TIME, KYUKEI_TIME, BIKOU, or DELETE for a removed card, after a line for "
             "each item it held), old value, new value (times as yyyy/mm/dd hh:mm, a break as hours such as "
-            "1.00, empty for none), and who (user@host program, or user@address for programs other than "
-            "ClockLog's).")};
+            "1.00, empty for none), who (user@host program, or user@address for programs other than "
+            "ClockLog's), the kind of change (punch for a clock-in or clock-out, edit for a correction in "
+            "the "
+            "card editor, delete, empty for a change made outside ClockLog) and the reason given for a "
+            "correction (empty for none).")};
     Option one = code(false, QStringLiteral("scope"));
     one.description = {QStringLiteral("この社員だけ（削除された社員もそのコードで）。"),
                        QStringLiteral("Only the employee with this code, a deleted one included.")};

@@ -78,6 +78,8 @@ struct Rireki
     QDateTime oldIn, newIn, oldOut, newOut;
     QVariant oldBreak, newBreak, oldRemark, newRemark;
     QString user, pc;
+    // What ClockLog made the change as, and a correction's reason; empty for other programs.
+    QString changeKind = {}, reason = {};
 };
 
 QDateTime dt(int month, int day, int hour, int minute, int second = 0)
@@ -161,7 +163,8 @@ private slots:
              {},
              {},
              QStringLiteral("SYSDBA"),
-             QStringLiteral("uketsuke clocklog")},
+             QStringLiteral("uketsuke clocklog"),
+             QStringLiteral("punch")},
             {2,
              dt(12, 1, 18, 0, 30),
              "U",
@@ -178,7 +181,8 @@ private slots:
              {},
              {},
              QStringLiteral("SYSDBA"),
-             QStringLiteral("uketsuke clocklog")},
+             QStringLiteral("uketsuke clocklog"),
+             QStringLiteral("punch")},
             {3,
              dt(12, 3, 10, 0),
              "U",
@@ -212,7 +216,8 @@ private slots:
              {},
              {},
              QStringLiteral("SYSDBA"),
-             QStringLiteral("jimu clocklogctl")},
+             QStringLiteral("jimu clocklogctl"),
+             QStringLiteral("delete")},
             {5,
              dt(12, 1, 7, 0),
              "I",
@@ -229,7 +234,8 @@ private slots:
              {},
              {},
              QStringLiteral("SYSDBA"),
-             QStringLiteral("uketsuke clocklog")},
+             QStringLiteral("uketsuke clocklog"),
+             QStringLiteral("punch")},
             {6,
              dt(1, 5, 12, 0),
              "U",
@@ -246,32 +252,36 @@ private slots:
              QStringLiteral("休日出勤"),
              QStringLiteral("振替"),
              QStringLiteral("SYSDBA"),
-             QStringLiteral("uketsuke clocklog")},
+             QStringLiteral("uketsuke clocklog"),
+             QStringLiteral("edit"),
+             QStringLiteral("振替\t出勤のため")},
         };
         for (const Rireki &r : rows) {
-            m_db->exec(
-                QStringLiteral("INSERT INTO T_CLOCKLOG_RIREKI (RIREKI_ID, HENKOU_TIME, HENKOU_KBN, CARD_ID, "
-                               "SYAIN_ID, SYAIN_CD, CARD_DATE, OLD_IN_TIME, NEW_IN_TIME, OLD_OUT_TIME, "
-                               "NEW_OUT_TIME, OLD_KYUKEI_TIME, NEW_KYUKEI_TIME, OLD_BIKOU, NEW_BIKOU, "
-                               "DB_USER, TANMATSU) VALUES (:ID, :T, :K, :C, :S, :CD, :D, :OI, :NI, :OO, "
-                               ":NO, :OB, :NB, :OR, :NR, :U, :PC)"),
-                {{QStringLiteral("ID"), r.id},
-                 {QStringLiteral("T"), r.changedAt},
-                 {QStringLiteral("K"), QString::fromLatin1(r.kind)},
-                 {QStringLiteral("C"), r.cardId},
-                 {QStringLiteral("S"), r.syainId},
-                 {QStringLiteral("CD"), r.code},
-                 {QStringLiteral("D"), r.cardDate},
-                 {QStringLiteral("OI"), orNull(r.oldIn)},
-                 {QStringLiteral("NI"), orNull(r.newIn)},
-                 {QStringLiteral("OO"), orNull(r.oldOut)},
-                 {QStringLiteral("NO"), orNull(r.newOut)},
-                 {QStringLiteral("OB"), r.oldBreak},
-                 {QStringLiteral("NB"), r.newBreak},
-                 {QStringLiteral("OR"), r.oldRemark},
-                 {QStringLiteral("NR"), r.newRemark},
-                 {QStringLiteral("U"), r.user},
-                 {QStringLiteral("PC"), r.pc}});
+            m_db->exec(QStringLiteral(
+                           "INSERT INTO T_CLOCKLOG_RIREKI (RIREKI_ID, HENKOU_TIME, HENKOU_KBN, CARD_ID, "
+                           "SYAIN_ID, SYAIN_CD, CARD_DATE, OLD_IN_TIME, NEW_IN_TIME, OLD_OUT_TIME, "
+                           "NEW_OUT_TIME, OLD_KYUKEI_TIME, NEW_KYUKEI_TIME, OLD_BIKOU, NEW_BIKOU, "
+                           "DB_USER, TANMATSU, HENKOU_SYUBETSU, HENKOU_RIYUU) VALUES (:ID, :T, :K, :C, :S, "
+                           ":CD, :D, :OI, :NI, :OO, :NO, :OB, :NB, :OR, :NR, :U, :PC, :HK, :HR)"),
+                       {{QStringLiteral("ID"), r.id},
+                        {QStringLiteral("T"), r.changedAt},
+                        {QStringLiteral("K"), QString::fromLatin1(r.kind)},
+                        {QStringLiteral("C"), r.cardId},
+                        {QStringLiteral("S"), r.syainId},
+                        {QStringLiteral("CD"), r.code},
+                        {QStringLiteral("D"), r.cardDate},
+                        {QStringLiteral("OI"), orNull(r.oldIn)},
+                        {QStringLiteral("NI"), orNull(r.newIn)},
+                        {QStringLiteral("OO"), orNull(r.oldOut)},
+                        {QStringLiteral("NO"), orNull(r.newOut)},
+                        {QStringLiteral("OB"), r.oldBreak},
+                        {QStringLiteral("NB"), r.newBreak},
+                        {QStringLiteral("OR"), r.oldRemark},
+                        {QStringLiteral("NR"), r.newRemark},
+                        {QStringLiteral("U"), r.user},
+                        {QStringLiteral("PC"), r.pc},
+                        {QStringLiteral("HK"), r.changeKind.isEmpty() ? QVariant() : QVariant(r.changeKind)},
+                        {QStringLiteral("HR"), r.reason.isEmpty() ? QVariant() : QVariant(r.reason)}});
         }
     }
 
@@ -283,29 +293,29 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QString a1 =
             QStringLiteral("2026/12/01 09:01:02\t0001\t2026/12/01\tIN_TIME\t\t2026/12/01 09:00\t"
-                           "SYSDBA@uketsuke clocklog");
+                           "SYSDBA@uketsuke clocklog\tpunch\t");
         const QString a2 =
             QStringLiteral("2026/12/01 18:00:30\t0001\t2026/12/01\tOUT_TIME\t\t2026/12/01 18:00\t"
-                           "SYSDBA@uketsuke clocklog");
+                           "SYSDBA@uketsuke clocklog\tpunch\t");
         const QString a3 = QStringLiteral("2026/12/01 18:00:30\t0001\t2026/12/01\tKYUKEI_TIME\t\t1.00\t"
-                                          "SYSDBA@uketsuke clocklog");
+                                          "SYSDBA@uketsuke clocklog\tpunch\t");
         const QString b1 = QStringLiteral("2026/12/03 10:00:00\t0002\t2026/12/02\tIN_TIME\t2026/12/02 09:00\t"
-                                          "2026/12/02 08:45\tKANRI@192.168.1.20");
+                                          "2026/12/02 08:45\tKANRI@192.168.1.20\t\t");
         const QString b2 = QStringLiteral("2026/12/03 10:00:00\t0002\t2026/12/02\tBIKOU\t\t電車遅延\t"
-                                          "KANRI@192.168.1.20");
+                                          "KANRI@192.168.1.20\t\t");
         const QString c1 =
             QStringLiteral("2026/12/21 08:00:00\t0009\t2026/12/20\tIN_TIME\t2026/12/20 22:00\t\t"
-                           "SYSDBA@jimu clocklogctl");
+                           "SYSDBA@jimu clocklogctl\tdelete\t");
         const QString c2 =
             QStringLiteral("2026/12/21 08:00:00\t0009\t2026/12/20\tOUT_TIME\t2026/12/21 06:00\t\t"
-                           "SYSDBA@jimu clocklogctl");
+                           "SYSDBA@jimu clocklogctl\tdelete\t");
         const QString c3 = QStringLiteral("2026/12/21 08:00:00\t0009\t2026/12/20\tDELETE\t\t\t"
-                                          "SYSDBA@jimu clocklogctl");
+                                          "SYSDBA@jimu clocklogctl\tdelete\t");
         const QString d1 =
             QStringLiteral("2026/12/01 07:00:00\t0001\t2026/11/30\tIN_TIME\t\t2026/11/30 09:00\t"
-                           "SYSDBA@uketsuke clocklog");
+                           "SYSDBA@uketsuke clocklog\tpunch\t");
         const QString e1 = QStringLiteral("2027/01/05 12:00:00\t0001\t2026/12/25\tBIKOU\t休日出勤\t振替\t"
-                                          "SYSDBA@uketsuke clocklog");
+                                          "SYSDBA@uketsuke clocklog\tedit\t振替 出勤のため");
         const QString endOfMonth = QStringLiteral("末日");
         QTest::newRow("all, month end") << endOfMonth << QStringList{"--month", "2026-12", "--all"} << 0
                                         << QStringList{a1, a2, a3, b1, b2, c1, c2, c3, e1};
@@ -378,7 +388,7 @@ private slots:
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         const QStringList fields = lines.first().split(QLatin1Char('\t'));
-        QCOMPARE(fields.size(), 7);
+        QCOMPARE(fields.size(), 9);
         QVERIFY2(QDateTime::fromString(fields.at(0), QStringLiteral("yyyy/MM/dd HH:mm:ss")).isValid(),
                  qPrintable(fields.at(0)));
         QCOMPARE(fields.mid(1),
@@ -386,7 +396,8 @@ private slots:
                               QStringLiteral("IN_TIME"), QString(),
                               in.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
                               QStringLiteral("SYSDBA@") + QSysInfo::machineHostName() + QLatin1Char(' ') +
-                                  QFileInfo(QCoreApplication::applicationFilePath()).fileName()}));
+                                  QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                              QStringLiteral("punch"), QString()}));
     }
 
     void usage_data()
@@ -554,7 +565,8 @@ private slots:
         const Run again = ctl(
             db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"), QStringLiteral("0001")});
         QCOMPARE(again.code, int(ClockLogCtl::Refused));
-        QCOMPARE(again.err, QStringLiteral("打刻済みです。\n"));
+        QVERIFY2(again.err.startsWith(QStringLiteral("打刻済みです。\n")), qPrintable(again.err));
+        QVERIFY2(again.err.contains(QStringLiteral(" → ")), qPrintable(again.err));
 
         const Run out =
             ctl(db() + QStringList{QStringLiteral("punch-out"), QStringLiteral("--code"),
