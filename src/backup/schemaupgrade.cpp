@@ -11,6 +11,7 @@
 #include "mainservices.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
+#include "workingtimeschema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +44,11 @@ const Step kSteps[] = {
      QString::fromLatin1(CardHistorySchema::Table),
      CardHistorySchema::isqlLines(),
      QStringLiteral("ver.1.3.0 T_CLOCKLOG_RIREKI 更新エラー")},
+    // The working-time rules and the imported holidays, both tables in one script.
+    {{},
+     QString::fromLatin1(WorkingTimeSchema::RulesTable),
+     WorkingTimeSchema::isqlLines(),
+     QStringLiteral("ver.1.4.0 T_ROUDOU_SETTEI 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");

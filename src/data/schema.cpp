@@ -3,6 +3,7 @@
 #include "cardhistoryschema.h"
 #include "fbconnection.h"
 #include "settingsdefaults.h"
+#include "workingtimeschema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,6 +80,7 @@ QStringList attendanceStatements()
                        "VALUES ('末日', 0, 1.0, 0.75, 60)"),
     };
     statements << CardHistorySchema::statements();
+    statements << WorkingTimeSchema::statements();
     return statements;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cardhistoryschema.h"
 #include "schema.h"
+#include "workingtimeschema.h"
 
 #include "settingsdefaults.h"
 #include "settingskeys.h"
@@ -120,6 +121,7 @@ private slots:
     void aRefusedStatementEndsTheScript();
     void previousVersionGetsTheHistory();
     void aFailedHistoryScriptLeavesNothing();
+    void version13GetsTheWorkingTimeTables();
 };
 
 void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
@@ -152,10 +154,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(3, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(4, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(services.runner.calls.size(), 4);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -170,6 +172,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
     QCOMPARE(services.runner.calls.at(2).script, third);
     QVERIFY(third.contains("SET AUTODDL OFF;\r\n"));
     QVERIFY(third.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_RIREKI"));
+    const QByteArray fourth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                              WorkingTimeSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                              "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(3).script, fourth);
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -196,8 +202,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(services.runner.calls.size(), 4);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
+    QCOMPARE(tableCount(old, QStringLiteral("T_ROUDOU_SETTEI")), 1);
+    QCOMPARE(tableCount(old, QStringLiteral("T_SYUKUJITSU")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
     QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG"), QStringLiteral("BIKOU")), 1);
@@ -219,7 +227,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 3);
+    QCOMPARE(services.runner.calls.size(), 4);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
@@ -512,6 +520,41 @@ void TestSchemaUpgrade::aFailedHistoryScriptLeavesNothing()
              0);
     // The cards are untouched and can still be written.
     QCOMPARE(BackupTestHelpers::snapshot(old).value(QStringLiteral("T_CLOCKLOG")).size(), 1);
+}
+
+void TestSchemaUpgrade::version13GetsTheWorkingTimeTables()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/V13.FDB");
+    {
+        const QStringList added = WorkingTimeSchema::statements();
+        FbConnection::createDatabase(old, TestDatabase::account());
+        FbConnection c(QStringLiteral("V13"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        for (const QString &statement : Schema::attendanceStatements())
+            if (!added.contains(statement))
+                c.execute(statement);
+        c.disconnect();
+    }
+    const QMap<QString, QStringList> before = BackupTestHelpers::snapshot(old);
+    QCOMPARE(tableCount(old, QStringLiteral("T_ROUDOU_SETTEI")), 0);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(tableCount(old, QStringLiteral("T_ROUDOU_SETTEI")), 1);
+    QCOMPARE(tableCount(old, QStringLiteral("T_SYUKUJITSU")), 1);
+    // The tables an older program reads are as they were; the new ones are empty.
+    QMap<QString, QStringList> after = BackupTestHelpers::snapshot(old);
+    QVERIFY(after.take(QStringLiteral("T_ROUDOU_SETTEI")).isEmpty());
+    QVERIFY(after.take(QStringLiteral("T_SYUKUJITSU")).isEmpty());
+    QCOMPARE(after, before);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
 }
 
 QTEST_MAIN(TestSchemaUpgrade)
