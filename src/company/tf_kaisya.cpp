@@ -293,7 +293,7 @@ void TF_kaisya::createControls()
     const int buttonsTop = kHeight - 44;
     // The working-time rules have a table and a dialog of their own, saved apart from the record.
     // Reached by click or Alt+W; Enter keeps walking the record's own fields to 登録.
-    auto *roudou = new QPushButton(QStringLiteral("労働時間の設定(&W)"), this);
+    auto *roudou = new QPushButton(QStringLiteral("労働時間(&W)"), this);
     roudou->setFocusPolicy(Qt::ClickFocus);
     roudou->setObjectName(QStringLiteral("BB_ROUDOU"));
     roudou->setGeometry(16, buttonsTop, 100, 36);

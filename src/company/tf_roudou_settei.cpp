@@ -92,6 +92,7 @@ TF_roudou_settei::TF_roudou_settei(MainServices &services, QWidget *parent)
 int TF_roudou_settei::addRow(int row, const QString &caption)
 {
     auto *cell = new CaptionCell(row + 1, caption, this);
+    cell->setFixedWidth(kCaptionWidth);
     cell->setGeometry(kCaptionLeft, rowTop(row), kCaptionWidth, kRowHeight);
     return rowTop(row);
 }

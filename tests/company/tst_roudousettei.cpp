@@ -195,7 +195,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&kaisya));
         auto *button = kaisya.findChild<QPushButton *>(QStringLiteral("BB_ROUDOU"));
         QVERIFY(button);
-        QCOMPARE(button->text(), QStringLiteral("労働時間の設定(&W)"));
+        QCOMPARE(button->text(), QStringLiteral("労働時間(&W)"));
         QString shown;
         services.script.onDialog([&shown](QDialog &dialog) {
             shown = dialog.windowTitle();
