@@ -22,6 +22,7 @@
 #include "tf_clocklog_sub.h"
 #include "toolicons.h"
 #include "waitcursor.h"
+#include "workingtimepanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -275,18 +276,21 @@ void TF_clocklog::createControls()
     m_model = new RecordSetModel(m_services.data().DM_db_m.CDS_CLOCKLOG, this);
     m_model->setObjectName(QStringLiteral("DS_CLOCKLOG"));
     RxDBGrid1->setRecordSetModel(m_model);
-    RxDBGrid1->setCellHook([this](const QModelIndex &index, const QString &fieldName, GridCell &cell) {
-        cardCell(fieldName, index.data(RecordSetModel::RawValueRole),
-                 m_services.data().DM_db_lookup.hyojiMode(), cell);
-        if (fieldName == QStringLiteral("OUT_TIME")) {
-            const MissingClockOut::Reason reason = missingClockOut(index.row());
-            if (reason != MissingClockOut::Reason::None) {
-                cell.background = Colours::warningBackground();
-                cell.textColour = Colours::warningText();
-                cell.hint = MissingClockOut::hint(reason);
+    auto *workingTime = new WorkingTimePanel(m_services, m_sheet, this);
+    RxDBGrid1->setCellHook(
+        [this, workingTime](const QModelIndex &index, const QString &fieldName, GridCell &cell) {
+            cardCell(fieldName, index.data(RecordSetModel::RawValueRole),
+                     m_services.data().DM_db_lookup.hyojiMode(), cell);
+            workingTime->decorate(index.row(), fieldName, cell);
+            if (fieldName == QStringLiteral("OUT_TIME")) {
+                const MissingClockOut::Reason reason = missingClockOut(index.row());
+                if (reason != MissingClockOut::Reason::None) {
+                    cell.background = Colours::warningBackground();
+                    cell.textColour = Colours::warningText();
+                    cell.hint = MissingClockOut::hint(reason);
+                }
             }
-        }
-    });
+        });
     RxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RxDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(RxDBGrid1->viewport()->mapToGlobal(pos)); });
@@ -330,6 +334,7 @@ void TF_clocklog::createControls()
     L_SUM_JITSUDO_TIME = addTotal(3, QStringLiteral("L_SUM_JITSUDO_TIME"), QStringLiteral("実動時間"),
                                   QStringLiteral("表示している期間の実動時間の合計です。"));
     layout->addWidget(totals);
+    layout->addWidget(workingTime);
 
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("P_BOTTOM"));

@@ -64,7 +64,7 @@ QList<Employee> employees(FbConnection &db, const Range &period, const Scope &sc
 
 // The punched cards of first..last by employee, in date order: one statement.
 QHash<int, QList<WorkingHours::Card>> cards(FbConnection &db, const QDate &first, const QDate &last,
-                                            const Scope &scope)
+                                            const Scope &scope, std::optional<int> syainId = std::nullopt)
 {
     QString sql = QStringLiteral(
         "SELECT C.SYAIN_ID, C.CARD_DATE, C.IN_TIME, C.OUT_TIME, C.KINMU_TIME, C.KYUKEI_TIME, C.JITSUDO_TIME "
@@ -75,6 +75,10 @@ QHash<int, QList<WorkingHours::Card>> cards(FbConnection &db, const QDate &first
         sql += QStringLiteral(
             " AND C.SYAIN_ID IN (SELECT S.SYAIN_ID FROM T_SYAIN S WHERE S.SYAIN_CD = :SYAIN_CD)");
         params.insert(QStringLiteral("SYAIN_CD"), *scope.code);
+    }
+    if (syainId) {
+        sql += QStringLiteral(" AND C.SYAIN_ID = :SYAIN_ID");
+        params.insert(QStringLiteral("SYAIN_ID"), *syainId);
     }
     sql += QStringLiteral(" ORDER BY C.SYAIN_ID, C.CARD_DATE, C.IN_TIME");
     const FbResult result = db.query(sql, params);
@@ -165,6 +169,50 @@ QList<AgreementLine> agreement(FbConnection &db, const PayPeriod::YearMonth &mon
         lines.append({employee, AgreementMonitor::evaluate(month, periods, rules)});
     }
     return lines;
+}
+
+SheetContext sheetContext(FbConnection &db, int syainId, const PayPeriod::YearMonth &month,
+                          const QString &shimebi)
+{
+    SheetContext context;
+    context.rules = WorkingTimeStore::readRules(db);
+    const QList<PayPeriod::YearMonth> months = AgreementMonitor::monthsNeeded(month, context.rules);
+    QList<Range> ranges;
+    for (const PayPeriod::YearMonth &m : months)
+        ranges.append(periodOf(m, shimebi));
+    context.first = ranges.last().first;
+    context.last = ranges.last().last;
+    const QDate from = WorkingHours::weekStart(ranges.first().first, context.rules);
+    context.calendar = WorkingTimeStore::calendar(db, from.year(), context.last.year());
+    // The sheet's own cards come from the sheet; the database gives what lies before it.
+    const QList<WorkingHours::Card> stored =
+        cards(db, from, context.first.addDays(-1), {}, syainId).value(syainId);
+    const QList<WorkingHours::CardHours> hours =
+        WorkingHours::compute(stored, context.rules, context.calendar);
+    for (int i = 0; i + 1 < months.size(); ++i) {
+        const WorkingHours::Summary s =
+            WorkingHours::summarize(stored, hours, ranges.at(i).first, ranges.at(i).last);
+        context.otherPeriods.append({months.at(i), s.overtime, s.legalRest});
+    }
+    const QDate weekStart = WorkingHours::weekStart(context.first, context.rules);
+    for (const WorkingHours::Card &card : stored)
+        if (card.date >= weekStart)
+            context.weekBefore.append(card);
+    return context;
+}
+
+SheetFigures sheetFigures(const SheetContext &context, const PayPeriod::YearMonth &month,
+                          const QList<WorkingHours::Card> &sheetCards)
+{
+    SheetFigures figures;
+    const QList<WorkingHours::Card> all = context.weekBefore + sheetCards;
+    const QList<WorkingHours::CardHours> hours = WorkingHours::compute(all, context.rules, context.calendar);
+    figures.hours = hours.mid(context.weekBefore.size());
+    figures.summary = WorkingHours::summarize(all, hours, context.first, context.last);
+    QList<AgreementMonitor::Period> periods = context.otherPeriods;
+    periods.append({month, figures.summary.overtime, figures.summary.legalRest});
+    figures.agreement = AgreementMonitor::evaluate(month, periods, context.rules);
+    return figures;
 }
 
 } // namespace WorkingTimeReport

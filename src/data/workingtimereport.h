@@ -51,6 +51,32 @@ QList<SummaryLine> summaries(FbConnection &db, const PayPeriod::YearMonth &month
 QList<AgreementLine> agreement(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi,
                                const Scope &scope = {});
 
+// What one employee's card sheet of a period needs besides its own cards to show its
+// statutory hours and its 36 agreement status: the rules, the holidays, the cards of the
+// week's days before the period, and the figures of the other months the monitor looks at.
+// Three statements.
+struct SheetContext
+{
+    WorkingTimeRules rules;
+    HolidayCalendar calendar;
+    QDate first; // the period
+    QDate last;
+    QList<WorkingHours::Card> weekBefore;
+    QList<AgreementMonitor::Period> otherPeriods;
+};
+SheetContext sheetContext(FbConnection &db, int syainId, const PayPeriod::YearMonth &month,
+                          const QString &shimebi);
+
+// The sheet's figures from its own cards (those of first..last) and the context.
+struct SheetFigures
+{
+    QList<WorkingHours::CardHours> hours; // one per sheet card, in the order given
+    WorkingHours::Summary summary;
+    AgreementMonitor::Figures agreement;
+};
+SheetFigures sheetFigures(const SheetContext &context, const PayPeriod::YearMonth &month,
+                          const QList<WorkingHours::Card> &sheetCards);
+
 // Whether an employee of this code exists; the lookup of --code.
 std::optional<Employee> employee(FbConnection &db, const QString &code);
 

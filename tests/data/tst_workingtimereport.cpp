@@ -49,6 +49,7 @@ private slots:
     void unencodableHolidayWritesNothing();
     void monthSummaries();
     void agreementFigures();
+    void sheetFiguresMatchTheReport();
 };
 
 void TestWorkingTimeReport::rulesAreStored()
@@ -183,6 +184,43 @@ void TestWorkingTimeReport::agreementFigures()
     QCOMPARE(lines.at(0).figures.monthsOver, 1);
     QCOMPARE(lines.at(0).figures.status, AgreementMonitor::Status::Violation);
     QCOMPARE(lines.at(1).figures.status, AgreementMonitor::Status::Ok);
+}
+
+void TestWorkingTimeReport::sheetFiguresMatchTheReport()
+{
+    TestDatabase db;
+    seed(db);
+    auto c = db.connection();
+    const WorkingTimeReport::SheetContext context =
+        WorkingTimeReport::sheetContext(*c, 1, {2026, 4}, QStringLiteral("末日"));
+    QCOMPARE(context.first, QDate(2026, 4, 1));
+    QCOMPARE(context.last, QDate(2026, 4, 30));
+    // Monday and Tuesday of the week the period begins in.
+    QCOMPARE(context.weekBefore.size(), 2);
+    QCOMPARE(context.otherPeriods.size(), 5);
+    QCOMPARE(context.otherPeriods.last().overtime, 120);
+
+    // The sheet's cards as the window holds them, blank days included.
+    QList<WorkingHours::Card> sheet;
+    const FbResult rows =
+        db.query(QStringLiteral("SELECT CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, KYUKEI_TIME, "
+                                "JITSUDO_TIME FROM T_CLOCKLOG WHERE SYAIN_ID = 1 AND "
+                                "CARD_DATE >= :S ORDER BY CARD_DATE"),
+                 {{QStringLiteral("S"), QDate(2026, 4, 1)}});
+    for (const QVector<QVariant> &row : rows.rows)
+        sheet << WorkingTimeReport::card(row.at(0).toDateTime().date(), row.at(1), row.at(2), row.at(3),
+                                         row.at(4), row.at(5));
+    const WorkingTimeReport::SheetFigures figures =
+        WorkingTimeReport::sheetFigures(context, {2026, 4}, sheet);
+    QCOMPARE(figures.hours.size(), sheet.size());
+    QCOMPARE(figures.hours.at(3).weeklyOvertime, 240); // Saturday 4/4
+    const auto report =
+        WorkingTimeReport::summaries(*c, {2026, 4}, QStringLiteral("末日"), {QStringLiteral("0001")});
+    QCOMPARE(figures.summary, report.at(0).summary);
+    const auto agreement =
+        WorkingTimeReport::agreement(*c, {2026, 4}, QStringLiteral("末日"), {QStringLiteral("0001")});
+    QCOMPARE(figures.agreement.bestAverageSum, agreement.at(0).figures.bestAverageSum);
+    QCOMPARE(figures.agreement.status, agreement.at(0).figures.status);
 }
 
 QTEST_GUILESS_MAIN(TestWorkingTimeReport)
