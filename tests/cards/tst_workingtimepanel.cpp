@@ -5,11 +5,13 @@
 #include "recordsetmodel.h"
 #include "testservices.h"
 #include "tf_clocklog.h"
+#include "tf_syukkin_dlg.h"
 #include "workingtimepanel.h"
 #include "workingtimestore.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -171,6 +173,44 @@ private slots:
         QCOMPARE(f.panel->L_KYOTEI->text(), label);
         QCOMPARE(f.panel->L_KYOTEI->palette().color(QPalette::Window), background);
         QVERIFY(f.panel->L_KYOTEI->toolTip().contains(QStringLiteral("月の限度時間")));
+    }
+
+    void clockInTellsTheStatus_data()
+    {
+        QTest::addColumn<int>("monthlyLimit");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("ok says nothing") << 45 * 60 << QString();
+        QTest::newRow("caution") << 300 << QStringLiteral("36協定：注意（今月の時間外 4:10）");
+        QTest::newRow("violation") << 180 << QStringLiteral("36協定：違反（今月の時間外 4:10）");
+    }
+
+    void clockInTellsTheStatus()
+    {
+        QFETCH(int, monthlyLimit);
+        QFETCH(QString, notice);
+        Fixture f;
+        WorkingTimeRules rules;
+        rules.monthlyLimit = monthlyLimit;
+        WorkingTimeStore::writeRules(*f.s.database.connection(), rules);
+        f.s.clock = [] { return at(QDate(2026, 4, 10), 8, 50); };
+        f.open();
+        QString shown;
+        bool visible = false;
+        f.s.script.onDialog([&](QDialog &d) {
+            auto &dialog = dynamic_cast<TF_syukkin_dlg &>(d);
+            shown = dialog.L_NOTICE->text();
+            visible = !dialog.L_NOTICE->isHidden();
+            dialog.BB_OK->click();
+            return dialog.result();
+        });
+        f.window->A_IN_TIMEExecute();
+        QCOMPARE(shown, notice);
+        QCOMPARE(visible, !notice.isEmpty());
+        // Only a notice: the arrival is stored all the same.
+        QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG"),
+                                    QStringLiteral("CARD_DATE = :D AND IN_TIME IS NOT NULL"),
+                                    {{QStringLiteral("D"), QDate(2026, 4, 10)}}),
+                 1);
     }
 
     void noSheetNoFigures()
