@@ -90,10 +90,12 @@ TF_kyotei::TF_kyotei(MainServices &services, QWidget *parent)
     GRID->setSelectionBehavior(QAbstractItemView::SelectRows);
     GRID->setSelectionMode(QAbstractItemView::SingleSelection);
     GRID->verticalHeader()->hide();
-    GRID->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {56, 120, 56, 72, 92, 92, 72};
-    for (int column = 0; column < 7; ++column)
+    GRID->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int widths[] = {52, 100, 52, 64, 90, 94, 70, 64};
+    for (int column = 0; column < 8; ++column)
         GRID->setColumnWidth(column, widths[column]);
+    // The name takes what the figures leave.
+    GRID->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     setHint(GRID, QStringLiteral("状態の悪い順に表示します。状態の欄に理由が表示されます。"));
 
     const int buttonsTop = kHeight - 46;

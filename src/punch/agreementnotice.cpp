@@ -17,9 +17,10 @@ QString text(FbConnection &db, const QString &shimebi, const QString &code, cons
         const auto lines = WorkingTimeReport::agreement(db, month, shimebi, scope);
         if (lines.isEmpty() || lines.first().figures.status == AgreementMonitor::Status::Ok)
             return {};
+        // The status and its first reason: what the employee and whoever stands by can act on.
         const AgreementMonitor::Figures &f = lines.first().figures;
-        return QStringLiteral("36協定：%1（今月の時間外 %2）")
-            .arg(AgreementMonitor::statusLabel(f.status), WorkingHours::clockText(f.overtime));
+        return QStringLiteral("36協定：%1。%2")
+            .arg(AgreementMonitor::statusLabel(f.status), f.reasons.value(0));
     } catch (const ClockLogError &) {
         return {};
     }

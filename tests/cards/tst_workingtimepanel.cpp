@@ -180,8 +180,12 @@ private slots:
         QTest::addColumn<int>("monthlyLimit");
         QTest::addColumn<QString>("notice");
         QTest::newRow("ok says nothing") << 45 * 60 << QString();
-        QTest::newRow("caution") << 300 << QStringLiteral("36協定：注意（今月の時間外 4:10）");
-        QTest::newRow("violation") << 180 << QStringLiteral("36協定：違反（今月の時間外 4:10）");
+        QTest::newRow("caution") << 300
+                                 << QStringLiteral(
+                                        "36協定：注意。時間外労働が月の限度時間5時間の8割に達しています。");
+        QTest::newRow("violation")
+            << 180
+            << QStringLiteral("36協定：違反。時間外労働が月の限度時間3時間を超えています（特別条項なし）。");
     }
 
     void clockInTellsTheStatus()
