@@ -1,5 +1,7 @@
 #include "tf_clocklog_sub.h"
 
+#include "cardfigureslabel.h"
+
 #include "captioncell.h"
 #include "cardrules.h"
 #include "cardsheet.h"
@@ -306,6 +308,9 @@ void TF_clocklog_sub::createControls()
     DBE_BIKOU->setToolTip(QStringLiteral("備考欄です。"));
     DBE_BIKOU->setStatusTip(QStringLiteral("備考欄です。"));
 
+    m_figures = new CardFiguresLabel(m_services, m_sheet, this);
+    m_figures->setGeometry(kFieldLeft, kRowTop[5] + kRowHeight + 3, kWidth - 20 - kFieldLeft, 20);
+
     BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
     BB_COMMIT->setObjectName(QStringLiteral("BB_COMMIT"));
@@ -373,6 +378,7 @@ QDate TF_clocklog_sub::cardDate() const
 
 void TF_clocklog_sub::showFirst()
 {
+    m_figures->load();
     showCard();
 }
 
@@ -425,6 +431,7 @@ void TF_clocklog_sub::showDerived()
     DBE_JITSUDO_H->setText(set.displayText(row, QStringLiteral("JITSUDO_H")));
     DBE_JITSUDO_M->setText(set.displayText(row, QStringLiteral("JITSUDO_M")));
     DBE_JITSUDO_TIME->setText(set.displayText(row, QStringLiteral("JITSUDO_TIME")));
+    m_figures->refresh();
     // The remark is bound both ways; the text being typed is already the card's.
     const QString remark = set.value(row, BIKOU).toString();
     m_bikou = remark;

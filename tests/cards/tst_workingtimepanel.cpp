@@ -5,6 +5,7 @@
 #include "recordsetmodel.h"
 #include "testservices.h"
 #include "tf_clocklog.h"
+#include "tf_clocklog_sub.h"
 #include "tf_syukkin_dlg.h"
 #include "workingtimepanel.h"
 #include "workingtimestore.h"
@@ -215,6 +216,37 @@ private slots:
                                     QStringLiteral("CARD_DATE = :D AND IN_TIME IS NOT NULL"),
                                     {{QStringLiteral("D"), QDate(2026, 4, 10)}}),
                  1);
+    }
+
+    void theEditorShowsTheCardsOwnFigures_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("figures");
+        QTest::newRow("night shift") << QDate(2026, 4, 6)
+                                     << QStringLiteral("深夜 7:00　時間外 0:10　法定休日 0:00");
+        QTest::newRow("Saturday after 40 hours")
+            << QDate(2026, 4, 4) << QStringLiteral("深夜 0:00　時間外 4:00　法定休日 0:00");
+        QTest::newRow("the statutory rest day")
+            << QDate(2026, 4, 5) << QStringLiteral("深夜 0:00　時間外 0:00　法定休日 8:00");
+        QTest::newRow("a blank day") << QDate(2026, 4, 20)
+                                     << QStringLiteral("深夜 0:00　時間外 0:00　法定休日 0:00");
+    }
+
+    void theEditorShowsTheCardsOwnFigures()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, figures);
+        Fixture f;
+        f.open();
+        QVERIFY(f.window->sheet().cards().moveTo(f.window->sheet().findCard(day)));
+        TF_clocklog_sub editor(f.s, f.window->sheet(), f.window.get());
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto *label = editor.findChild<QLabel *>(QStringLiteral("L_ROUDOU"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), figures);
+        f.s.script.answer(Interaction::No);
+        editor.close();
     }
 
     void noSheetNoFigures()
