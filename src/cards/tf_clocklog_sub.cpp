@@ -309,7 +309,9 @@ void TF_clocklog_sub::createControls()
     DBE_BIKOU->setStatusTip(QStringLiteral("備考欄です。"));
 
     m_figures = new CardFiguresLabel(m_services, m_sheet, this);
-    m_figures->setGeometry(kFieldLeft, kRowTop[5] + kRowHeight + 3, kWidth - 20 - kFieldLeft, 20);
+    // In the header band beside the mode, where the fields leave room.
+    m_figures->setGeometry(100, 9, kWidth - 100 - 10, 20);
+    m_figures->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
