@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what ClockLog needs on Debian 12. With --tests, also the tools the tests use
 # (a virtual display with a window manager and a keyboard driver for the walk through the
-# windows, .xls readers, the Firebird server for the network tests).
+# windows, .xls readers, the Firebird server for the network tests) and the Japanese locale the
+# tests run in.
 #
 # Only what is missing is installed, as root: directly when root runs this, else through sudo
 # (or su). A desktop user who will use the embedded engine is added to the firebird group when
@@ -17,7 +18,7 @@ build_packages="cmake g++ make ninja-build pkg-config clang-format
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   libgsf-1-dev fonts-ipafont-gothic xvfb xauth dpkg-dev file"
 # groff-base checks the manual pages.
-test_packages="imagemagick poppler-utils python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2
+test_packages="locales tzdata imagemagick poppler-utils python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2
   desktop-file-utils appstream groff-base openbox xdotool x11-utils"
 
 packages=$build_packages
@@ -37,6 +38,17 @@ if [ -n "$missing" ]; then
     # shellcheck disable=SC2086
     as_root env DEBIAN_FRONTEND=noninteractive sh -c \
         "apt-get update && apt-get install -y --no-install-recommends $missing"
+fi
+
+# The tests run in the users' environment, a Japanese locale: a fresh Debian (a container, a
+# server installed in English) has the locale data but none of it generated.
+if [ "${1:-}" = "--tests" ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
+    echo "Generating the locale ja_JP.UTF-8 that the tests run in."
+    as_root sh -c "if grep -q '^# *ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
+            sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+        elif ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
+            echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen
+        fi && locale-gen"
 fi
 
 # With the Firebird server installed, the lock folder that every process using a database

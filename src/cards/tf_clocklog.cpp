@@ -664,7 +664,8 @@ void TF_clocklog::cardsChanged()
 
 void TF_clocklog::showConflict()
 {
-    m_services.interaction().error(this, ClockPunch::conflictMessage());
+    const QString reason = m_sheet.fillFailure();
+    m_services.interaction().error(this, reason.isEmpty() ? ClockPunch::conflictMessage() : reason);
 }
 
 void TF_clocklog::showConnection(bool connected)

@@ -545,7 +545,7 @@ bool TF_clocklog_sub::A_COMMITExecute()
         if (set.isEditing())
             set.post();
         if (set.apply() > 0) {
-            m_services.interaction().error(this, kConflict);
+            m_services.interaction().error(this, set.applyFailureMessage(kConflict));
             return;
         }
         applied = true;

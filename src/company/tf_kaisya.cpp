@@ -363,7 +363,9 @@ void TF_kaisya::showRecord()
             list->setCurrentIndex(-1);
             return;
         }
-        list->setCurrentIndex(list->findText(number ? QString::number(value.toInt()) : value.toString()));
+        // trimmed(): a fixed-length column pads the closing day with blanks.
+        list->setCurrentIndex(
+            list->findText(number ? QString::number(value.toInt()) : value.toString().trimmed()));
     };
     select(DBCB_SHIMEBI, SHIMEBI, false);
     select(DBCB_CUT_TIME, CUT_TIME, true);
@@ -505,7 +507,7 @@ bool TF_kaisya::A_COMMITExecute()
         set.post();
         // The company cache re-reads itself when CDS_KAISYA has been applied.
         if (set.apply() > 0) {
-            m_services.interaction().error(this, kSaveFailed);
+            m_services.interaction().error(this, set.applyFailureMessage(kSaveFailed));
             return;
         }
         CacheReloadReport::show(m_services, this);

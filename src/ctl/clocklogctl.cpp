@@ -150,7 +150,8 @@ std::variant<QString, int> employeeText(ConsoleServices &services, const QString
                                  QStringLiteral("社員コード「%1」の社員が見つかりません。").arg(code));
         return NotFound;
     }
-    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString() == QStringLiteral("退職")) {
+    // trimmed(): a fixed-length column pads the flag with blanks.
+    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString().trimmed() == QStringLiteral("退職")) {
         services.console().error(nullptr, QStringLiteral("社員コード「%1」は退職した社員です。").arg(code));
         return NotFound;
     }
@@ -186,7 +187,7 @@ int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextS
     const auto [year, month] = sheet.monthContaining(time.date());
     sheet.setYearMonth(year, month);
     if (sheet.setEmployeeText(std::get<QString>(text)) == CardSheet::OpenResult::ApplyFailed) {
-        services.console().error(nullptr, ClockPunch::conflictMessage());
+        services.console().error(nullptr, sheet.fillFailure());
         return DatabaseError;
     }
 
@@ -300,7 +301,7 @@ int exportXls(ConsoleServices &services, const Arguments &args)
     CardSheet sheet(data.DM_db_m, data.DM_db_lookup);
     sheet.setYearMonth(month->year, month->month);
     if (sheet.setEmployeeText(std::get<QString>(text)) == CardSheet::OpenResult::ApplyFailed) {
-        services.console().error(nullptr, ClockPunch::conflictMessage());
+        services.console().error(nullptr, sheet.fillFailure());
         return DatabaseError;
     }
     const QString path = QFileInfo(args.values.value(QStringLiteral("out"))).absoluteFilePath();

@@ -150,6 +150,7 @@ void CardSheet::close()
 
 CardSheet::OpenResult CardSheet::A_DATA_OPEN()
 {
+    m_fillFailure.clear();
     if (m_employeeText.isEmpty())
         return OpenResult::NothingChosen;
     const std::optional<int> id = m_lookup.syainIdByCode(codeOf(m_employeeText));
@@ -237,7 +238,8 @@ CardSheet::OpenResult CardSheet::fillPeriodLocked(const QDate &first, const QDat
         if (error.isLockConflict() || error.isConnectionLost())
             throw;
         // The database refuses the cards themselves: the sheet keeps them unsaved, as any
-        // change that could not be written.
+        // change that could not be written, and the reason is what the user is told.
+        m_fillFailure = RecordSet::writeRefusedMessage(error.message());
         if (transaction)
             transaction->rollback();
         insertMissingDays(first, last);
@@ -281,12 +283,13 @@ QString CardSheet::fillStatement() const
     // the transaction ends, so a second PC opening the same period waits and then finds the
     // cards the first one stored (read committed: every card committed before the lock was
     // granted is seen). No constraint on the card table is needed, which other installations
-    // share unchanged. The keys come from the sequence, which a rollback never hands out
-    // twice.
+    // share unchanged. The keys come from STR_GET_CARD_ID, the one source of card keys every
+    // installation has (how it makes them, a sequence or a generator of any name, is the
+    // database's own); a rollback never hands out a key twice.
     return QStringLiteral(
                "EXECUTE BLOCK (FILL_EMPLOYEE INTEGER = :SYAIN_ID, FILL_FIRST TIMESTAMP = :S_DATE, "
                "FILL_LAST TIMESTAMP = :E_DATE) RETURNS (%1) AS "
-               "DECLARE FILL_DAY TIMESTAMP; DECLARE FILL_LOCKED INTEGER; "
+               "DECLARE FILL_DAY TIMESTAMP; DECLARE FILL_LOCKED INTEGER; DECLARE FILL_KEY INTEGER; "
                "BEGIN "
                "  SELECT SYAIN_ID FROM T_SYAIN WHERE SYAIN_ID = :FILL_EMPLOYEE WITH LOCK INTO :FILL_LOCKED; "
                "  IF (FILL_LOCKED IS NULL) THEN EXIT; "
@@ -294,8 +297,11 @@ QString CardSheet::fillStatement() const
                "  WHILE (FILL_DAY <= FILL_LAST) DO BEGIN "
                "    IF (NOT EXISTS (SELECT 1 FROM T_CLOCKLOG WHERE SYAIN_ID = :FILL_EMPLOYEE "
                "                    AND CARD_DATE = :FILL_DAY)) THEN "
+               "    BEGIN "
+               "      EXECUTE PROCEDURE STR_GET_CARD_ID RETURNING_VALUES :FILL_KEY; "
                "      INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
-               "      VALUES (NEXT VALUE FOR SEQ_CARD_ID, :FILL_EMPLOYEE, :FILL_DAY); "
+               "      VALUES (:FILL_KEY, :FILL_EMPLOYEE, :FILL_DAY); "
+               "    END "
                "    FILL_DAY = DATEADD(1 DAY TO FILL_DAY); "
                "  END "
                "  FOR SELECT %2 FROM T_CLOCKLOG WHERE SYAIN_ID = :FILL_EMPLOYEE "

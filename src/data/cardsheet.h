@@ -91,6 +91,9 @@ public:
     // The day the sheet treats as today (the PC's date unless a test sets another).
     void setToday(const QDate &today) { m_today = today; }
     QDate today() const;
+    // Why the last opening could not store the period's new cards (ApplyFailed): the
+    // database's own reason, or the conflict message when another PC held them.
+    QString fillFailure() const { return m_fillFailure; }
 
 signals:
     void monthChanged();
@@ -119,6 +122,7 @@ private:
     TDM_db_lookup &m_lookup;
     QString m_employeeText;
     int m_syainId = NoEmployee;
+    QString m_fillFailure;
     int m_year = FirstYear;
     int m_month = 1;
     QDate m_today;

@@ -86,6 +86,11 @@ bool FbError::isLockConflict() const noexcept
            m_codes.contains(isc_deadlock) || m_codes.contains(isc_lock_timeout);
 }
 
+bool FbError::isKeyViolation() const noexcept
+{
+    return m_codes.contains(isc_unique_key_violation) || m_codes.contains(isc_no_dup);
+}
+
 bool FbError::isColumnUnknown() const noexcept
 {
     return m_codes.contains(isc_dsql_field_err);

@@ -20,6 +20,8 @@ public:
     // Another transaction holds or changed the row (update conflict, lock conflict, deadlock),
     // or the wait for its lock ran out.
     bool isLockConflict() const noexcept;
+    // A row with the same primary or unique key was stored first (two PCs adding one key).
+    bool isKeyViolation() const noexcept;
     // A statement named a column the table does not have (SQL error -206, "Column unknown").
     bool isColumnUnknown() const noexcept;
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "fielddef.h"
-
 #include <QHash>
-#include <QList>
 #include <QVariant>
 #include <QVector>
 
@@ -11,17 +8,15 @@
 class RecordBuffer final
 {
 public:
-    RecordBuffer(const QList<FieldDef> &fields, const QHash<QString, int> &index, QVector<QVariant> &values)
-        : m_fields(fields), m_index(index), m_values(values)
-    {
-    }
+    RecordBuffer(const QHash<QString, int> &index, QVector<QVariant> &values)
+        : m_index(index), m_values(values)
+    {}
 
     QVariant value(const QString &field) const;
     void setValue(const QString &field, const QVariant &value);
     bool isNull(const QString &field) const;
 
 private:
-    const QList<FieldDef> &m_fields;
     const QHash<QString, int> &m_index;
     QVector<QVariant> &m_values;
 };

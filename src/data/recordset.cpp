@@ -238,7 +238,7 @@ void RecordSet::calculate(QVector<QVariant> &values)
 {
     if (!m_calc || m_calculatedFields.isEmpty())
         return;
-    RecordBuffer buffer(m_fields, m_fieldIndex, values);
+    RecordBuffer buffer(m_fieldIndex, values);
     m_calc(buffer);
 }
 
@@ -667,6 +667,7 @@ int RecordSet::apply()
 {
     requireBrowse();
     m_lastApplyError.clear();
+    m_lastApplyConflict = false;
     if (m_updateMode == UpdateMode::ReadOnly || !hasPendingChanges())
         return 0;
 
@@ -705,6 +706,7 @@ int RecordSet::apply()
                 continue;
             if (!written(change.deleted ? Status::Unchanged : change.row->status, sql, params)) {
                 m_lastApplyError = QStringLiteral("更新対象のデータが見つかりません。");
+                m_lastApplyConflict = true;
                 return 1; // the transaction rolls back as it goes out of scope
             }
         }
@@ -714,6 +716,8 @@ int RecordSet::apply()
         if (m_matchAll && (e.isLockConflict() || e.isConnectionLost()))
             throw;
         m_lastApplyError = e.message();
+        // Another PC's row with the same key is a conflict with another user too.
+        m_lastApplyConflict = e.isLockConflict() || e.isKeyViolation();
         return 1;
     } catch (const ClockLogError &e) {
         m_lastApplyError = e.message();
@@ -749,6 +753,17 @@ bool RecordSet::written(Status status, const QString &sql, const FbParams &param
         return !result.rows.isEmpty() && !isNullValue(result.rows.first().value(0));
     }
     return m_connection.execute(sql, params) > 0;
+}
+
+QString RecordSet::applyFailureMessage(const QString &conflictMessage) const
+{
+    return m_lastApplyConflict || m_lastApplyError.isEmpty() ? conflictMessage
+                                                             : writeRefusedMessage(m_lastApplyError);
+}
+
+QString RecordSet::writeRefusedMessage(const QString &reason)
+{
+    return QStringLiteral("データベースに書き込めませんでした。\r\n\r\n") + reason;
 }
 
 int RecordSet::applyIfUnchanged()

@@ -121,6 +121,15 @@ public:
     // connection, are thrown as FbError instead of counted.
     int applyIfUnchanged();
     QString lastApplyError() const { return m_lastApplyError; }
+    // True when the last failed apply met another user's change (a row gone or changed, a
+    // lock held); false when the database refused the write for its own reason (a full
+    // disk, a missing object, a value it does not take).
+    bool lastApplyWasConflict() const { return m_lastApplyConflict; }
+    // What to tell the user of the last failed apply: the caller's conflict message for a
+    // conflict, else the database's own reason, so that a refusal is never mistaken for
+    // another user's change.
+    QString applyFailureMessage(const QString &conflictMessage) const;
+    static QString writeRefusedMessage(const QString &reason);
     // Drops every pending change; rows return to their stored values.
     void cancelUpdates();
 
@@ -209,4 +218,5 @@ private:
     int m_changeDepth = 0;
     bool m_matchAll = false;
     QString m_lastApplyError;
+    bool m_lastApplyConflict = false;
 };

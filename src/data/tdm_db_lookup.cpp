@@ -7,10 +7,8 @@
 #include <QThread>
 
 TDM_db_lookup::TDM_db_lookup(TDM_db_m &dm, QObject *parent)
-    : QObject(parent),
-      CDS_T_KAISYA(QStringLiteral("CDS_T_KAISYA"), dm.SQLC_DB),
-      CDS_T_SYAIN(QStringLiteral("CDS_T_SYAIN"), dm.SQLC_DB),
-      m_dm(dm)
+    : QObject(parent), CDS_T_KAISYA(QStringLiteral("CDS_T_KAISYA"), dm.SQLC_DB),
+      CDS_T_SYAIN(QStringLiteral("CDS_T_SYAIN"), dm.SQLC_DB), m_dm(dm)
 {
     CDS_T_KAISYA.setCommandText(QStringLiteral("SELECT * FROM T_KAISYA"));
     CDS_T_SYAIN.setCommandText(QStringLiteral("SELECT * FROM T_SYAIN ORDER BY SYAIN_ID"));
@@ -90,7 +88,8 @@ QVariant TDM_db_lookup::company(const QString &field) const
 
 QString TDM_db_lookup::shimebi() const
 {
-    return company(QStringLiteral("SHIMEBI")).toString();
+    // A fixed-length column, as some installations declare it, pads the text with blanks.
+    return company(QStringLiteral("SHIMEBI")).toString().trimmed();
 }
 
 int TDM_db_lookup::cutTime() const

@@ -106,8 +106,9 @@ ClockPunch::Result ClockPunch::write(int row, bool seenPunched, bool arrival,
             cards.post();
             if (cards.apply() > 0) {
                 transaction.rollback();
+                const QString message = cards.applyFailureMessage(conflictMessage());
                 showStored(row, now);
-                return fail(result, conflictMessage());
+                return fail(result, message);
             }
         }
         transaction.commit();

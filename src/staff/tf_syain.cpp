@@ -207,7 +207,8 @@ void TF_syain::createControls()
     RxDBGrid1->setToolTip(QStringLiteral("ダブルクリックで選択している行を編集します。"));
     RxDBGrid1->setStatusTip(RxDBGrid1->toolTip());
     RxDBGrid1->setCellHook([](const QModelIndex &index, const QString &fieldName, GridCell &cell) {
-        if (fieldName == kTaisyoku && index.data(RecordSetModel::RawValueRole).toString() == kRetired)
+        if (fieldName == kTaisyoku &&
+            index.data(RecordSetModel::RawValueRole).toString().trimmed() == kRetired)
             cell.textColour = Qt::red;
     });
     RxDBGrid1->installEventFilter(this);

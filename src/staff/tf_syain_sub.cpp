@@ -251,7 +251,8 @@ void TF_syain_sub::A_DATA_OPENExecute()
     const int id = m_syainId.trimmed().toInt(&numeric);
     set.setParam(kSyainId, numeric ? QVariant(id) : QVariant());
     set.open();
-    CB_TAISYOKU->setChecked(!set.isEmpty() && set.value(kTaisyoku).toString() == kRetired);
+    // trimmed(): a fixed-length column, as some installations declare it, pads the flag.
+    CB_TAISYOKU->setChecked(!set.isEmpty() && set.value(kTaisyoku).toString().trimmed() == kRetired);
 }
 
 void TF_syain_sub::A_LISTExecute()
@@ -375,7 +376,7 @@ bool TF_syain_sub::registerEmployee()
     set.setValue(kTaisyoku, CB_TAISYOKU->isChecked() ? QVariant(kRetired) : QVariant());
     set.post();
     if (set.apply() > 0) {
-        m_services.interaction().error(this, StaffMessages::conflict());
+        m_services.interaction().error(this, set.applyFailureMessage(StaffMessages::conflict()));
         return false;
     }
     CacheReloadReport::show(m_services, this);

@@ -6,6 +6,7 @@
 #include "schemaupgrade.h"
 
 #include "cardhistoryschema.h"
+#include "datetimes.h"
 #include "schema.h"
 #include "workingtimeschema.h"
 
@@ -68,9 +69,9 @@ void createPreviousVersionDatabase(const QString &path)
     c.execute(
         QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, "
                        "KYUKEI_TIME, JITSUDO_TIME, BIKOU) VALUES (1, 1, :D, :I, :O, 9.0, 1.0, 8.0, :R)"),
-        {{QStringLiteral("D"), QDateTime(QDate(2026, 12, 1), QTime(0, 0))},
-         {QStringLiteral("I"), QDateTime(QDate(2026, 12, 1), QTime(9, 0))},
-         {QStringLiteral("O"), QDateTime(QDate(2026, 12, 1), QTime(18, 0))},
+        {{QStringLiteral("D"), DateTimes::make(QDate(2026, 12, 1), QTime(0, 0))},
+         {QStringLiteral("I"), DateTimes::make(QDate(2026, 12, 1), QTime(9, 0))},
+         {QStringLiteral("O"), DateTimes::make(QDate(2026, 12, 1), QTime(18, 0))},
          {QStringLiteral("R"), QStringLiteral("直行")}});
     c.disconnect();
 }
@@ -468,7 +469,7 @@ void TestSchemaUpgrade::previousVersionGetsTheHistory()
         older.connect();
         QCOMPARE(older.execute(QStringLiteral("UPDATE T_CLOCKLOG SET OUT_TIME = :O, KINMU_TIME = 9.5, "
                                               "JITSUDO_TIME = 8.5 WHERE CARD_ID = :ID"),
-                               {{QStringLiteral("O"), QDateTime(QDate(2026, 12, 1), QTime(18, 30))},
+                               {{QStringLiteral("O"), DateTimes::make(QDate(2026, 12, 1), QTime(18, 30))},
                                 {QStringLiteral("ID"), 1}}),
                  quint64(1));
         const FbResult row =
@@ -478,9 +479,9 @@ void TestSchemaUpgrade::previousVersionGetsTheHistory()
         QCOMPARE(row.firstValue(QStringLiteral("HENKOU_KBN")).toString(), QStringLiteral("U"));
         QCOMPARE(row.firstValue(QStringLiteral("SYAIN_CD")).toString(), QStringLiteral("0001"));
         QCOMPARE(row.firstValue(QStringLiteral("OLD_OUT_TIME")).toDateTime(),
-                 QDateTime(QDate(2026, 12, 1), QTime(18, 0)));
+                 DateTimes::make(QDate(2026, 12, 1), QTime(18, 0)));
         QCOMPARE(row.firstValue(QStringLiteral("NEW_OUT_TIME")).toDateTime(),
-                 QDateTime(QDate(2026, 12, 1), QTime(18, 30)));
+                 DateTimes::make(QDate(2026, 12, 1), QTime(18, 30)));
         older.disconnect();
     }
 

@@ -1175,17 +1175,20 @@ private slots:
         QCOMPARE(f.stored(today, QStringLiteral("BIKOU")).toString(), QStringLiteral("朝"));
     }
 
-    void conflictWhenTheNewCardsCannotBeWritten()
+    void refusalWhenTheNewCardsCannotBeWritten()
     {
         Fixture f;
         f.s.database.exec(QStringLiteral("CREATE EXCEPTION E_NO_CARD 'no card'"));
         f.s.database.exec(QStringLiteral("CREATE TRIGGER T_NO_CARD FOR T_CLOCKLOG BEFORE INSERT AS "
                                          "BEGIN EXCEPTION E_NO_CARD; END"));
         f.openMarch();
-        QCOMPARE(f.s.script.messageTexts(),
-                 QStringList{QStringLiteral(
-                     "登録が競合しました。\r\n\r\n編集中に他のユーザによりこのデータが変更または"
-                     "削除された可能性があります。\r\n編集を中止して再度開き直してください。")});
+        // The database's own reason, not another user's change: nobody else is there.
+        QCOMPARE(f.s.script.messageTexts().size(), 1);
+        const QString message = f.s.script.messageTexts().first();
+        QVERIFY2(message.startsWith(QStringLiteral("データベースに書き込めませんでした。\r\n\r\n")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("no card")), qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("登録が競合しました")));
         QCOMPARE(f.s.script.messages().first().icon, Interaction::Icon::Error);
         QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG")), 0);
         QVERIFY(f.cards().hasPendingChanges());

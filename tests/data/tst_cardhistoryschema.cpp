@@ -4,6 +4,7 @@
 #include "cardhistoryschema.h"
 #include "cardsheet.h"
 #include "clockpunch.h"
+#include "datetimes.h"
 #include "recordset.h"
 #include "testdatabase.h"
 
@@ -16,9 +17,11 @@
 
 namespace {
 
+// A wall-clock value as the program holds what it reads from the database: labelled UTC, the
+// same figures in every time zone (see DateTimes).
 QDateTime at(int day, int hour, int minute)
 {
-    return QDateTime(QDate(2026, 12, day), QTime(hour, minute));
+    return DateTimes::make(QDate(2026, 12, day), QTime(hour, minute));
 }
 
 // What this test process puts into the history as its PC: the host and the program's file name.
@@ -266,7 +269,8 @@ private slots:
         // The program stores these byte for byte; the history must take them as the card did.
         m_db->exec(QStringLiteral("UPDATE T_SYAIN SET SYAIN_NAME = :N WHERE SYAIN_ID = 1"),
                    {{QStringLiteral("N"), QStringLiteral("髙橋 ①")}});
-        const int card = m_db->addCard(1, QDate(2026, 12, 8), at(8, 9, 0), {}, {}, QStringLiteral("直行①～㈱"));
+        const int card =
+            m_db->addCard(1, QDate(2026, 12, 8), at(8, 9, 0), {}, {}, QStringLiteral("直行①～㈱"));
         const QList<CardChange> changes = history(card);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.at(0).after.bikou, std::optional<QString>(QStringLiteral("直行①～㈱")));

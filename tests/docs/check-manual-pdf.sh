@@ -27,6 +27,12 @@ done
 # Page numbers are printed in the footer of every page but the cover.
 printf '%s\n' "$text" | grep -q -- "- $pages -" || fail "no page number on the last page"
 
+# Every face in it is IPA's: none that fontconfig chose for the locale of whoever built it.
+fonts=$(pdffonts "$pdf" | tail -n +3 | awk '{ print $1 }' | sed 's/^[A-Z]\{6\}+//' | sort -u)
+printf '%s\n' "$fonts" | grep -qx IPAPGothic || fail "the body font IPAPGothic is not in the PDF"
+others=$(printf '%s\n' "$fonts" | grep -vx 'IPAP\{0,1\}Gothic' || true)
+[ -z "$others" ] || fail "fonts other than IPA Gothic in the PDF: $(echo $others)"
+
 images=$(pdfimages -list "$pdf" | tail -n +3 | wc -l)
 [ "$images" -ge 10 ] || fail "only $images pictures in the PDF"
 

@@ -50,7 +50,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # machine neither wait for it nor make it wait.
 export FIREBIRD_LOCK="$work/fblock"
 unset FIREBIRD QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME SESSION_MANAGER
-export LANG=C.UTF-8
+# The caller's locale (ctest gives the users' Japanese one); C.UTF-8 when there is none.
+export LANG="${LANG:-C.UTF-8}"
 
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!

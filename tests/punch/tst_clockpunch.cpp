@@ -484,8 +484,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        const QString conflict = ClockPunch::conflictMessage();
-        QTest::newRow("the update is refused") << QStringLiteral("update fails") << conflict;
+        // Both are the database's own refusals, told with its reason, never as another
+        // user's change.
+        QTest::newRow("the update is refused")
+            << QStringLiteral("update fails") << QStringLiteral("injected failure");
         QTest::newRow("the commit is refused")
             << QStringLiteral("commit fails") << QStringLiteral("injected failure");
     }
@@ -524,6 +526,7 @@ private slots:
         QCOMPARE(result.outcome, ClockPunch::Outcome::Conflict);
         QCOMPARE(f.prompter.errors.size(), 1);
         QVERIFY2(f.prompter.errors.first().contains(message), qPrintable(f.prompter.errors.first()));
+        QVERIFY(!f.prompter.errors.first().contains(QStringLiteral("登録が競合しました")));
 
         // Nothing was stored, and the sheet shows what is stored, with nothing pending.
         const FbResult card = f.card(day);

@@ -249,7 +249,10 @@ void tst_Kankyo::layout()
         {QStringLiteral("NTPサーバ名(&N)"), d.CB_NTPSERVER},
     };
     const QList<QLabel *> labels = d.findChildren<QLabel *>();
-    for (const auto &[text, field] : captions) {
+    for (const auto &caption : captions) {
+        // Named, not a structured binding: clang 14 cannot capture one in a lambda.
+        const QString &text = caption.first;
+        QWidget *const field = caption.second;
         const auto it =
             std::find_if(labels.cbegin(), labels.cend(), [&](QLabel *l) { return l->text() == text; });
         QVERIFY2(it != labels.cend(), qPrintable(text));

@@ -1,8 +1,10 @@
 #include "fbtestserver.h"
 
+#include "contractschema.h"
 #include "datamodules.h"
 #include "fbconnection.h"
 #include "schema.h"
+#include "testdatabase.h"
 #include "testenvironment.h"
 
 #include <QFile>
@@ -105,11 +107,22 @@ qint64 FbTestServer::pid() const
 
 QString FbTestServer::location(const QString &fileName) const
 {
-    return QStringLiteral("127.0.0.1/%1:%2/db/%3").arg(port()).arg(folder(), fileName);
+    // The runs on another installation's database share the fixture's server with the runs on
+    // the program's own, at the same time: their files must not meet.
+    const QString name = TestDatabase::defaultOrigin() == TestDatabase::Origin::OtherInstallation
+                             ? QStringLiteral("otherdb-") + fileName
+                             : fileName;
+    return QStringLiteral("127.0.0.1/%1:%2/db/%3").arg(port()).arg(folder(), name);
 }
 
 QString FbTestServer::createAttendanceDatabase(const QString &fileName) const
 {
+    if (TestDatabase::defaultOrigin() == TestDatabase::Origin::OtherInstallation) {
+        const QString where = location(fileName);
+        ContractSchema::create(where, account(), ContractSchema::Version::Current);
+        ContractSchema::addClockLogObjects(where, account());
+        return where;
+    }
     return createDatabase(fileName, Schema::attendanceStatements());
 }
 

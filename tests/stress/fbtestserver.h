@@ -49,7 +49,8 @@ public:
     QString location(const QString &fileName) const;
 
     // Makes an empty attendance database on the server with the program's data definition
-    // and returns its location. Throws FbError.
+    // (or, under CLOCKLOG_TEST_DATABASE=other-installation, as another installation made it)
+    // and returns its location. Throws FbError or ClockLogError.
     QString createAttendanceDatabase(const QString &fileName) const;
     // The same for a postal-code database.
     QString createPostalDatabase(const QString &fileName) const;

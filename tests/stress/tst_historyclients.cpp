@@ -1,5 +1,6 @@
 #include "cardhistoryquery.h"
 #include "datamodules.h"
+#include "datetimes.h"
 #include "fbtestserver.h"
 #include "testdatabase.h"
 
@@ -36,14 +37,14 @@ private slots:
         other.execute(QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME) "
                                      "VALUES (7, 1, :D, :I)"),
                       {{QStringLiteral("D"), QDate(2026, 12, 1)},
-                       {QStringLiteral("I"), QDateTime(QDate(2026, 12, 1), QTime(9, 0))}});
+                       {QStringLiteral("I"), DateTimes::make(QDate(2026, 12, 1), QTime(9, 0))}});
 
         DataModules modules(FbTestServer::account());
         modules.DM_db_m.SQLC_DB.setDatabase(location);
         modules.DM_db_m.SQLC_DB.connect();
         modules.DM_db_m.SQLC_DB.execute(
             QStringLiteral("UPDATE T_CLOCKLOG SET OUT_TIME = :O WHERE CARD_ID = 7"),
-            {{QStringLiteral("O"), QDateTime(QDate(2026, 12, 1), QTime(18, 0))}});
+            {{QStringLiteral("O"), DateTimes::make(QDate(2026, 12, 1), QTime(18, 0))}});
 
         const QList<CardChange> changes =
             CardHistoryQuery::ofCard(other, 7, CardHistoryQuery::Order::OldestFirst);

@@ -1,6 +1,7 @@
 #include "testdatabase.h"
 
 #include "cardrules.h"
+#include "contractschema.h"
 #include "firebirdroot.h"
 #include "schema.h"
 #include "testenvironment.h"
@@ -8,10 +9,22 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(Origin origin) : m_origin(origin)
 {
-    Schema::createAttendanceDatabase(attendancePath(), account());
+    if (origin == Origin::ClockLog) {
+        Schema::createAttendanceDatabase(attendancePath(), account());
+    } else {
+        ContractSchema::create(attendancePath(), account(), ContractSchema::Version::Current);
+        ContractSchema::addClockLogObjects(attendancePath(), account());
+    }
     Schema::createPostalDatabase(postalPath(), account());
+}
+
+TestDatabase::Origin TestDatabase::defaultOrigin()
+{
+    return qEnvironmentVariable("CLOCKLOG_TEST_DATABASE") == QLatin1String("other-installation")
+               ? Origin::OtherInstallation
+               : Origin::ClockLog;
 }
 
 TestDatabase::~TestDatabase() = default;

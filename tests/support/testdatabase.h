@@ -12,12 +12,20 @@
 #include <memory>
 #include <optional>
 
-// A fresh attendance and postal-code database in a temporary folder, made with the
-// program's own data definition and opened with the embedded engine.
+// A fresh attendance and postal-code database in a temporary folder, opened with the embedded
+// engine: made with the program's own data definition, or as another installation made it
+// and brought up to date by the program's upgrade (CLOCKLOG_TEST_DATABASE=other-installation
+// makes that every test's default).
 class TestDatabase final
 {
 public:
-    TestDatabase();
+    enum class Origin {
+        ClockLog,
+        OtherInstallation,
+    };
+
+    explicit TestDatabase(Origin origin = defaultOrigin());
+    static Origin defaultOrigin();
     ~TestDatabase();
     Q_DISABLE_COPY_MOVE(TestDatabase)
 
@@ -25,6 +33,7 @@ public:
     // before the first database is made.
     static void initEnvironment();
 
+    Origin origin() const { return m_origin; }
     QString folder() const { return m_dir.path(); }
     QString attendancePath() const { return m_dir.path() + QStringLiteral("/DATA.FDB"); }
     QString postalPath() const { return m_dir.path() + QStringLiteral("/ZIP/ZIP.FDB"); }
@@ -49,4 +58,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    Origin m_origin;
 };

@@ -416,7 +416,11 @@ void TestXlsTemplateWorkbook::mulRkSplitKeepsNeighbours()
     QVERIFY2(after.problems().isEmpty(), qPrintable(after.problems().join(QLatin1Char('\n'))));
 
     const QJsonObject sheet = after.json().value(QStringLiteral("sheets")).toArray().at(0).toObject();
-    QCOMPARE(sheet.value(QStringLiteral("mulrk")).toArray(), QJsonArray({QJsonArray({0, 2, 3})}));
+    // One MULRK record, row 0 from column 2 to 3. Appended, not QJsonArray({QJsonArray(...)}):
+    // clang reads a braced list of one array as a copy of that array, GCC as a list holding it.
+    QJsonArray oneRecord;
+    oneRecord.append(QJsonArray({0, 2, 3}));
+    QCOMPARE(sheet.value(QStringLiteral("mulrk")).toArray(), oneRecord);
     const QList<double> values = {1, 99, 3, -4};
     for (int column = 0; column < 4; ++column) {
         QCOMPARE(after.cell(0, 0, column).value(QStringLiteral("value")).toDouble(), values[column]);

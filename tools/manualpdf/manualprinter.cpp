@@ -18,6 +18,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -103,9 +104,12 @@ bool ManualPrinter::load(const QString &markdownFile)
     }
     const QString markdown = QString::fromUtf8(file.readAll());
 
-    // Without a Japanese face every heading would print as empty boxes: better no PDF.
-    const QStringList families = QFontDatabase::families();
-    if (!families.contains(kBodyFamilies.first()) && !families.contains(kFixedFamilies.first())) {
+    // Without a Japanese face every heading would print as empty boxes: better no PDF. Asked
+    // by name rather than looked up in families(): that list holds fontconfig's names in the
+    // desktop's language ("IPA Pゴシック" under a Japanese locale), while hasFamily() also
+    // knows a font by its English name.
+    const auto installed = [](const QString &family) { return QFontDatabase::hasFamily(family); };
+    if (std::none_of(kBodyFamilies.cbegin(), kBodyFamilies.cend(), installed)) {
         m_error = QStringLiteral("no IPA Gothic font found (install fonts-ipafont-gothic)");
         return false;
     }
@@ -248,8 +252,10 @@ void ManualPrinter::styleCodeBlocks()
 {
     const qreal size = m_layout.bodyPointSize - 1;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        if (!isCodeBlock(block))
+        if (!isCodeBlock(block)) {
+            styleInlineCode(block);
             continue;
+        }
         QTextBlockFormat format = block.blockFormat();
         format.setBackground(kCodeBackground);
         format.setLeftMargin(12);
@@ -260,6 +266,28 @@ void ManualPrinter::styleCodeBlocks()
             chars.setFontPointSize(size);
             chars.setFontFixedPitch(true);
         });
+    }
+}
+
+// The Markdown reader gives `code` spans the system's fixed font, which fontconfig picks by the
+// locale of whoever builds (a Latin-only face in English, IPA Gothic in Japanese): named here,
+// the manual prints the same everywhere.
+void ManualPrinter::styleInlineCode(const QTextBlock &block)
+{
+    QList<QTextFragment> spans;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid() && fragment.charFormat().fontFixedPitch() &&
+            !fragment.charFormat().isImageFormat())
+            spans << fragment;
+    }
+    QTextCursor cursor(block);
+    for (const QTextFragment &fragment : std::as_const(spans)) {
+        QTextCharFormat format;
+        format.setFontFamilies(kFixedFamilies);
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QPainter;
+class QTextBlock;
 class QTextDocument;
 
 // Lays a Markdown manual out on A4 pages and writes it as a PDF: one chapter per page
@@ -48,6 +49,7 @@ private:
     void applyStyles();
     void styleHeadings();
     void styleCodeBlocks();
+    void styleInlineCode(const QTextBlock &block);
     void styleNotes();
     void styleTables();
     bool fitImages();
