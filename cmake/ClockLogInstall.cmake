@@ -6,6 +6,12 @@ set(CLOCKLOG_DATA_DESTINATION "${CMAKE_INSTALL_DATADIR}/clocklog")
 
 install(TARGETS clocklog clocklogctl RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/print/clocklog.xls" DESTINATION "${CLOCKLOG_DATA_DESTINATION}/print")
+# The template's font, ＭＳ Ｐゴシック, shown in IPAPGothic by fontconfig's users (LibreOffice):
+# the file in conf.avail and, as fontconfig packages do, enabled through conf.d.
+install(FILES "${PROJECT_SOURCE_DIR}/data/fontconfig/65-clocklog-ms-gothic.conf"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/fontconfig/conf.avail")
+install(FILES "${PROJECT_SOURCE_DIR}/data/fontconfig/65-clocklog-ms-gothic.conf"
+        DESTINATION "${CMAKE_INSTALL_FULL_SYSCONFDIR}/fonts/conf.d")
 
 # The manual is made by its own target when the build has one; an installation without it is
 # still complete enough to run, the help menu's command just finds nothing to open.

@@ -42,7 +42,7 @@ if(NOT clocklog_locales MATCHES "(^|\n)${clocklog_locale_name}(\n|$)")
 endif()
 
 function(add_clocklog_test)
-    cmake_parse_arguments(T "GUI;ZONE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI;ZONE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;LAUNCHER" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE clocklog_testsupport Qt6::Test ${T_LIBS})
     if(NOT T_TIMEOUT)
@@ -51,7 +51,12 @@ function(add_clocklog_test)
     set(env "QT_QPA_PLATFORM=offscreen" "QT_QPA_PLATFORMTHEME="
             "CLOCKLOG_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "CLOCKLOG_BINARY_DIR=${PROJECT_BINARY_DIR}")
 
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    # LAUNCHER: a command that runs the test inside what it needs (a daemon of its own).
+    if(T_LAUNCHER)
+        add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
     clocklog_test_environment(${T_NAME})
     if(T_LABELS)

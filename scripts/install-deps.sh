@@ -13,13 +13,16 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 # qt6-svg-dev brings libqt6svg6, whose plugins draw the program's SVG icons; dpkg-dev and
 # file are what `cpack -G DEB` uses to work out the package's library dependencies.
+# IC card readers: pcsc-lite's daemon and library, readers through libccid (Sony RC-S300,
+# ACS ACR122U); the tests add vsmartcard's virtual reader.
 build_packages="cmake g++ make ninja-build pkg-config clang-format
   qt6-base-dev qt6-svg-dev qt6-translations-l10n
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
-  libgsf-1-dev fonts-ipafont-gothic xvfb xauth dpkg-dev file"
+  libgsf-1-dev fonts-ipafont-gothic xvfb xauth dpkg-dev file
+  libpcsclite-dev pcscd libccid"
 # groff-base checks the manual pages.
 test_packages="locales tzdata imagemagick poppler-utils python3 python3-xlrd libreoffice-calc-nogui firebird3.0-server procps iproute2
-  desktop-file-utils appstream groff-base openbox xdotool x11-utils"
+  desktop-file-utils appstream groff-base openbox xdotool x11-utils vsmartcard-vpcd util-linux"
 
 packages=$build_packages
 if [ "${1:-}" = "--tests" ]; then

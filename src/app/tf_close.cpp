@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 
 TF_close *F_close = nullptr;
@@ -29,11 +30,29 @@ TF_close::TF_close(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
     Label1->setText(QStringLiteral("データベースバックアップ中．．．"));
     Label1->setGeometry(24, 16, kWidth - 48, 18);
 
-    Label2 = new QLabel(QStringLiteral("しはらくお待ちください"), this);
+    Label2 = new QLabel(QStringLiteral("しばらくお待ちください"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(40, 40, kWidth - 64, 18);
 
+    // In the band at the bottom, shown only for an operation that may be abandoned.
+    CancelButton = new QPushButton(QStringLiteral("中止"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setGeometry(kWidth - 96, kHeight - 42, 80, 28);
+    CancelButton->hide();
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        CancelButton->setEnabled(false);
+        Label2->setText(QStringLiteral("中止しています．．．"));
+    });
+
     F_close = this;
+}
+
+void TF_close::offerCancel()
+{
+    CancelButton->show();
+    CancelButton->setEnabled(!m_cancelled);
+    repaint();
 }
 
 TF_close::~TF_close()

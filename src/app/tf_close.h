@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 // The small borderless progress window shown while a long operation runs (schema upgrade,
 // backup, restore). It is not modal: the caller keeps processing events while it is shown.
@@ -17,9 +18,13 @@ public:
 
     // Shows the window centred on its owner and paints it at once.
     void showProgress(const QString &caption);
+    // Shows the cancel button; cancelled() is true once it was pressed.
+    void offerCancel();
+    bool cancelled() const { return m_cancelled; }
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
+    QPushButton *CancelButton = nullptr;
 
     static constexpr int kWidth = 276;
     static constexpr int kHeight = 136;
@@ -31,6 +36,7 @@ protected:
 
 private:
     QWidget *m_owner;
+    bool m_cancelled = false;
 };
 
 // The progress window while it is shown; set and cleared by the window itself.

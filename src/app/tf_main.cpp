@@ -143,6 +143,9 @@ void TF_main::createActions()
 {
     A_CLOCKLOG = makeAction(QStringLiteral("A_CLOCKLOG"), QStringLiteral("クロックログ"),
                             QStringLiteral("クロックログを表示します。"), true, &TF_main::A_CLOCKLOGExecute);
+    A_TERMINAL = makeAction(QStringLiteral("A_TERMINAL"), QStringLiteral("打刻端末"),
+                            QStringLiteral("ICカードで打刻する全画面の打刻端末にします。"), false,
+                            &TF_main::A_TERMINALExecute);
     A_M_SYAIN = makeAction(QStringLiteral("A_M_SYAIN"), QStringLiteral("社員"),
                            QStringLiteral("社員を登録します。"), false, &TF_main::A_M_SYAINExecute);
     A_M_KAISYA = makeAction(QStringLiteral("A_M_KAISYA"), QStringLiteral("自社情報"),
@@ -201,6 +204,7 @@ void TF_main::createMenus()
     ProcessMenu = menuBar()->addMenu(QStringLiteral("処理(&S)"));
     ProcessMenu->setObjectName(QStringLiteral("ProcessMenu"));
     ProcessMenu->addAction(A_CLOCKLOG);
+    ProcessMenu->addAction(A_TERMINAL);
     ProcessMenu->addSeparator();
     ProcessMenu->addAction(A_M_SYAIN);
     ProcessMenu->addAction(A_M_KAISYA);
@@ -268,8 +272,12 @@ void TF_main::FormCreate()
 
     m_dbLocation = composeDatabaseLocation(m_copies, dbPath);
     m_zipLocation = composeDatabaseLocation(m_copies, zipPath);
-    // What a restore that was killed left beside the database, before anything opens it.
+    // A restore killed while it replaced the database is mended before anything opens it.
+    if (const QString mended = WindowLinks::recoverInterruptedRestore(*this); !mended.isEmpty())
+        m_interaction.warning(this, mended);
+    // What a restore or backup that was killed left beside the database and in the backup folder.
     WindowLinks::removeAbandonedRestores(m_dbLocation);
+    WindowLinks::removeAbandonedBackups(m_copies.BACKUPPath);
 
     if (!connectDatabases(dbNamed ? QString() : m_dbLocation, zipNamed ? QString() : m_zipLocation)) {
         m_startupFailed = true;
@@ -400,6 +408,9 @@ void TF_main::FormActivate()
     repaint();
     QThread::msleep(kActivationPauseMs);
     A_CLOCKLOG->trigger();
+    // `clocklog --terminal`: the PC by the door starts as the punch terminal.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--terminal")))
+        QMetaObject::invokeMethod(A_TERMINAL, &QAction::trigger, Qt::QueuedConnection);
 }
 
 void TF_main::showEvent(QShowEvent *event)
@@ -523,6 +534,17 @@ void TF_main::beginProgress(const QString &caption)
     F_close->showProgress(caption);
 }
 
+void TF_main::offerProgressCancel()
+{
+    if (F_close != nullptr)
+        F_close->offerCancel();
+}
+
+bool TF_main::progressCancelled() const
+{
+    return F_close != nullptr && F_close->cancelled();
+}
+
 void TF_main::endProgress()
 {
     if (m_progressDepth > 0)
@@ -636,6 +658,12 @@ void TF_main::A_BACKUPExecute()
     WindowLinks::showBackup(*this);
 }
 
+void TF_main::A_TERMINALExecute()
+{
+    // Punching at the terminal needs no password; leaving it does.
+    WindowLinks::showTerminal(*this);
+}
+
 void TF_main::A_RESTOREExecute()
 {
     // Restoring replaces the database under the card sheet's open record sets.
@@ -684,7 +712,7 @@ void TF_main::A_CHILD_COUNTExecute()
 
 void TF_main::A_ENABLEDExecute()
 {
-    for (QAction *action : {A_CLOCKLOG, A_M_SYAIN, A_M_KAISYA, A_KANKYO, A_BACKUP, A_RESTORE})
+    for (QAction *action : {A_CLOCKLOG, A_TERMINAL, A_M_SYAIN, A_M_KAISYA, A_KANKYO, A_BACKUP, A_RESTORE})
         action->setEnabled(true);
 }
 

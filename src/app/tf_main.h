@@ -56,6 +56,8 @@ public:
     QDateTime punchTime() override;
     void beginProgress(const QString &caption) override;
     void endProgress() override;
+    void offerProgressCancel() override;
+    bool progressCancelled() const override;
     bool firstChild() const override { return m_firstChild; }
     QColor panelBorderColor() const override { return m_panelBorderColor; }
     QString GetProductVersion() const override;
@@ -99,6 +101,7 @@ public:
     void restoreFromSecondStart();
 
     QAction *A_CLOCKLOG = nullptr;
+    QAction *A_TERMINAL = nullptr;
     QAction *A_M_SYAIN = nullptr;
     QAction *A_M_KAISYA = nullptr;
     QAction *A_KANKYO = nullptr;
@@ -155,6 +158,7 @@ private:
     void A_M_SYAINExecute();
     void A_M_KAISYAExecute();
     void A_KANKYOExecute();
+    void A_TERMINALExecute();
     void A_BACKUPExecute();
     void A_RESTOREExecute();
     void A_CLOSEExecute();

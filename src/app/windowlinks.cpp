@@ -3,16 +3,16 @@
 #include "databasebackup.h"
 #include "interaction.h"
 #include "mainservices.h"
+#include "restorejournal.h"
 #include "schemaupgrade.h"
 #include "tf_backup.h"
 #include "tf_clocklog.h"
+#include "tf_dakoku.h"
 #include "tf_kaisya.h"
 #include "tf_kankyo.h"
 #include "tf_kyotei.h"
 #include "tf_restore.h"
 #include "tf_syain.h"
-
-#include <QWidget>
 
 namespace WindowLinks {
 
@@ -76,9 +76,24 @@ void removeAbandonedRestores(const QString &database)
     DatabaseBackup::removeAbandonedRestores(database);
 }
 
+void removeAbandonedBackups(const QString &folder)
+{
+    DatabaseBackup::removeAbandonedBackups(folder);
+}
+
+QString recoverInterruptedRestore(MainServices &services)
+{
+    return RestoreJournal::recover(services);
+}
+
 void showBackupFailuresOfLastExit(MainServices &services)
 {
     TF_backup::showFailuresOfLastExit(services);
+}
+
+void showTerminal(MainServices &services)
+{
+    TF_dakoku::A_TERMINALExecute(services);
 }
 
 } // namespace WindowLinks

@@ -22,13 +22,20 @@ void showKyotei(MainServices &services);
 bool showKankyo(MainServices &services);
 void showBackup(MainServices &services);
 void showRestore(MainServices &services);
+// The full-screen punch terminal, until the administrator leaves it.
+void showTerminal(MainServices &services);
 
 // The schema upgrade of start-up; false when it failed (it has told the user why).
 bool upgradeSchema(MainServices &services);
 // The automatic backup of the exit sequence; waits for the tool and reports a failure.
 void autoBackup(MainServices &services);
-// Removes the files a killed restore left beside a database on this computer.
+// Removes the files a killed restore left beside a database on this computer, and those a
+// killed backup left in the backup folder.
 void removeAbandonedRestores(const QString &database);
+void removeAbandonedBackups(const QString &folder);
+// Puts back the data of a restore that was killed while it replaced the database (its journal
+// beside the settings); what the user is to be told, empty when there was nothing to mend.
+QString recoverInterruptedRestore(MainServices &services);
 // Shows, once, the automatic backups that failed while the program ended on a logout.
 void showBackupFailuresOfLastExit(MainServices &services);
 

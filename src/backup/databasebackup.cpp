@@ -1,16 +1,22 @@
 #include "databasebackup.h"
 
+#include "backupchecksum.h"
 #include "firebirdtools.h"
+#include "restorejournal.h"
 
 #include "backupnames.h"
 #include "clocklogerror.h"
 #include "fbconnection.h"
+#include "fberror.h"
 #include "filetargets.h"
+#include "metadatacheck.h"
 #include "schema.h"
 #include "scratchfile.h"
 #include "settingsdefaults.h"
+#include "settingsstore.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -25,6 +31,10 @@ const QString DatabaseBackup::CannotCount =
 const QString DatabaseBackup::BackupInfix = QStringLiteral(".clocklog-part-");
 const QString DatabaseBackup::RestoreInfix = QStringLiteral(".restore-");
 const QString DatabaseBackup::ScratchSuffix = QStringLiteral(".restore-scratch");
+const QString DatabaseBackup::UnknownObjects =
+    QStringLiteral("復元するバックアップに、このバージョンのクロックログが知らないデータベースの定義が"
+                   "あります。\r\n知らないトリガーなどは打刻や履歴を書き換えることがあるため、復元しません"
+                   "でした。\r\n\r\n");
 
 namespace {
 
@@ -56,6 +66,53 @@ ProcessRunner::Poll keepRunning(const ProcessRunner::Poll &poll)
 DatabaseBackup::DatabaseBackup(ProcessRunner &runner, const QString &gbakPath, const FbConnection &db)
     : m_runner(runner), m_gbak(gbakPath), m_db(db)
 {}
+
+std::chrono::milliseconds DatabaseBackup::timeLimitFor(qint64 databaseBytes)
+{
+    using namespace std::chrono;
+    constexpr qint64 step = 50LL * 1024 * 1024;
+    // An unknown size gets the old fixed limit.
+    if (databaseBytes < 0)
+        return FirebirdTools::GbakTimeLimit;
+    return minutes(10) + minutes(databaseBytes / step);
+}
+
+qint64 DatabaseBackup::databaseBytes(const FbConnection &db)
+{
+    if (Schema::isLocalPath(db.database())) {
+        const QFileInfo file(FileTargets::resolved(db.database()));
+        return file.exists() ? file.size() : -1;
+    }
+    FbConnection probe(QStringLiteral("BACKUP_SIZE"));
+    probe.setDatabase(db.database());
+    probe.setAccount(db.account());
+    qint64 bytes = -1;
+    try {
+        probe.connect();
+        bytes = probe
+                    .query(QStringLiteral(
+                        "SELECT CAST(MON$PAGES AS BIGINT) * MON$PAGE_SIZE AS B FROM MON$DATABASE"))
+                    .firstValue(QStringLiteral("B"))
+                    .toLongLong();
+    } catch (const ClockLogError &) {
+        bytes = -1;
+    }
+    probe.disconnect();
+    return bytes;
+}
+
+std::chrono::milliseconds DatabaseBackup::toolTimeLimit()
+{
+    if (!m_timeLimit)
+        m_timeLimit = timeLimitFor(databaseBytes(m_db));
+    return *m_timeLimit;
+}
+
+void DatabaseBackup::removeAbandonedBackups(const QString &folder)
+{
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        ScratchFile::removeAbandoned(folder, BackupInfix);
+}
 
 QString DatabaseBackup::execError(const QString &tool, const ProcessRunner::Result &result)
 {
@@ -92,7 +149,7 @@ DatabaseBackup::Result DatabaseBackup::backupInto(const QString &database, const
     const ProcessRunner::Result run = m_runner.run(
         m_gbak,
         {QStringLiteral("-b"), QStringLiteral("-user"), m_db.account().user, database, scratch.path()},
-        FirebirdTools::environment(m_db.account()), FirebirdTools::GbakTimeLimit, poll);
+        FirebirdTools::environment(m_db.account()), toolTimeLimit(), poll);
     if (!run.started)
         return {false, execError(m_gbak, run)};
     if (!FirebirdTools::succeeded(run))
@@ -100,17 +157,36 @@ DatabaseBackup::Result DatabaseBackup::backupInto(const QString &database, const
     if (QFileInfo(scratch.path()).size() == 0)
         return {false,
                 BackupFailed + QStringLiteral("gbak がバックアップファイルに何も書き込みませんでした。")};
+    // gbak said it succeeded; a backup that ends early all the same (a full or failing disk)
+    // must not take the place of the previous one.
+    if (QString problem; !BackupChecksum::looksComplete(scratch.path(), &problem))
+        return {false, BackupFailed + problem};
+    if (m_trialRestoreUpTo > 0) {
+        const qint64 bytes = databaseBytes(m_db);
+        if (bytes >= 0 && bytes <= m_trialRestoreUpTo) {
+            if (Result trial = trialRestore(scratch.path(), poll); !trial.ok)
+                return {false, BackupFailed + trial.failure};
+        }
+    }
     if (stopRequested(poll))
         return {false, BackupFailed + kStopped};
+    const QByteArray digest = BackupChecksum::ofFile(scratch.path());
     // Looked at again: the target may have been replaced while gbak ran.
     if (!FileTargets::isReplaceable(target))
         return {false, BackupFailed + FileTargets::notRegularFile(target), true};
+    // The old checksum goes first: should this process die between the two steps, the new
+    // backup is one without a checksum, never one with a checksum that does not match.
+    BackupChecksum::remove(target);
     if (!scratch.replaceTarget(kPrivateFile))
         return {false,
                 BackupFailed +
                     QStringLiteral("%1 に書き込めません。\r\n%2").arg(target, scratch.errorString()),
                 true};
-    return {true, {}};
+    Result written{true, {}};
+    if (QString why; digest.isEmpty() || !BackupChecksum::write(target, digest, &why))
+        written.note = QStringLiteral("チェックサムファイル %1 を書き込めませんでした。\r\n%2")
+                           .arg(BackupChecksum::fileFor(target), why);
+    return written;
 }
 
 DatabaseBackup::Attachments DatabaseBackup::countAttachments(const FbConnection &db)
@@ -153,7 +229,47 @@ ProcessRunner::Result DatabaseBackup::runRestore(const QString &backupFile, cons
     return m_runner.run(m_gbak,
                         {m_replaceSwitch, QStringLiteral("-p"), QStringLiteral("8192"),
                          QStringLiteral("-user"), m_db.account().user, backupFile, database},
-                        FirebirdTools::environment(m_db.account()), FirebirdTools::GbakTimeLimit, poll);
+                        FirebirdTools::environment(m_db.account()), toolTimeLimit(), poll);
+}
+
+DatabaseBackup::Result DatabaseBackup::trialRestore(const QString &backupFile,
+                                                    const ProcessRunner::Poll &poll)
+{
+    // In the user's own data folder: the scratch database holds every record.
+    const QString folder = SettingsDefaults::appDataFolder();
+    if (!FileTargets::makePrivatePath(folder))
+        return {false, QStringLiteral("フォルダ %1 を作成できません。").arg(folder)};
+    const QString scratch = folder + QStringLiteral("/backup-check.fdb");
+    QFile::remove(scratch);
+    const ProcessRunner::Result run = m_runner.run(
+        m_gbak, {QStringLiteral("-c"), QStringLiteral("-user"), m_db.account().user, backupFile, scratch},
+        FirebirdTools::environment(m_db.account()), toolTimeLimit(), poll);
+    QFile::remove(scratch);
+    if (!run.started)
+        return {false, execError(m_gbak, run)};
+    if (!FirebirdTools::succeeded(run))
+        return {false, QStringLiteral("書き込んだバックアップを試しに復元できませんでした。\r\n") +
+                           FirebirdTools::messageOf(run)};
+    return {true, {}};
+}
+
+DatabaseBackup::Result DatabaseBackup::checkRestoredCopy(const QString &copy)
+{
+    QStringList differences;
+    try {
+        differences = MetadataCheck::differences(copy, m_db.account());
+    } catch (const ClockLogError &error) {
+        return {false, RestoreFailed +
+                           QStringLiteral("復元したデータベースの定義を確認できませんでした。\r\n") +
+                           error.message() + DataKept};
+    }
+    if (differences.isEmpty() || (m_acceptUnknown && m_acceptUnknown(differences)))
+        return {true, {}};
+    Result refused{false,
+                   RestoreFailed + UnknownObjects + differences.join(QStringLiteral("\r\n")) + DataKept};
+    refused.unknownObjects = true;
+    refused.differences = differences;
+    return refused;
 }
 
 DatabaseBackup::Result DatabaseBackup::restore(const QString &chosen, const QString &serverVersion,
@@ -183,6 +299,8 @@ DatabaseBackup::Result DatabaseBackup::restoreLocal(const QString &backupFile,
         return {false, RestoreFailed + FirebirdTools::messageOf(run) + DataKept};
     if (stopRequested(poll))
         return {false, RestoreFailed + kStopped + DataKept};
+    if (Result checked = checkRestoredCopy(scratch.path()); !checked.ok)
+        return checked;
     // Another client may have attached while gbak ran; replacing the file under it would
     // cut it off from the data it then writes.
     if (const QString refusal = restoreRefusal(countAttachments(m_db)); !refusal.isEmpty())
@@ -217,6 +335,10 @@ DatabaseBackup::Result DatabaseBackup::restoreOnServer(const QString &backupFile
         return {false, execError(m_gbak, trial)};
     if (!FirebirdTools::succeeded(trial))
         return {false, RestoreFailed + FirebirdTools::messageOf(trial) + DataKept};
+    if (stopRequested(poll))
+        return {false, RestoreFailed + kStopped + DataKept};
+    if (Result checked = checkRestoredCopy(scratch); !checked.ok)
+        return checked;
     dropScratch();
     if (stopRequested(poll))
         return {false, RestoreFailed + kStopped + DataKept};
@@ -239,15 +361,33 @@ DatabaseBackup::Result DatabaseBackup::restoreOnServer(const QString &backupFile
     if (stopRequested(poll))
         return {false, RestoreFailed + kStopped + DataKept};
 
+    // From here on the live database may be half replaced: should this process die, the next
+    // start finds the journal and puts the safety copy back.
+    const QString journal =
+        m_journal.isEmpty() ? RestoreJournal::fileBeside(SettingsStore().fileName()) : m_journal;
+    RestoreJournal::Entry entry{live, backupFile, safety, RestoreJournal::Step::Replacing,
+                                QDateTime::currentDateTime()};
+    if (!RestoreJournal::write(journal, entry))
+        return {false,
+                RestoreFailed + QStringLiteral("復元の記録 %1 を書き込めません。").arg(journal) + DataKept};
     const ProcessRunner::Result replace = runRestore(backupFile, live, poll);
-    if (FirebirdTools::succeeded(replace))
+    if (FirebirdTools::succeeded(replace)) {
+        entry.step = RestoreJournal::Step::Replaced;
+        RestoreJournal::write(journal, entry);
+        RestoreJournal::remove(journal);
+        RestoreJournal::pruneSafetyCopies(safetyBackupFolder());
         return {true, {}};
+    }
     const QString why = replace.started ? FirebirdTools::messageOf(replace) : execError(m_gbak, replace);
 
     // gbak may have dropped or half filled the live database: put the saved data back.
     const ProcessRunner::Result back = runRestore(safety, live, keepRunning(poll));
-    if (FirebirdTools::succeeded(back))
+    if (FirebirdTools::succeeded(back)) {
+        RestoreJournal::remove(journal);
+        RestoreJournal::pruneSafetyCopies(safetyBackupFolder());
         return {false, RestoreFailed + why + QStringLiteral("\r\n\r\n※復元前のデータに戻しました。")};
+    }
+    // The journal stays: the next start tries the put-back again.
     return {false, RestoreFailed + why +
                        QStringLiteral("\r\n\r\n復元前のデータに戻すこともできませんでした。\r\n\r\n") +
                        (back.started ? FirebirdTools::messageOf(back) : execError(m_gbak, back)) +

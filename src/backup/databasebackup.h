@@ -3,6 +3,11 @@
 #include "processrunner.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 class FbConnection;
 
@@ -20,18 +25,36 @@ class FbConnection;
 //   worked is the live database backed up into the user's data folder and replaced from the
 //   same, now proven, backup; should that replace fail, the safety backup is restored. The
 //   scratch database is dropped in every case; one a killed run left behind is replaced by
-//   the next restore.
+//   the next restore. Before the live database is replaced a journal beside the settings
+//   names it and its safety copy, so that the next start puts the data back when this
+//   process dies during the replace (RestoreJournal).
+// - before a restored copy replaces anything, its definitions are compared with what this
+//   version expects (MetadataCheck): a trigger, procedure, function, package or right it does
+//   not know refuses the restore unless the caller's confirmation accepts the list.
+// - each backup gets a SHA-256 checksum file beside it (BackupChecksum), written after the
+//   backup took its place; the caller of a restore verifies it first.
 class DatabaseBackup final
 {
 public:
     struct Result
     {
+        Result() = default;
+        Result(bool succeeded, QString message, bool aboutTheFile = false)
+            : ok(succeeded), failure(std::move(message)), fileProblem(aboutTheFile)
+        {}
+
         bool ok = false;
         // The whole message for the user when the operation failed.
         QString failure;
         // The failure lies with the chosen file or folder (not a regular file, cannot be
         // created), not with gbak or the database.
         bool fileProblem = false;
+        // The restored copy holds definitions this version does not know (listed here) and
+        // the confirmation did not accept them.
+        bool unknownObjects = false;
+        QStringList differences;
+        // A remark for the user on a backup that was written (its checksum file could not be).
+        QString note;
     };
 
     struct Attachments
@@ -51,6 +74,22 @@ public:
     // it. The file gets mode 0600: it holds every record and the administrator password.
     Result backup(const QString &file, const ProcessRunner::Poll &poll);
 
+    // Asked with the definitions of a restored copy that this version does not know, one a
+    // line; true restores it all the same. Without one such a restore is refused.
+    void setUnknownObjectsConfirmation(std::function<bool(const QStringList &)> confirmation)
+    {
+        m_acceptUnknown = std::move(confirmation);
+    }
+    // Before a backup takes the place of the previous one, gbak restores it into a scratch
+    // database (removed again) when the database is at most this size; 0 (the default) never.
+    void setTrialRestoreUpTo(qint64 databaseBytes) { m_trialRestoreUpTo = databaseBytes; }
+    // The trial restore of a backup: an empty failure when gbak could read it whole.
+    Result trialRestore(const QString &backupFile, const ProcessRunner::Poll &poll);
+
+    // The journal of a restore onto a server (RestoreJournal); by default the one beside the
+    // user's settings.
+    void setJournalFile(const QString &journal) { m_journal = journal; }
+
     // Replaces the database with the backup file (see the class comment). The caller
     // reconnects afterwards, whatever the result.
     Result restore(const QString &backupFile, const QString &serverVersion, const ProcessRunner::Poll &poll);
@@ -65,6 +104,16 @@ public:
     static void removeAbandonedRestores(const QString &database);
     // Where the live database of a server is saved before it is replaced.
     static QString safetyBackupFolder();
+    // How long gbak may copy a database of this size before its run counts as hung: ten
+    // minutes and one more for each 50 MiB, so that a stuck tool is not waited for half an
+    // hour on a small database and a large one on a slow server still has time.
+    static std::chrono::milliseconds timeLimitFor(qint64 databaseBytes);
+    // The database's size: the file's on this computer, the server's page count otherwise;
+    // -1 when it cannot be told.
+    static qint64 databaseBytes(const FbConnection &db);
+    // Removes what a killed backup left in a folder (the "*.clocklog-part-*" files).
+    static void removeAbandonedBackups(const QString &folder);
+    static const QString UnknownObjects;
 
     static const QString BackupFailed;
     static const QString RestoreFailed;
@@ -83,6 +132,9 @@ private:
     Result backupInto(const QString &database, const QString &file, const ProcessRunner::Poll &poll);
     ProcessRunner::Result runRestore(const QString &backupFile, const QString &database,
                                      const ProcessRunner::Poll &poll);
+    // The metadata check of a restored copy; an empty failure when it may replace the data.
+    Result checkRestoredCopy(const QString &copy);
+    std::chrono::milliseconds toolTimeLimit();
     Result restoreLocal(const QString &backupFile, const ProcessRunner::Poll &poll);
     Result restoreOnServer(const QString &backupFile, const ProcessRunner::Poll &poll);
     static QString execError(const QString &tool, const ProcessRunner::Result &result);
@@ -91,4 +143,8 @@ private:
     QString m_gbak;
     const FbConnection &m_db;
     QString m_replaceSwitch;
+    std::function<bool(const QStringList &)> m_acceptUnknown;
+    QString m_journal;
+    std::optional<std::chrono::milliseconds> m_timeLimit;
+    qint64 m_trialRestoreUpTo = 0;
 };

@@ -3,6 +3,7 @@
 #include "firebirdtools.h"
 
 #include "cardhistoryschema.h"
+#include "iccardschema.h"
 #include "clocklogerror.h"
 #include "cp932.h"
 #include "datamodules.h"
@@ -44,11 +45,16 @@ const Step kSteps[] = {
      QString::fromLatin1(CardHistorySchema::Table),
      CardHistorySchema::isqlLines(),
      QStringLiteral("ver.1.3.0 T_CLOCKLOG_RIREKI 更新エラー")},
+    // The employees' IC cards for the punch terminal.
+    {{},
+     QString::fromLatin1(IcCardSchema::Table),
+     IcCardSchema::isqlLines(),
+     QStringLiteral("ver.1.6.0 T_IC_CARD 更新エラー")},
     // The working-time rules and the imported holidays, both tables in one script.
     {{},
      QString::fromLatin1(WorkingTimeSchema::RulesTable),
      WorkingTimeSchema::isqlLines(),
-     QStringLiteral("ver.1.4.0 T_ROUDOU_SETTEI 更新エラー")},
+     QStringLiteral("ver.1.7.0 T_ROUDOU_SETTEI 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");

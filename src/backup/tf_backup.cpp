@@ -65,7 +65,7 @@ void TF_backup::buildUi()
         {QStringLiteral("すべてのデータを別のファイルとして保存します。"),
          QStringLiteral("バックアップを実行する場合は下のボタンを押してください。")},
         {QStringLiteral("※他メディアにバックアップする場合は一度ハードディスクに"),
-         QStringLiteral("に保存し、そのファイルをメディアに書き込んでください。")},
+         QStringLiteral("保存し、そのファイルをメディアに書き込んでください。")},
         A_BACKUP, QStyle::SP_DialogSaveButton);
 }
 
@@ -129,12 +129,23 @@ bool TF_backup::AUTO_BACKUP_EXE()
 
     // Waited for, so that a failure is known: the ring moves on only over a written backup.
     DatabaseBackup::Result result;
+    bool cancelled = false;
     {
         ProgressGuard progress(m_services, kProgress);
+        // A gbak stuck on a lock would otherwise hold the exit until its time limit.
+        m_services.offerProgressCancel();
         QCoreApplication::processEvents();
-        result = DatabaseBackup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB)
-                     .backup(file, &FirebirdTools::keepWindowsPainted);
+        DatabaseBackup backup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB);
+        backup.setTrialRestoreUpTo(TrialRestoreUpTo);
+        result = backup.backup(file, [this] {
+            FirebirdTools::keepWindowsPainted();
+            return !m_services.progressCancelled();
+        });
+        cancelled = m_services.progressCancelled();
     }
+    // The user stopped it: the previous backups stay as they were and nothing is to be said.
+    if (!result.ok && cancelled)
+        return false;
     if (!result.ok) {
         reportAutomaticFailure(result.failure + QStringLiteral("\r\n\r\n※自動バックアップのファイル：") +
                                file);

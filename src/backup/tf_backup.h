@@ -26,6 +26,11 @@ public:
     // unattended (a logout), recorded to be shown at the next start.
     bool AUTO_BACKUP_EXE();
 
+    // The automatic backup is restored once on trial before it replaces its slot when the
+    // database is at most this size: it takes about twice the backup's own time (0.25 s for
+    // 73,040 cards, an 11 MiB database, on a development PC).
+    static constexpr qint64 TrialRestoreUpTo = 64LL * 1024 * 1024;
+
     // The exit sequence's automatic backup: only over a connected SQLC_DB, a dialog that is
     // never shown runs AUTO_BACKUP_EXE and is released.
     static bool runAutoBackup(MainServices &services);

@@ -1,9 +1,11 @@
 #include "tf_restore.h"
 
+#include "backupchecksum.h"
 #include "backupdialoglayout.h"
 #include "databasebackup.h"
 #include "firebirdtools.h"
 #include "gbaklocator.h"
+#include "restorejournal.h"
 #include "schemaupgrade.h"
 
 #include "clocklogerror.h"
@@ -11,10 +13,13 @@
 #include "interaction.h"
 #include "mainservices.h"
 #include "settingscopies.h"
+#include "settingsstore.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -24,6 +29,32 @@ const QString kUpgradeFailed = QStringLiteral("データベースのアップデ
 const QString kDone = QStringLiteral("データベースを復元しました。");
 
 } // namespace
+
+const QString TF_restore::ConfirmStart = QStringLiteral("次のバックアップからデータを復元します。");
+const QString TF_restore::ChecksumDiffers = QStringLiteral(
+    "バックアップファイルがバックアップしたときの内容と一致しません（チェックサムが違います）。\r\n"
+    "ファイルが壊れているか、書き換えられています。\r\n\r\n");
+const QString TF_restore::NoChecksum = QStringLiteral(
+    "※このバックアップにはチェックサムのファイルがないため、壊れていないかを確かめられません。");
+const QString TF_restore::UnknownObjectsQuestion =
+    QStringLiteral("\r\n\r\nこれらの定義を含めたまま復元しますか？");
+
+QString TF_restore::confirmationText(const QString &file, BackupChecksum::Verdict verdict)
+{
+    const QFileInfo info(file);
+    const QLocale c = QLocale::c();
+    // The time gbak recorded, else the file's own.
+    QDateTime made = BackupChecksum::madeAt(file);
+    if (!made.isValid())
+        made = info.lastModified();
+    QString text = ConfirmStart + QStringLiteral("\r\n現在のデータはすべて消去されます。\r\n\r\n") +
+                   QStringLiteral("ファイル：%1\r\n日時：%2\r\nサイズ：%3 バイト")
+                       .arg(info.absoluteFilePath(), made.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                            c.toString(info.size()));
+    if (verdict == BackupChecksum::Verdict::Missing)
+        text += QStringLiteral("\r\n\r\n") + NoChecksum;
+    return text + QStringLiteral("\r\n\r\n復元してよろしいですか？");
+}
 
 TF_restore::TF_restore(MainServices &services, QWidget *parent) : QDialog(parent), m_services(services)
 {
@@ -100,14 +131,36 @@ void TF_restore::RESTORE_EXE()
     const QString chosen = ui.openFileName(messageParent(), request);
     if (chosen.isEmpty())
         return;
+    // Checked before anything starts: gbak restores many a damaged backup without a word.
+    // Disabled meanwhile: the windows are painted while a large file is read.
+    setEnabled(false);
+    const BackupChecksum::Verdict verdict =
+        BackupChecksum::verify(chosen, [] { FirebirdTools::keepWindowsPainted(); });
+    setEnabled(true);
+    if ((verdict == BackupChecksum::Verdict::Differs || verdict == BackupChecksum::Verdict::Unreadable) &&
+        !ui.confirm(messageParent(),
+                    ChecksumDiffers + QStringLiteral("それでも復元しますか？\r\n\r\n") + chosen,
+                    Interaction::Icon::Warning, Interaction::No))
+        return;
+    if (!ui.confirm(messageParent(), confirmationText(chosen, verdict), Interaction::Icon::Confirmation,
+                    Interaction::No))
+        return;
+
     DatabaseBackup::Result result;
     repaint();
     setEnabled(false);
     {
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
-        result = DatabaseBackup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB)
-                     .restore(chosen, m_services.serverVersion(), &FirebirdTools::keepWindowsPainted);
+        DatabaseBackup restore(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB);
+        restore.setJournalFile(RestoreJournal::fileBeside(m_services.store().fileName()));
+        restore.setUnknownObjectsConfirmation([this, &ui](const QStringList &differences) {
+            return ui.confirm(messageParent(),
+                              DatabaseBackup::UnknownObjects + differences.join(QStringLiteral("\r\n")) +
+                                  UnknownObjectsQuestion,
+                              Interaction::Icon::Warning, Interaction::No);
+        });
+        result = restore.restore(chosen, m_services.serverVersion(), &FirebirdTools::keepWindowsPainted);
     }
     setEnabled(true);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backupchecksum.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -13,7 +15,10 @@ class QPushButton;
 // Restoring replaces the whole database with a backup file (DatabaseBackup::restore, which
 // never hands the live database to gbak's own replace before the backup has proven whole:
 // that replace removes the old data before it has read the backup), then reconnects, brings
-// the schema up to date and reloads the caches.
+// the schema up to date and reloads the caches. Before anything starts the user confirms the
+// chosen backup by its date and size, and a backup whose checksum does not match is restored
+// only after a warning; definitions the restored copy has and this version does not know are
+// listed and restored only when the user accepts them.
 class TF_restore final : public QDialog
 {
     Q_OBJECT
@@ -32,6 +37,13 @@ public:
     // Attachments counted at creation, this dialog's own included (0 when they could not be
     // counted, which refuses the restore).
     int attachmentCount() const { return m_attachments; }
+
+    // The question asked once the file is chosen, naming its date and size.
+    static QString confirmationText(const QString &file, BackupChecksum::Verdict verdict);
+    static const QString ConfirmStart;
+    static const QString ChecksumDiffers;
+    static const QString NoChecksum;
+    static const QString UnknownObjectsQuestion;
 
     QAction *A_RESTORE = nullptr;
     QPushButton *BitBtn1 = nullptr;

@@ -10,6 +10,7 @@
 #include "errorreport.h"
 #include "formbehaviour.h"
 #include "functionkeycaption.h"
+#include "gridfooter.h"
 #include "hintswitch.h"
 #include "interaction.h"
 #include "japanesefont.h"
@@ -29,7 +30,6 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -65,17 +65,33 @@ GridColumn column(const QString &field, const QString &title, int width, Qt::Ali
     return GridColumn::designed(field, title, width, alignment, JapaneseFont::gothic(15));
 }
 
+// A column's designed width: the width the sheet was laid out with, or more when the widest
+// text the column shows, in the cells' font with room on both sides, or its title would
+// not fit in it.
+int designedWidth(int laidOut, const QString &widestText, const QString &title)
+{
+    const int cellRoom = QFontMetrics(JapaneseFont::gothic(15)).horizontalAdvance(widestText) + 2 * 6;
+    const int titleRoom = QFontMetrics(JapaneseFont::gothic(12)).horizontalAdvance(title) + 2 * 4;
+    return qMax(laidOut, qMax(cellRoom, titleRoom));
+}
+
 QList<GridColumn> designedColumns()
 {
     const Qt::Alignment centre = Qt::AlignHCenter;
     const Qt::Alignment right = Qt::AlignRight;
+    const auto designed = [](const QString &field, const QString &title, int laidOut, const QString &widest,
+                             Qt::Alignment alignment) {
+        return column(field, title, designedWidth(laidOut, widest, title), alignment);
+    };
     return {
-        column(QStringLiteral("CARD_DATE"), QStringLiteral("日付"), 53, centre),
-        column(QStringLiteral("YOBI"), QStringLiteral("曜日"), 30, centre),
-        column(QStringLiteral("IN_TIME"), QStringLiteral("出勤時刻"), 58, right),
-        column(QStringLiteral("OUT_TIME"), QStringLiteral("退勤時刻"), 58, right),
-        column(QStringLiteral("KYUKEI_TIME"), QStringLiteral("休憩時間"), 58, right),
-        column(QStringLiteral("JITSUDO_TIME"), QStringLiteral("実動時間"), 58, right),
+        designed(QStringLiteral("CARD_DATE"), QStringLiteral("日付"), 53, QStringLiteral("12/31"), centre),
+        designed(QStringLiteral("YOBI"), QStringLiteral("曜日"), 30, QStringLiteral("日"), centre),
+        designed(QStringLiteral("IN_TIME"), QStringLiteral("出勤時刻"), 58, QStringLiteral("23:59"), right),
+        designed(QStringLiteral("OUT_TIME"), QStringLiteral("退勤時刻"), 58, QStringLiteral("23:59"), right),
+        designed(QStringLiteral("KYUKEI_TIME"), QStringLiteral("休憩時間"), 58, QStringLiteral("88.88 h"),
+                 right),
+        designed(QStringLiteral("JITSUDO_TIME"), QStringLiteral("実動時間"), 58, QStringLiteral("88.88 h"),
+                 right),
     };
 }
 
@@ -301,39 +317,8 @@ void TF_clocklog::createControls()
     m_gridColorChange = RxDBGrid1->createGridColorChangeAction(this);
     layout->addWidget(RxDBGrid1, 1);
 
-    // The month's totals, one column per figure, so that a long total never pushes another
-    // out of the narrow window.
-    auto *totals = new QWidget(this);
-    totals->setObjectName(QStringLiteral("P_TOTALS"));
-    auto *totalsLayout = new QGridLayout(totals);
-    totalsLayout->setContentsMargins(8, 4, 8, 0);
-    totalsLayout->setHorizontalSpacing(6);
-    totalsLayout->setVerticalSpacing(0);
-    QFont totalFont = JapaneseFont::gothic(15);
-    totalFont.setBold(true);
-    auto addTotal = [&](int column, const QString &name, const QString &caption, const QString &hint) {
-        auto *title = new QLabel(caption, totals);
-        title->setAlignment(Qt::AlignCenter);
-        auto *value = new QLabel(totals);
-        value->setObjectName(name);
-        value->setFont(totalFont);
-        value->setAlignment(Qt::AlignCenter);
-        setHint(title, hint);
-        setHint(value, hint);
-        totalsLayout->addWidget(title, 0, column);
-        totalsLayout->addWidget(value, 1, column);
-        totalsLayout->setColumnStretch(column, 1);
-        return value;
-    };
-    L_SUM_DAYS = addTotal(0, QStringLiteral("L_SUM_DAYS"), QStringLiteral("出勤日数"),
-                          QStringLiteral("表示している期間の出勤が打刻された日数です。"));
-    L_SUM_KINMU_TIME = addTotal(1, QStringLiteral("L_SUM_KINMU_TIME"), QStringLiteral("勤務時間"),
-                                QStringLiteral("表示している期間の勤務時間の合計です。"));
-    L_SUM_KYUKEI_TIME = addTotal(2, QStringLiteral("L_SUM_KYUKEI_TIME"), QStringLiteral("休憩時間"),
-                                 QStringLiteral("表示している期間の休憩時間の合計です。"));
-    L_SUM_JITSUDO_TIME = addTotal(3, QStringLiteral("L_SUM_JITSUDO_TIME"), QStringLiteral("実動時間"),
-                                  QStringLiteral("表示している期間の実動時間の合計です。"));
-    layout->addWidget(totals);
+    RxDBGrid1->setFillsWidth(true);
+    layout->addWidget(createTotals());
     layout->addWidget(workingTime);
 
     auto *bottom = new QWidget(this);
@@ -388,6 +373,53 @@ void TF_clocklog::createControls()
 
     setTabOrder(CB_SYAIN_NAME, RxDBGrid1);
     setFocusProxy(CB_SYAIN_NAME);
+}
+
+GridFooter *TF_clocklog::createTotals()
+{
+    // The month's totals stand under the columns they add up, and follow them as the grid
+    // shares out its width or the user drags a column; the work time, which has no column
+    // of its own, stands under the arrival and leaving it comes from.
+    P_TOTALS = new GridFooter(*RxDBGrid1, this);
+    P_TOTALS->setObjectName(QStringLiteral("P_TOTALS"));
+    QFont totalFont = JapaneseFont::gothic(15);
+    totalFont.setBold(true);
+    const auto addTotal = [&](const QStringList &fields, Qt::Alignment alignment, const QString &name,
+                              const QString &caption, const QString &hint) {
+        auto *cell = new QWidget;
+        auto *cellLayout = new QVBoxLayout(cell);
+        // The figures keep the cells' own margin from the column's edges.
+        cellLayout->setContentsMargins(2, 4, 2, 0);
+        cellLayout->setSpacing(0);
+        auto *title = new QLabel(caption, cell);
+        title->setAlignment(alignment);
+        auto *value = new QLabel(cell);
+        value->setObjectName(name);
+        value->setFont(totalFont);
+        value->setAlignment(alignment);
+        // Room for the longest figure a month can add up to, so that it is never cut.
+        value->setMinimumWidth(QFontMetrics(totalFont).horizontalAdvance(QStringLiteral("888.88 h")));
+        setHint(title, hint);
+        setHint(value, hint);
+        cellLayout->addWidget(title);
+        cellLayout->addWidget(value);
+        P_TOTALS->addCell(cell, fields);
+        return value;
+    };
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    L_SUM_DAYS = addTotal({QStringLiteral("CARD_DATE"), QStringLiteral("YOBI")}, Qt::AlignCenter,
+                          QStringLiteral("L_SUM_DAYS"), QStringLiteral("出勤日数"),
+                          QStringLiteral("表示している期間の出勤が打刻された日数です。"));
+    L_SUM_KINMU_TIME = addTotal({QStringLiteral("IN_TIME"), QStringLiteral("OUT_TIME")}, right,
+                                QStringLiteral("L_SUM_KINMU_TIME"), QStringLiteral("勤務時間"),
+                                QStringLiteral("表示している期間の勤務時間の合計です。"));
+    L_SUM_KYUKEI_TIME =
+        addTotal({QStringLiteral("KYUKEI_TIME")}, right, QStringLiteral("L_SUM_KYUKEI_TIME"),
+                 QStringLiteral("休憩時間"), QStringLiteral("表示している期間の休憩時間の合計です。"));
+    L_SUM_JITSUDO_TIME =
+        addTotal({QStringLiteral("JITSUDO_TIME")}, right, QStringLiteral("L_SUM_JITSUDO_TIME"),
+                 QStringLiteral("実動時間"), QStringLiteral("表示している期間の実動時間の合計です。"));
+    return P_TOTALS;
 }
 
 void TF_clocklog::createMenus()

@@ -15,6 +15,7 @@
 
 class DataGrid;
 class FormBehaviour;
+class GridFooter;
 class HintSwitch;
 class MainServices;
 class QAction;
@@ -99,6 +100,7 @@ public:
     QLabel *L_TIME = nullptr;
     QComboBox *CB_SYAIN_NAME = nullptr;
     DataGrid *RxDBGrid1 = nullptr;
+    GridFooter *P_TOTALS = nullptr;
     QLabel *L_SUM_DAYS = nullptr;
     QLabel *L_SUM_KINMU_TIME = nullptr;
     QLabel *L_SUM_KYUKEI_TIME = nullptr;
@@ -139,6 +141,7 @@ private:
                         void (TF_clocklog::*handler)());
     void createActions();
     void createControls();
+    GridFooter *createTotals();
     void createMenus();
     void FormCreate();
     void followMdiArea();

@@ -5,8 +5,10 @@
 #include "consoleprompter.h"
 #include "consoleservices.h"
 #include "historycommand.h"
+#include "iccardcommands.h"
 #include "workingtimecommand.h"
 
+#include "backupchecksum.h"
 #include "cardsheet.h"
 #include "cardsheetworkbook.h"
 #include "cardtextexport.h"
@@ -19,6 +21,7 @@
 #include "missingclockouts.h"
 #include "payperiod.h"
 #include "recordset.h"
+#include "restorejournal.h"
 #include "settingskeys.h"
 
 #include <QFileInfo>
@@ -358,6 +361,30 @@ int restore(ConsoleServices &services, const Arguments &args)
             nullptr, QStringLiteral("データベースを復元するためのユーティリティ「gbak」が見つかりません。"));
         return ToolError;
     }
+    const QString from = args.values.value(QStringLiteral("from"));
+    switch (BackupChecksum::verify(from)) {
+    case BackupChecksum::Verdict::Matches:
+        break;
+    case BackupChecksum::Verdict::Missing:
+        services.console().print(
+            QStringLiteral("※このバックアップにはチェックサムのファイルがないため、壊れて"
+                           "いないかを確かめずに復元します。 / The backup has no "
+                           "checksum file: it is restored unchecked."));
+        break;
+    case BackupChecksum::Verdict::Differs:
+    case BackupChecksum::Verdict::Unreadable:
+        if (!args.flags.contains(QStringLiteral("accept-checksum-mismatch"))) {
+            services.console().error(
+                nullptr,
+                QStringLiteral("バックアップファイルがバックアップしたときの内容と一致しません（チェックサム"
+                               "が違います）。ファイルが壊れているか、書き換えられています。\r\n"
+                               "それでも復元するときは --accept-checksum-mismatch を付けてください。"));
+            return Refused;
+        }
+        services.console().warning(nullptr,
+                                   QStringLiteral("チェックサムが一致しないバックアップを復元します。"));
+        break;
+    }
     FbConnection &db = services.data().DM_db_m.SQLC_DB;
     // This tool's own attachment must not count as another client.
     db.disconnect();
@@ -368,12 +395,25 @@ int restore(ConsoleServices &services, const Arguments &args)
     }
     {
         const InterruptSignals::Deferral deferral;
-        const DatabaseBackup::Result result = DatabaseBackup(services.processRunner(), tool, db)
-                                                  .restore(args.values.value(QStringLiteral("from")),
-                                                           services.serverVersion(), &notInterrupted);
+        DatabaseBackup restore(services.processRunner(), tool, db);
+        restore.setJournalFile(RestoreJournal::fileBeside(services.store().fileName()));
+        const bool acceptUnknown = args.flags.contains(QStringLiteral("accept-unknown-objects"));
+        restore.setUnknownObjectsConfirmation([&services, acceptUnknown](const QStringList &differences) {
+            if (acceptUnknown)
+                services.console().warning(nullptr,
+                                           QStringLiteral("知らない定義を含めたまま復元します。\r\n") +
+                                               differences.join(QStringLiteral("\r\n")));
+            return acceptUnknown;
+        });
+        const DatabaseBackup::Result result =
+            restore.restore(from, services.serverVersion(), &notInterrupted);
         if (!result.ok) {
-            services.console().error(nullptr, result.failure);
-            return ToolError;
+            services.console().error(
+                nullptr, result.failure + (result.unknownObjects
+                                               ? QStringLiteral("\r\n\r\n一覧を確認したうえで復元するときは "
+                                                                "--accept-unknown-objects を付けてください。")
+                                               : QString()));
+            return result.unknownObjects ? Refused : ToolError;
         }
     }
     // The restored database may be of an older version: bring it up to date as the window does.
@@ -460,8 +500,15 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
     ConsoleServices services(err);
     InterruptSignals::install();
+    // A restore that was killed while it replaced the data is mended before anything reads it.
+    if (const QString mended = RestoreJournal::recover(services); !mended.isEmpty())
+        services.console().warning(nullptr, mended);
+    const QString location = services.attendanceLocation(parsed->database);
+    // What a killed restore or backup left beside the database and in the backup folder.
+    DatabaseBackup::removeAbandonedRestores(location);
+    DatabaseBackup::removeAbandonedBackups(services.settings().BACKUPPath);
     try {
-        services.open(services.attendanceLocation(parsed->database));
+        services.open(location);
     } catch (const ClockLogError &error) {
         services.console().error(nullptr, error.message());
         return DatabaseError;
@@ -486,6 +533,14 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return restore(services, *parsed);
         if (command == QLatin1String("history"))
             return history(services, *parsed, out);
+        if (command == QLatin1String("card-register"))
+            return IcCardCommands::registerCard(services, parsed->values, out);
+        if (command == QLatin1String("card-list"))
+            return IcCardCommands::listCards(services, parsed->values, out);
+        if (command == QLatin1String("card-remove"))
+            return IcCardCommands::removeCard(services, parsed->values);
+        if (command == QLatin1String("card-terminal"))
+            return IcCardCommands::terminal(services, parsed->values, out);
         if (command == QLatin1String("summary"))
             return workingTime(services, *parsed, false, out);
         if (command == QLatin1String("overtime"))

@@ -88,6 +88,87 @@ Option scopeAll(const Text &description)
     return o;
 }
 
+Option reader()
+{
+    Option o;
+    o.name = QStringLiteral("--reader");
+    o.value = {QStringLiteral("名前"), QStringLiteral("NAME")};
+    o.description = {
+        QStringLiteral("使うカードリーダーの名前（の一部）。指定しないときは最初のリーダーです。"),
+        QStringLiteral("The card reader to use, by (a part of) its PC/SC name; without it the first "
+                       "reader.")};
+    return o;
+}
+
+QList<Command> icCardCommands()
+{
+    Command registration;
+    registration.name = QStringLiteral("card-register");
+    registration.summary = {QStringLiteral("社員のICカードを登録します。"),
+                            QStringLiteral("Registers an IC card of an employee.")};
+    registration.description = {
+        QStringLiteral(
+            "「カードをタッチしてください」と表示し、リーダーにタッチされたカードをその社員のカードとして"
+            "登録して「カードID<TAB>コード<TAB>氏名」を表示します。ほかの社員に登録済みのカードは"
+            "その社員のコードを示して拒否します。"),
+        QStringLiteral(
+            "Says \"カードをタッチしてください\" (touch the card), registers the card laid on the reader "
+            "as the employee's and prints \"card ID<TAB>code<TAB>name\". A card registered to "
+            "another employee is refused with that employee's code.")};
+    Option timeout;
+    timeout.name = QStringLiteral("--timeout");
+    timeout.value = {QStringLiteral("秒"), QStringLiteral("SECONDS")};
+    timeout.description = {QStringLiteral("カードを待つ秒数（既定 30）。"),
+                           QStringLiteral("How long to wait for the card, in seconds (30 by default).")};
+    registration.options = {code(true), reader(), timeout};
+    registration.asksPassword = true;
+
+    Command list;
+    list.name = QStringLiteral("card-list");
+    list.summary = {QStringLiteral("登録されたICカードを表示します。"),
+                    QStringLiteral("Lists the registered IC cards.")};
+    list.description = {
+        QStringLiteral("「カードID<TAB>コード<TAB>氏名<TAB>登録日時」の行を社員コード順に表示します。"),
+        QStringLiteral("Prints \"card ID<TAB>code<TAB>name<TAB>registered (yyyy/mm/dd hh:mm)\" lines by "
+                       "employee code.")};
+    Option one = code(false);
+    one.description = {QStringLiteral("この社員のカードだけ。"),
+                       QStringLiteral("Only this employee's cards.")};
+    list.options = {one};
+
+    Command removal;
+    removal.name = QStringLiteral("card-remove");
+    removal.summary = {QStringLiteral("ICカードの登録を取り消します。"),
+                       QStringLiteral("Removes the registration of an IC card.")};
+    removal.description = {QStringLiteral("そのカードでは打刻できなくなります。"),
+                           QStringLiteral("The card no longer punches anyone.")};
+    Option card;
+    card.name = QStringLiteral("--card");
+    card.value = {QStringLiteral("カードID"), QStringLiteral("ID")};
+    card.description = {QStringLiteral("card-list が表示するカードID。"),
+                        QStringLiteral("The card's ID as card-list prints it.")};
+    card.required = true;
+    removal.options = {card};
+    removal.asksPassword = true;
+
+    Command terminal;
+    terminal.name = QStringLiteral("card-terminal");
+    terminal.summary = {QStringLiteral("画面なしの打刻端末として動きます。"),
+                        QStringLiteral("Runs as a punch terminal without a display.")};
+    terminal.description = {
+        QStringLiteral(
+            "ICカードがタッチされるたびに出勤または退勤を打刻し、「yyyy/mm/dd hh:mm<TAB>コード<TAB>氏名"
+            "<TAB>出勤|退勤」の行を表示します。拒否は標準エラーに出ます。打刻のたびに端末のベル（または"
+            "設定のコマンド）を鳴らします。SIGTERM か Ctrl-C "
+            "で終わります。サーバに届かない間も動き続けます。"),
+        QStringLiteral(
+            "Punches in or out at every touch of an IC card and prints \"yyyy/mm/dd hh:mm<TAB>code<TAB>"
+            "name<TAB>出勤|退勤\"; refusals go to standard error. Each punch rings the terminal's bell. "
+            "Ends on SIGTERM or Ctrl-C, and keeps running while the server is away.")};
+    terminal.options = {reader()};
+    return {registration, list, removal, terminal};
+}
+
 Command history()
 {
     Command c;
@@ -375,17 +456,35 @@ const QList<Command> &commands()
         restore.description = {
             QStringLiteral(
                 "勤怠データベースをgbakのバックアップで置き換え、最新の形に更新します。他の接続者がいる"
-                "ときは復元しません。"),
+                "ときは復元しません。バックアップのチェックサムが一致しないとき、また復元したデータベースに"
+                "このバージョンが知らないトリガー・プロシージャ・関数・パッケージ・権限があるときは、"
+                "その一覧を表示して復元しません。"),
             QStringLiteral(
                 "Replaces the attendance database with a backup made by gbak and brings it up to date. "
-                "Refused while other clients are attached to the database.")};
+                "Refused while other clients are attached to the database, when the backup's checksum "
+                "file does not match it, and when the restored copy holds triggers, procedures, "
+                "functions, packages or rights this version does not know (they are listed).")};
+        Option acceptUnknown;
+        acceptUnknown.name = QStringLiteral("--accept-unknown-objects");
+        acceptUnknown.description = {
+            QStringLiteral("一覧を確認したうえで、知らない定義を含むバックアップも復元します。"),
+            QStringLiteral("Restores a backup with definitions this version does not know, once you "
+                           "have read their list.")};
+        Option acceptMismatch;
+        acceptMismatch.name = QStringLiteral("--accept-checksum-mismatch");
+        acceptMismatch.description = {
+            QStringLiteral(
+                "チェックサムが一致しないバックアップも復元します（壊れたデータになることがあります）。"),
+            QStringLiteral("Restores a backup whose checksum does not match (its data may be damaged).")};
         restore.options = {file(QStringLiteral("--from"), {QStringLiteral("復元するバックアップファイル。"),
-                                                           QStringLiteral("The backup file to restore.")})};
+                                                           QStringLiteral("The backup file to restore.")}),
+                           acceptUnknown, acceptMismatch};
         restore.asksPassword = true;
         list << restore;
 
         list << history();
         list << workingTimeCommands();
+        list << icCardCommands();
 
         Command employees;
         employees.name = QStringLiteral("employees");
@@ -442,9 +541,9 @@ const QList<ExitStatus> &exitStatuses()
          {QStringLiteral("使い方の誤り"),
           QStringLiteral("Usage: an unknown command or option, a missing or malformed value.")}},
         {Refused,
-         {QStringLiteral("拒否（打刻済み、パスワード違い、他の接続者）"),
-          QStringLiteral("Refused: the time is already punched, the password is wrong, or other clients are "
-                         "attached during a restore.")}},
+         {QStringLiteral("拒否（打刻済み、パスワード違い、他の接続者、復元の確認）"),
+          QStringLiteral("Refused: the time is already punched, the password is wrong, other clients are "
+                         "attached during a restore, or the backup's checksum or definitions refused it.")}},
         {DatabaseError,
          {QStringLiteral("データベース"),
           QStringLiteral("Database: it cannot be reached or brought up to date, or a write conflicted.")}},
@@ -568,6 +667,10 @@ const QList<Command> &guiCommands()
               QStringLiteral(
                   "On the card sheet: write the card sheet as .xls or the pay period's cards as text "
                   "(administrator password).")),
+        entry(QStringLiteral("処理 > 打刻端末"),
+              QStringLiteral(
+                  "The full-screen punch terminal: employees punch in and out by touching an IC card "
+                  "on the reader (administrator password to leave it).")),
         entry(QStringLiteral("処理 > 社員"),
               QStringLiteral("The employee list and editor (administrator password).")),
         entry(
@@ -590,13 +693,18 @@ const QList<Option> &guiOptions()
         platform.value = {{}, QStringLiteral("NAME")};
         platform.description = {QString(),
                                 QStringLiteral("Qt's platform plugin, for example xcb, wayland or "
-                                               "offscreen. clocklog has no options of its own; it takes "
-                                               "the standard options of every Qt program.")};
+                                               "offscreen. Besides --terminal, clocklog takes the standard "
+                                               "options of every Qt program.")};
+        Option terminal;
+        terminal.name = QStringLiteral("--terminal");
+        terminal.description = {QString(),
+                                QStringLiteral("Start as the full-screen punch terminal (処理 > 打刻端末), "
+                                               "for a shared PC with an IC card reader.")};
         Option display;
         display.name = QStringLiteral("-display");
         display.value = {{}, QStringLiteral("DISPLAY")};
         display.description = {QString(), QStringLiteral("The X display to use (xcb platform).")};
-        return QList<Option>{platform, display};
+        return QList<Option>{terminal, platform, display};
     }();
     return table;
 }

@@ -55,3 +55,10 @@ int ConsoleInteraction::exec(QDialog &)
 {
     return QDialog::Rejected;
 }
+
+void ConsoleInteraction::bell(int times)
+{
+    for (int i = 0; i < times; ++i)
+        m_err << '\a';
+    m_err.flush();
+}

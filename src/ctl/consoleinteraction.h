@@ -24,6 +24,8 @@ public:
     // Errors and warnings shown so far.
     int problems() const { return m_problems; }
     void print(const QString &text);
+    // The terminal's bell, rung this many times.
+    void bell(int times);
 
 private:
     QTextStream &m_err;

@@ -49,6 +49,11 @@ int received()
     return g_received;
 }
 
+void forget()
+{
+    g_received = 0;
+}
+
 Deferral::Deferral()
 {
     install();

@@ -16,6 +16,8 @@ namespace InterruptSignals {
 void install();
 // The signal noted during the current Deferral, 0 when none.
 int received();
+// Drops the noted signal: a command that ended by it, as it should, returns normally.
+void forget();
 
 class Deferral final
 {

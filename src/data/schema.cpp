@@ -2,6 +2,7 @@
 
 #include "cardhistoryschema.h"
 #include "fbconnection.h"
+#include "iccardschema.h"
 #include "settingsdefaults.h"
 #include "workingtimeschema.h"
 
@@ -79,7 +80,7 @@ QStringList attendanceStatements()
         QStringLiteral("INSERT INTO T_KAISYA (SHIMEBI, CUT_TIME, KYUKEI_TIME1, KYUKEI_TIME2, HYOJI_MODE) "
                        "VALUES ('末日', 0, 1.0, 0.75, 60)"),
     };
-    statements << CardHistorySchema::statements();
+    statements << CardHistorySchema::statements() << IcCardSchema::statements();
     statements << WorkingTimeSchema::statements();
     return statements;
 }

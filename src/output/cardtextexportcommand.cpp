@@ -53,6 +53,10 @@ void exportCards(MainServices &services, CardSheet &sheet, QWidget *sheetWindow,
     file.filter = QStringLiteral("テキストファイル (*.txt)|*.txt");
     file.defaultSuffix = QStringLiteral("txt");
     file.folder = services.store().readString(SettingsKeys::FClocklog, SettingsKeys::CSVPath);
+    // Before the first export the dialog starts where the spreadsheets go, in Documents, not
+    // in whatever folder the program was started from.
+    if (file.folder.isEmpty())
+        file.folder = services.GetMyDocFolderPath();
     file.fileName = name + QStringLiteral(".txt");
     file.confirmOverwrite = true;
     const QString chosen = interaction.saveFileName(parent, file);

@@ -2,6 +2,7 @@
 
 #include "cardsheet.h"
 #include "cardsheetworkbook.h"
+#include "desktopapplications.h"
 #include "errorreport.h"
 #include "filetargets.h"
 #include "interaction.h"
@@ -22,11 +23,21 @@ bool SpreadsheetExportCommand::openWithDesktop(const QString &path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+QString SpreadsheetExportCommand::noOpenerMessage(const QString &path, const QStringList &programs)
+{
+    const QString written =
+        QStringLiteral("ファイルを作成しました。\r\n\r\n") + path + QStringLiteral("\r\n\r\n");
+    if (programs.isEmpty())
+        return written + QStringLiteral("このファイルを開く表計算ソフト（LibreOffice Calc など）が"
+                                        "インストールされていないため、自動では開きません。");
+    return written + QStringLiteral("このファイルは%1で開けます。").arg(programs.join(QStringLiteral("、"))) +
+           QStringLiteral(
+               "\r\nファイルを開くデスクトップの仕組み（xdg-open）がないため、自動では開きません。");
+}
+
 QString SpreadsheetExportCommand::noOpenerMessage(const QString &path)
 {
-    return QStringLiteral("ファイルを作成しました。\r\n\r\n") + path +
-           QStringLiteral(
-               "\r\n\r\nこのファイルを開く表計算ソフトが設定されていないため、自動では開きません。");
+    return noOpenerMessage(path, DesktopApplications::forMimeType(mimeType()));
 }
 
 SpreadsheetExportCommand::SpreadsheetExportCommand(FileOpener opener) : m_opener(std::move(opener)) {}

@@ -30,8 +30,13 @@ public:
 
     // Tests hand in an opener that records the path instead of starting a program.
     explicit SpreadsheetExportCommand(FileOpener opener = &SpreadsheetExportCommand::openWithDesktop);
-    // What the user reads when the file was written but nothing on this computer opens it.
+    // What the user reads when the file was written but could not be opened: the programs
+    // installed that would open it (which the desktop did not start, there being no
+    // xdg-open), or that none is installed.
+    static QString noOpenerMessage(const QString &path, const QStringList &programs);
     static QString noOpenerMessage(const QString &path);
+    // The kind of file the desktop is asked to open.
+    static QString mimeType() { return QStringLiteral("application/vnd.ms-excel"); }
 
     // `sheetWindow` parents the messages; it may be null (the main window is used then).
     void run(MainServices &services, CardSheet &sheet, QWidget *sheetWindow) const;

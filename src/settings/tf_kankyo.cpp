@@ -357,6 +357,7 @@ QWidget *TF_kankyo::createServerPage()
     // leaves every start in the Limited state.
     for (QWidget *hidden : std::initializer_list<QWidget *>{L_SETSUZOKU, CB_SERVER, L_PROTOCOL, CB_PROTOCOL})
         hidden->setVisible(false);
+    createEmbeddedNotice(rowTops[4]);
 
     GroupBox5 = makeGroup(page, QStringLiteral(" NTPサーバ "), 212, 84);
     CB_NTP = makeCheck(GroupBox5, "CB_NTP", QStringLiteral("NTPサーバから時刻を取得する(&G)"), 22,
@@ -365,6 +366,35 @@ QWidget *TF_kankyo::createServerPage()
                             QStringLiteral("NTPサーバのコンピュータ名を入力します。"));
     addCaption(GroupBox5, QStringLiteral("NTPサーバ名(&N)"), CB_NTPSERVER, kCaptionLeft, 50, captionWidth);
     return page;
+}
+
+void TF_kankyo::createEmbeddedNotice(int top)
+{
+    // The server's fields keep the values of the last server used; without a word, a PC on
+    // its own database looks as if it were connected to 127.0.0.1.
+    L_EMBEDDED = new QLabel(embeddedNotice(), GroupBox4);
+    L_EMBEDDED->setObjectName(QStringLiteral("L_EMBEDDED"));
+    L_EMBEDDED->setWordWrap(true);
+    L_EMBEDDED->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette palette = L_EMBEDDED->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    L_EMBEDDED->setPalette(palette);
+    const int height = 2 * L_EMBEDDED->fontMetrics().lineSpacing() + 4;
+    L_EMBEDDED->setGeometry(kCaptionLeft, top, kGroupWidth - 2 * kCaptionLeft, height);
+    connect(CB_SERVER, &QComboBox::currentIndexChanged, this, &TF_kankyo::showEmbeddedNotice);
+    showEmbeddedNotice();
+}
+
+void TF_kankyo::showEmbeddedNotice()
+{
+    // Only while the connection kind itself is out of sight: once F1 shows it, it says so.
+    L_EMBEDDED->setVisible(CB_SERVER->currentIndex() == 0 && !CB_SERVER->isVisibleTo(GroupBox4));
+}
+
+QString TF_kankyo::embeddedNotice()
+{
+    return QStringLiteral("このパソコンのデータベースを組み込みエンジンで使っています。"
+                          "上のサーバの設定は使われません。");
 }
 
 void TF_kankyo::setTabOrders()
@@ -475,6 +505,7 @@ void TF_kankyo::showConnection()
         return;
     for (QWidget *hidden : std::initializer_list<QWidget *>{L_SETSUZOKU, CB_SERVER, L_PROTOCOL, CB_PROTOCOL})
         hidden->setVisible(true);
+    showEmbeddedNotice();
 }
 
 bool TF_kankyo::refuse(Page page, QWidget *focus, const QString &warning)

@@ -85,6 +85,9 @@ public:
     QLabel *L_SETSUZOKU = nullptr;
     QComboBox *CB_SERVER = nullptr;
     QLabel *L_PROTOCOL = nullptr;
+    // On the server page while the embedded engine is in use.
+    QLabel *L_EMBEDDED = nullptr;
+    static QString embeddedNotice();
     QComboBox *CB_PROTOCOL = nullptr;
     QGroupBox *GroupBox5 = nullptr;
     QCheckBox *CB_NTP = nullptr;
@@ -108,6 +111,8 @@ private:
     QWidget *createDisplayPage();
     QWidget *createBackupPage();
     QWidget *createServerPage();
+    void createEmbeddedNotice(int top);
+    void showEmbeddedNotice();
     QLabel *addCaption(QWidget *parent, const QString &text, QWidget *buddy, int left, int top, int width);
     QComboBox *makeList(QWidget *parent, const char *name, const QStringList &items, bool editable, int left,
                         int top, int width, const QString &hint);

@@ -200,6 +200,8 @@ void TF_syain::createControls()
     RxDBGrid1->setTitleFont(JapaneseFont::gothic(12));
     RxDBGrid1->setTitleHeight(18);
     RxDBGrid1->setDesignedColumns(designedColumns());
+    // The columns share out the window's width, in the proportions of the layout.
+    RxDBGrid1->setFillsWidth(true);
     m_model = new RecordSetModel(CDS_Q_SYAIN(), this);
     RxDBGrid1->setRecordSetModel(m_model);
     // Below the last row the grid shows the dialog face, as an empty list looks.

@@ -15,6 +15,7 @@
 #include "settingscopies.h"
 #include "staffmessages.h"
 #include "texttrim.h"
+#include "tf_syain_card.h"
 #include "toolicons.h"
 
 #include <QAction>
@@ -210,12 +211,31 @@ void TF_syain_sub::createControls()
     withHint(BB_CANCEL, A_CANCEL->statusTip());
     connect(BB_CANCEL, &QPushButton::clicked, A_CANCEL, &QAction::trigger);
 
+    // An employee's IC cards, for the punch terminal; a new employee gets them once saved.
+    BB_CARD = new QPushButton(QStringLiteral("カード登録"), this);
+    BB_CARD->setObjectName(QStringLiteral("BB_CARD"));
+    BB_CARD->setGeometry(8, 197, 111, 29);
+    BB_CARD->setAutoDefault(false);
+    withHint(BB_CARD, QStringLiteral("打刻端末で使うICカードを登録します。"));
+    connect(BB_CARD, &QPushButton::clicked, this, &TF_syain_sub::A_CARDExecute);
+
     setTabOrder(DBE_CD, CB_TAISYOKU);
     setTabOrder(CB_TAISYOKU, DBE_KANA);
     setTabOrder(DBE_KANA, DBE_NAME);
     setTabOrder(DBE_NAME, DBMemo1);
     setTabOrder(DBMemo1, BB_COMMIT);
     setTabOrder(BB_COMMIT, BB_CANCEL);
+    setTabOrder(BB_CANCEL, BB_CARD);
+}
+
+void TF_syain_sub::A_CARDExecute()
+{
+    bool numeric = false;
+    const int id = m_syainId.trimmed().toInt(&numeric);
+    if (!numeric)
+        return;
+    TF_syain_card cards(m_services, id, m_openingCode + QStringLiteral(". ") + DBE_NAME->text(), this);
+    m_services.interaction().exec(cards);
 }
 
 void TF_syain_sub::setKubun(const QString &caption, const QColor &colour)
@@ -253,6 +273,7 @@ void TF_syain_sub::A_DATA_OPENExecute()
     set.open();
     // trimmed(): a fixed-length column, as some installations declare it, pads the flag.
     CB_TAISYOKU->setChecked(!set.isEmpty() && set.value(kTaisyoku).toString().trimmed() == kRetired);
+    BB_CARD->setEnabled(numeric && !set.isEmpty());
 }
 
 void TF_syain_sub::A_LISTExecute()

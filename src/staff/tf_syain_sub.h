@@ -64,6 +64,10 @@ public:
     QPlainTextEdit *DBMemo1 = nullptr;
     QPushButton *BB_COMMIT = nullptr;
     QPushButton *BB_CANCEL = nullptr;
+    QPushButton *BB_CARD = nullptr;
+
+    // カード登録: the employee's IC cards (only for an employee already saved).
+    void A_CARDExecute();
     // The button at the right end of DBE_CD.
     QAction *DBE_CD_BUTTON = nullptr;
 

@@ -6,6 +6,7 @@
 #include "datagridheader.h"
 #include "gridcolwidthcontrol.h"
 #include "gridlayoutfile.h"
+#include "gridwidthshare.h"
 #include "japanesefont.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
@@ -20,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QThread>
 #include <QTimer>
@@ -62,6 +64,12 @@ DataGrid::DataGrid(const SettingsCopies &settings, QWidget *parent) : QTableView
     m_fitTimer->setSingleShot(true);
     m_fitTimer->setInterval(0);
     connect(m_fitTimer, &QTimer::timeout, this, &DataGrid::runDueFit);
+    // A drag of a title border ends with the mouse let go; a resize made otherwise (a
+    // double-click on the border) is taken over once it is done.
+    m_adoptTimer = new QTimer(this);
+    m_adoptTimer->setSingleShot(true);
+    m_adoptTimer->setInterval(0);
+    connect(m_adoptTimer, &QTimer::timeout, this, &DataGrid::adoptDraggedWidths);
 
     // The grid's own colours until the window applies the settings.
     setTitleColours(Colours::fromBgr(SettingsDefaults::TitleFromColor),
@@ -70,6 +78,13 @@ DataGrid::DataGrid(const SettingsCopies &settings, QWidget *parent) : QTableView
 
     connect(m_header, &QHeaderView::sectionResized, this,
             [this](int logicalIndex, int, int newSize) { rememberWidth(logicalIndex, newSize); });
+    connect(m_header, &DataGridHeader::released, this, &DataGrid::adoptDraggedWidths);
+    connect(m_header, &QHeaderView::sectionResized, this, &DataGrid::columnsPlaced);
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] {
+        shareWidth();
+        emit columnsPlaced();
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::columnsPlaced);
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int logicalIndex) {
         if (logicalIndex >= 0 && logicalIndex < m_columns.size())
             emit titleClicked(logicalIndex, m_columns.at(logicalIndex).fieldName);
@@ -160,6 +175,7 @@ void DataGrid::applyColumnsToHeader()
         m_header->setSectionHidden(logical, !column.visible);
     }
     m_arranging = false;
+    shareWidth();
     viewport()->update();
 }
 
@@ -170,6 +186,103 @@ void DataGrid::rememberWidth(int logicalIndex, int newSize)
         m_header->isSectionHidden(logicalIndex))
         return;
     m_columns[logicalIndex].width = newSize;
+    if (m_fillsWidth && isShownAtRealSize()) {
+        m_dragged = logicalIndex;
+        m_adoptTimer->start();
+    }
+}
+
+void DataGrid::setFillsWidth(bool fills)
+{
+    if (m_fillsWidth == fills)
+        return;
+    m_fillsWidth = fills;
+    if (fills) {
+        shareWidth();
+    } else {
+        applyColumnsToHeader();
+    }
+}
+
+int DataGrid::designedWidthOf(const QString &fieldName, int fallback) const
+{
+    for (const GridColumn &column : m_designed) {
+        if (column.fieldName == fieldName)
+            return column.width;
+    }
+    return fallback;
+}
+
+void DataGrid::shareWidth()
+{
+    if (!m_fillsWidth || m_dragged >= 0 || m_header->count() != m_columns.size() || !isShownAtRealSize())
+        return;
+    QList<int> logicals;
+    QList<int> widths;
+    QList<int> floors;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (!m_columns.at(logical).visible)
+            continue;
+        logicals << logical;
+        widths << m_columns.at(logical).width;
+        floors << designedWidthOf(m_columns.at(logical).fieldName, m_columns.at(logical).width);
+    }
+    const QList<int> shared = shareGridWidth(widths, floors, viewport()->width());
+    m_arranging = true;
+    for (qsizetype i = 0; i < logicals.size(); ++i) {
+        if (m_header->sectionSize(logicals.at(i)) != shared.at(i))
+            m_header->resizeSection(logicals.at(i), shared.at(i));
+    }
+    m_arranging = false;
+    emit columnsPlaced();
+}
+
+void DataGrid::adoptDraggedWidths()
+{
+    // Still dragging: the release comes back here.
+    if (m_dragged < 0 || m_header->isPressed())
+        return;
+    const int dragged = std::exchange(m_dragged, -1);
+    if (m_header->count() != m_columns.size() || m_header->isSectionHidden(dragged)) {
+        shareWidth();
+        return;
+    }
+    // The dragged column keeps the width the user gave it; the others share what is left
+    // in the proportions they had on screen, and the screen's widths become the layout.
+    const int kept = m_header->sectionSize(dragged);
+    QList<int> logicals;
+    QList<int> widths;
+    QList<int> floors;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (logical == dragged || !m_columns.at(logical).visible)
+            continue;
+        logicals << logical;
+        widths << m_header->sectionSize(logical);
+        floors << qMin(m_header->sectionSize(logical),
+                       designedWidthOf(m_columns.at(logical).fieldName, m_columns.at(logical).width));
+    }
+    const QList<int> shared = shareGridWidth(widths, floors, viewport()->width() - kept);
+    m_columns[dragged].width = kept;
+    for (qsizetype i = 0; i < logicals.size(); ++i)
+        m_columns[logicals.at(i)].width = shared.at(i);
+    shareWidth();
+}
+
+QList<DataGrid::PlacedColumn> DataGrid::placedColumns() const
+{
+    QList<PlacedColumn> placed;
+    if (m_header->count() != m_columns.size())
+        return placed;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (m_header->isSectionHidden(logical))
+            continue;
+        placed << PlacedColumn{m_columns.at(logical).fieldName, m_header->sectionViewportPosition(logical),
+                               m_header->sectionSize(logical)};
+    }
+    return placed;
 }
 
 QList<GridColumn> DataGrid::columns() const
@@ -201,6 +314,7 @@ void DataGrid::resizeColumnAt(int position, int width)
         m_arranging = true;
         m_header->resizeSection(logical, width);
         m_arranging = false;
+        shareWidth();
     }
 }
 
@@ -217,6 +331,7 @@ void DataGrid::setColumnVisibleAt(int position, bool visible)
         if (visible)
             m_header->resizeSection(logical, m_columns.at(logical).width);
         m_arranging = false;
+        shareWidth();
     }
 }
 
@@ -359,6 +474,7 @@ void DataGrid::showEvent(QShowEvent *event)
     QTableView::showEvent(event);
     if (m_pendingFit)
         m_fitTimer->start();
+    shareWidth();
 }
 
 GridCell DataGrid::cell(const QModelIndex &index, const QColor &textColour) const
@@ -411,6 +527,12 @@ bool DataGrid::viewportEvent(QEvent *event)
     case QEvent::Leave:
         m_statusHint.clear();
         break;
+    case QEvent::Resize: {
+        // The room changes with the grid and with its vertical scroll bar coming and going.
+        const bool handled = QTableView::viewportEvent(event);
+        shareWidth();
+        return handled;
+    }
     default:
         break;
     }

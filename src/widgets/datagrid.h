@@ -63,6 +63,22 @@ public:
     // A column by its logical index (the model's column).
     GridColumn logicalColumn(int logicalIndex) const;
     void resizeColumnAt(int position, int width);
+    // Whether the visible columns share out the grid's width in the proportions of their
+    // widths (shareGridWidth), so that they fill it at any window size. The columns' widths
+    // stay those of the layout; only the title row's sections follow the grid. A column the
+    // user drags keeps the width it was given, the others share what is left, and the
+    // widths on screen then become the layout's.
+    void setFillsWidth(bool fills);
+    bool fillsWidth() const { return m_fillsWidth; }
+    // Every visible column's left edge and width on screen, in display order, in the
+    // viewport's coordinates (what stands under a column follows these).
+    struct PlacedColumn
+    {
+        QString fieldName;
+        int left = 0;
+        int width = 0;
+    };
+    QList<PlacedColumn> placedColumns() const;
     void setColumnVisibleAt(int position, bool visible);
     bool isFirstVisibleColumn(int logicalIndex) const;
     bool isLastVisibleColumn(int logicalIndex) const;
@@ -108,6 +124,8 @@ public:
 
 signals:
     void titleClicked(int logicalIndex, const QString &fieldName);
+    // The columns on screen moved or changed width (placedColumns() tells where they are).
+    void columnsPlaced();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -128,6 +146,10 @@ private:
     void updateRowHeight();
     void rememberWidth(int logicalIndex, int newSize);
     void runDueFit();
+    void shareWidth();
+    void adoptDraggedWidths();
+    // The floor of a column when the width is shared: the designed width of its field.
+    int designedWidthOf(const QString &fieldName, int fallback) const;
 
     struct PendingFit
     {
@@ -148,4 +170,8 @@ private:
     bool m_arranging = false;
     std::optional<PendingFit> m_pendingFit;
     QTimer *m_fitTimer = nullptr;
+    bool m_fillsWidth = false;
+    // The column the user is dragging the border of (logical index), -1 when none.
+    int m_dragged = -1;
+    QTimer *m_adoptTimer = nullptr;
 };

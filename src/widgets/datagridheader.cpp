@@ -22,6 +22,19 @@ DataGridHeader::DataGridHeader(DataGrid &grid)
     setMinimumSectionSize(1);
 }
 
+void DataGridHeader::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    QHeaderView::mousePressEvent(event);
+}
+
+void DataGridHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    QHeaderView::mouseReleaseEvent(event);
+    emit released();
+}
+
 void DataGridHeader::setTitleColours(const QColor &from, const QColor &to, const QColor &text)
 {
     m_from = from;

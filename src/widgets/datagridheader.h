@@ -27,8 +27,16 @@ public:
     static QString captionLines(const QString &title);
 
     QSize sizeHint() const override;
+    // A mouse button is down on the title row (a border may be being dragged).
+    bool isPressed() const { return m_pressed; }
+
+signals:
+    // The mouse let go of the title row: a drag of a title border has ended.
+    void released();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 
 private:
@@ -37,4 +45,5 @@ private:
     QColor m_to;
     QColor m_text;
     int m_height = 18;
+    bool m_pressed = false;
 };

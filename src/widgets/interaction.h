@@ -62,7 +62,11 @@ public:
     }
 
     // "a|*.x|b|*.y" → "a (*.x);;b (*.y)" for Qt's file dialogs.
+    // A description that already names its pattern ("バックアップファイル（*.GBK)|*.GBK") is
+    // shown as written, without the pattern a second time.
     static QString qtFilter(const QString &filter);
+    // Whether every description of the filter names its own pattern.
+    static bool filterNamesItsPatterns(const QString &filter);
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Interaction::Buttons)

@@ -64,6 +64,12 @@ public:
     // The colour chooser's state, shared by every use of the chooser.
     virtual ColourChooserState &ColorDialog1() = 0;
 
+    // Offers a cancel button on the progress window while it shows, for an operation that may
+    // be abandoned (the exit backup, which then keeps the previous backup);
+    // progressCancelled() says whether it was pressed since.
+    virtual void offerProgressCancel() {}
+    virtual bool progressCancelled() const { return false; }
+
     // The folder the shared save dialog was last confirmed in (empty until then): the exports
     // that share the dialog open there, as one dialog would.
     QString &lastSaveFolder() { return m_lastSaveFolder; }

@@ -2,6 +2,9 @@
 
 #include "interaction.h"
 
+class QFileDialog;
+class QMessageBox;
+
 // The program's interaction: Qt's message boxes and dialogs, Japanese texts on the buttons.
 class QtInteraction final : public Interaction
 {
@@ -18,6 +21,16 @@ public:
     // ends on a termination signal, when nobody may be there to answer.
     void setUnattended(bool unattended) { m_unattended = unattended; }
     bool unattended() const override { return m_unattended; }
+
+    // What every file dialog of the program gets before it is shown: descriptions that name
+    // their patterns shown once, the detail view's size and date columns wide enough for
+    // their texts in the dialog's font.
+    static void prepareFileDialog(QFileDialog &dialog, const FileRequest &request);
+    // A message box at least as wide as its title needs beside the window manager's
+    // buttons, so that a short message does not cut its own title.
+    static void fitTitle(QMessageBox &box);
+    // After a modal dialog: the window it belongs to becomes the active one again.
+    static void giveBackActivation(const QDialog &dialog);
 
 private:
     bool m_unattended = false;

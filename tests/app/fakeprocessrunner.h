@@ -10,8 +10,8 @@
 #include <functional>
 
 // A process runner that starts nothing. By default tools "cannot be started"; with
-// `succeed` a tool "runs" for a few polls, writes a few bytes into its last argument (where
-// gbak writes its backup) and ends with exit status 0.
+// `succeed` a tool "runs" for a few polls, writes one block that opens as gbak's backups do
+// into its last argument (where gbak writes its backup) and ends with exit status 0.
 class FakeProcessRunner final : public ProcessRunner
 {
 public:
@@ -40,8 +40,11 @@ public:
             }
         }
         QFile output(arguments.constLast());
-        if (output.open(QIODevice::WriteOnly))
-            output.write("GBAK");
+        if (output.open(QIODevice::WriteOnly)) {
+            QByteArray block(512, '\0');
+            block.replace(0, 7, QByteArray("\x00\x02\x04\x0a\x00\x00\x00", 7));
+            output.write(block);
+        }
         result.exitCode = 0;
         return result;
     }

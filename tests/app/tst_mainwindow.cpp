@@ -553,11 +553,11 @@ private slots:
         QCOMPARE(bar, (QStringList{QStringLiteral("処理(&S)"), QStringLiteral("ウインドウ(&W)"),
                                    QStringLiteral("ヘルプ(&H)")}));
         QCOMPARE(menuTexts(w.ProcessMenu),
-                 (QStringList{QStringLiteral("クロックログ"), QStringLiteral("-"), QStringLiteral("社員"),
-                              QStringLiteral("自社情報"), QStringLiteral("-"), QStringLiteral("環境設定"),
-                              QStringLiteral("データのバックアップ"), QStringLiteral("データの復元"),
-                              QStringLiteral("-"), QStringLiteral("36協定"), QStringLiteral("-"),
-                              QStringLiteral("終了")}));
+                 (QStringList{QStringLiteral("クロックログ"), QStringLiteral("打刻端末"), QStringLiteral("-"),
+                              QStringLiteral("社員"), QStringLiteral("自社情報"), QStringLiteral("-"),
+                              QStringLiteral("環境設定"), QStringLiteral("データのバックアップ"),
+                              QStringLiteral("データの復元"), QStringLiteral("-"), QStringLiteral("36協定"),
+                              QStringLiteral("-"), QStringLiteral("終了")}));
         QCOMPARE(menuTexts(w.HelpMenu),
                  (QStringList{QStringLiteral("マニュアル"), QStringLiteral("ホームページ"),
                               QStringLiteral("-"), QStringLiteral("システム情報")}));
@@ -740,7 +740,8 @@ private slots:
 
         QVERIFY(w.close());
         QCOMPARE(log, (QStringList{QStringLiteral("B db=1 backups=0"), QStringLiteral("A db=1 backups=0")}));
-        QCOMPARE(app.runner.runs.size(), backups);
+        // Each automatic backup is restored once on trial.
+        QCOMPARE(app.runner.runs.size(), backups * 2);
         if (backups > 0) {
             QVERIFY2(app.runner.runs.first().program.contains(QStringLiteral("gbak")),
                      qPrintable(app.runner.runs.first().program));
@@ -933,7 +934,7 @@ private slots:
             QVERIFY(F_close->isVisible());
             QCOMPARE(F_close->size(), QSize(276, 136));
             QCOMPARE(F_close->Label1->text(), QStringLiteral("データベースバックアップ中．．．"));
-            QCOMPARE(F_close->Label2->text(), QStringLiteral("しはらくお待ちください"));
+            QCOMPARE(F_close->Label2->text(), QStringLiteral("しばらくお待ちください"));
             QVERIFY(F_close->Label1->font().bold());
             // Centred on the main window, give or take the rounding of odd sizes.
             QVERIFY((F_close->geometry().center() - w.frameGeometry().center()).manhattanLength() <= 2);
@@ -1083,9 +1084,11 @@ private slots:
             visibleWhileRunning << w.isVisible();
         };
         QVERIFY(w.close());
-        QCOMPARE(app.runner.runs.size(), 1);
-        QCOMPARE(connectedWhileRunning, QList<bool>(app.runner.polls, true));
-        QCOMPARE(visibleWhileRunning, QList<bool>(app.runner.polls, true));
+        // The backup and its trial restore.
+        QCOMPARE(app.runner.runs.size(), 2);
+        QCOMPARE(app.runner.runs.at(1).arguments.value(0), QStringLiteral("-c"));
+        QCOMPARE(connectedWhileRunning, QList<bool>(app.runner.polls * 2, true));
+        QCOMPARE(visibleWhileRunning, QList<bool>(app.runner.polls * 2, true));
         QVERIFY(app.script.messages().isEmpty());
         QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
     }

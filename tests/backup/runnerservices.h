@@ -4,12 +4,17 @@
 #include "recordingrunner.h"
 
 #include "datamodules.h"
+#include "tf_restore.h"
 
 // Test services whose tools run through a recording runner; everything else is the test
 // services' own.
 class RunnerServices final : public ForwardingServices
 {
 public:
+    // The restore's confirmation of the chosen backup is answered Yes: the restore tests are
+    // about what follows it (tst_restorejournal asks it itself).
+    RunnerServices() { script().answerStanding(TF_restore::ConfirmStart, Interaction::Yes); }
+
     RecordingRunner runner;
 
     ProcessRunner &processRunner() override { return runner; }

@@ -159,7 +159,8 @@ void TestBackup::manualBackupWhileAttached()
     QCOMPARE(call.environment.value(QStringLiteral("ISC_PASSWORD")), QStringLiteral("masterkey"));
     QCOMPARE(call.environment.value(QStringLiteral("ISC_USER")), QStringLiteral("SYSDBA"));
     QCOMPARE(call.environment.value(QStringLiteral("LC_ALL")), QStringLiteral("C.UTF-8"));
-    QCOMPARE(call.timeLimit, std::chrono::milliseconds(FirebirdTools::GbakTimeLimit));
+    // The limit follows the database's size.
+    QCOMPARE(call.timeLimit, DatabaseBackup::timeLimitFor(DatabaseBackup::databaseBytes(services.db())));
 
     // gbak's own process: the password is in its environment, never on its command line, and
     // never in the program's environment.
@@ -398,7 +399,9 @@ void TestBackup::automaticRing()
     QVERIFY(dialog.AUTO_BACKUP_EXE());
 
     const QString file = folder + QStringLiteral("/auto%1.gbk").arg(slot);
-    QCOMPARE(services.runner.calls.size(), 1);
+    // The backup, then its trial restore (the database is small).
+    QCOMPARE(services.runner.calls.size(), 2);
+    QCOMPARE(services.runner.calls.at(1).arguments.at(0), QStringLiteral("-c"));
     const RecordingRunner::Call call = services.runner.calls.at(0);
     QCOMPARE(call.program, systemGbak());
     QCOMPARE(call.arguments.mid(0, 4), QStringList({QStringLiteral("-b"), QStringLiteral("-user"),
@@ -413,9 +416,11 @@ void TestBackup::automaticRing()
     QCOMPARE(services.base.progressCaptions, QStringList(QStringLiteral("データベースバックアップ中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    // The slot's file is written, and only that one.
+    // The slot's file is written with its checksum, and only that one.
     QVERIFY(BackupTestHelpers::isRestorable(file, services.base.database.folder()));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(QFileInfo(file).fileName()));
+    QCOMPARE(
+        QDir(folder).entryList(QDir::Files),
+        QStringList({QFileInfo(file).fileName(), QFileInfo(file).fileName() + QStringLiteral(".sha256")}));
 }
 
 void TestBackup::automaticBackupAtExit()
@@ -588,7 +593,8 @@ void TestBackup::toolPastItsTimeLimitIsEnded()
     dialog.MANUAL_BACKUP_EXE();
 
     QCOMPARE(services.runner.calls.size(), 1);
-    QCOMPARE(services.runner.calls.at(0).timeLimit, std::chrono::milliseconds(FirebirdTools::GbakTimeLimit));
+    QCOMPARE(services.runner.calls.at(0).timeLimit,
+             DatabaseBackup::timeLimitFor(DatabaseBackup::databaseBytes(services.db())));
     QCOMPARE(services.script().messageTexts(),
              QStringList(kFailed + QStringLiteral("処理が制限時間内に終わらなかったため中止しました。")));
     QCOMPARE(readFile(file), earlier);

@@ -7,6 +7,7 @@
 
 #include "cardhistoryschema.h"
 #include "datetimes.h"
+#include "iccardschema.h"
 #include "schema.h"
 #include "workingtimeschema.h"
 
@@ -155,10 +156,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(4, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(5, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(services.runner.calls.size(), 5);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -174,9 +175,13 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
     QVERIFY(third.contains("SET AUTODDL OFF;\r\n"));
     QVERIFY(third.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_RIREKI"));
     const QByteArray fourth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
-                              WorkingTimeSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                              IcCardSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
                               "\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(3).script, fourth);
+    const QByteArray fifth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                             WorkingTimeSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                             "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(4).script, fifth);
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -203,7 +208,8 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(services.runner.calls.size(), 5);
+    QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_ROUDOU_SETTEI")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_SYUKUJITSU")), 1);
@@ -228,7 +234,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(services.runner.calls.size(), 5);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }

@@ -4,6 +4,8 @@
 #include "datagridheader.h"
 #include "datetimes.h"
 #include "gridcell.h"
+#include "gridfooter.h"
+#include "japanesefont.h"
 #include "payperiod.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
@@ -19,6 +21,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -36,6 +39,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
+
+#include <numeric>
 
 namespace {
 
@@ -264,7 +269,15 @@ private slots:
         QCOMPARE(fields,
                  (QStringList{"CARD_DATE", "YOBI", "IN_TIME", "OUT_TIME", "KYUKEI_TIME", "JITSUDO_TIME"}));
         QCOMPARE(titles, (QStringList{"日付", "曜日", "出勤時刻", "退勤時刻", "休憩時間", "実動時間"}));
-        QCOMPARE(widths, (QList<int>{53, 30, 58, 58, 58, 58}));
+        // The laid-out widths, or more where the widest text of a column would not fit in it
+        // with room on both sides ("11.75 h" edge to edge in 58 pixels).
+        const QList<int> laidOut{53, 30, 58, 58, 58, 58};
+        const QStringList widest{"12/31", "日", "23:59", "23:59", "88.88 h", "88.88 h"};
+        const QFontMetrics cellFont(JapaneseFont::gothic(15));
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY2(widths.at(i) >= laidOut.at(i), qPrintable(fields.at(i)));
+            QVERIFY2(widths.at(i) >= cellFont.horizontalAdvance(widest.at(i)) + 12, qPrintable(fields.at(i)));
+        }
         QCOMPARE(columns.at(0).alignment, Qt::Alignment(Qt::AlignHCenter));
         QCOMPARE(columns.at(1).alignment, Qt::Alignment(Qt::AlignHCenter));
         for (int i = 2; i < 6; ++i)
@@ -1027,6 +1040,87 @@ private slots:
         // The notice never stops the punch.
         QCOMPARE(f.stored(QDate(2021, 3, 5), QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 0));
         QVERIFY(f.s.script.unexpected().isEmpty());
+    }
+
+    void columnsShareTheWidthAndTotalsStandUnderThem_data()
+    {
+        QTest::addColumn<int>("width");
+        // The window as laid out, a 1366 screen and a maximised 1920 one.
+        QTest::newRow("391") << 391;
+        QTest::newRow("1366") << 1366;
+        QTest::newRow("1920") << 1920;
+    }
+
+    void columnsShareTheWidthAndTotalsStandUnderThem()
+    {
+        QFETCH(int, width);
+        Fixture f;
+        TF_clocklog &w = f.w();
+        w.resize(width, 660);
+        QVERIFY(f.show());
+        f.openMarch(QDate(2021, 3, 23));
+        DataGrid &grid = *w.RxDBGrid1;
+        const auto placedOf = [&grid](const QString &field) {
+            for (const DataGrid::PlacedColumn &c : grid.placedColumns()) {
+                if (c.fieldName == field)
+                    return c;
+            }
+            return DataGrid::PlacedColumn{};
+        };
+        // The columns fill the grid's room exactly, in the proportions of the layout.
+        QTRY_COMPARE(grid.placedColumns().last().left + grid.placedColumns().last().width,
+                     grid.viewport()->width());
+        const QList<GridColumn> layout = grid.columns();
+        for (const GridColumn &c : layout) {
+            const int onScreen = placedOf(c.fieldName).width;
+            QVERIFY2(onScreen >= c.width, qPrintable(c.fieldName));
+            QVERIFY2(qAbs(onScreen - c.width * double(grid.viewport()->width()) /
+                                         std::accumulate(layout.begin(), layout.end(), 0.0,
+                                                         [](double sum, const GridColumn &g) {
+                                                             return sum + g.width;
+                                                         })) <= 2,
+                     qPrintable(c.fieldName));
+        }
+        // The layout keeps its own widths: a window's size is not saved as a layout.
+        for (int i = 0; i < layout.size(); ++i)
+            QCOMPARE(layout.at(i).width, grid.designedColumns().at(i).width);
+
+        // Each total stands under the columns it adds up, flush with their right edge.
+        const auto underColumns = [&](QLabel *total, const QStringList &fields) {
+            const QWidget *cell = total->parentWidget();
+            const QPoint cellLeft = grid.viewport()->mapFromGlobal(cell->mapToGlobal(QPoint(0, 0)));
+            const int left = placedOf(fields.first()).left;
+            const int right = placedOf(fields.last()).left + placedOf(fields.last()).width;
+            QVERIFY2(cell->isVisible(), qPrintable(total->objectName()));
+            QCOMPARE(cellLeft.x() + cell->width(), right);
+            QVERIFY(cellLeft.x() >= left - 1 || cell->width() == cell->sizeHint().width());
+        };
+        underColumns(w.L_SUM_DAYS, {QStringLiteral("CARD_DATE"), QStringLiteral("YOBI")});
+        underColumns(w.L_SUM_KINMU_TIME, {QStringLiteral("IN_TIME"), QStringLiteral("OUT_TIME")});
+        underColumns(w.L_SUM_KYUKEI_TIME, {QStringLiteral("KYUKEI_TIME")});
+        underColumns(w.L_SUM_JITSUDO_TIME, {QStringLiteral("JITSUDO_TIME")});
+        // Below the grid.
+        QVERIFY(w.L_SUM_JITSUDO_TIME->mapTo(&w, QPoint(0, 0)).y() >=
+                grid.mapTo(&w, QPoint(0, grid.height())).y());
+
+        // A column the user drags keeps its new width; the others share the rest, the
+        // screen's widths become the layout, and the totals follow.
+        QHeaderView *header = grid.horizontalHeader();
+        const int dragged = placedOf(QStringLiteral("KYUKEI_TIME")).width + 10;
+        header->resizeSection(4, dragged);
+        // Taken over once the drag is done (here at once: no mouse button is down).
+        QTRY_COMPARE(grid.placedColumns().last().left + grid.placedColumns().last().width,
+                     grid.viewport()->width());
+        QCOMPARE(grid.columns().at(4).width, dragged);
+        QCOMPARE(header->sectionSize(4), dragged);
+        int sum = 0;
+        for (const GridColumn &c : grid.columns()) {
+            QCOMPARE(header->sectionSize(grid.designedFieldNames().indexOf(c.fieldName)), c.width);
+            sum += c.width;
+        }
+        QCOMPARE(sum, grid.viewport()->width());
+        underColumns(w.L_SUM_KYUKEI_TIME, {QStringLiteral("KYUKEI_TIME")});
+        underColumns(w.L_SUM_JITSUDO_TIME, {QStringLiteral("JITSUDO_TIME")});
     }
 
     void monthTotalsFollowPunchesAndEdits_data()

@@ -842,7 +842,7 @@ private slots:
         writeContents(file, "the backup of yesterday");
         auto parts = [&] {
             return QDir(m_db->folder())
-                .entryList({QStringLiteral("cards.gbk.*")}, QDir::Files | QDir::Hidden);
+                .entryList({QStringLiteral("cards.gbk.clocklog-part-*")}, QDir::Files | QDir::Hidden);
         };
 
         QProcess tool;

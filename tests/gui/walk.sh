@@ -2,9 +2,11 @@
 # Walks through the real program as a new user would, on a virtual X display with a window
 # manager, by the keyboard alone: every window the menus reach is opened and closed again, an
 # employee is registered, punches in and out, and the program is ended from its menu. Then it
-# checks what only real window layout shows: the card sheet's saved columns, the titles the
-# window manager received, the borders of the fixed dialogs, and that the program ended by
-# itself. Screenshots of each step stay in the artefact folder.
+# checks what only real window layout shows: the card sheet's columns filling the window at
+# its normal size and maximised, and its saved columns, the file dialogs' start folder, the
+# main window active again after a backup and a restore, the titles the window manager
+# received, the borders of the fixed dialogs, and that the program ended by itself.
+# Screenshots of each step stay in the artefact folder.
 #
 # walk.sh <clocklog program> <artefact folder>
 set -u
@@ -34,7 +36,7 @@ fail() { say "FAIL: $*"; echo x >>"$work/failures"; }
 
 # A private display, its number chosen by the server, so that runs side by side never meet.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 ${WALK_SCREEN:-1366x768}x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -52,6 +54,11 @@ export FIREBIRD_LOCK="$work/fblock"
 unset FIREBIRD QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME SESSION_MANAGER
 # The caller's locale (ctest gives the users' Japanese one); C.UTF-8 when there is none.
 export LANG="${LANG:-C.UTF-8}"
+
+# The title row in one colour found nowhere else on screen, so that a screenshot shows how
+# far the grid's columns reach (0x00BBGGRR: magenta).
+mkdir -p "$HOME/.config/QUILLMARK"
+printf '[Kankyo]\nTitleFromColor=16711935\nTitleColor=16711935\n' >"$HOME/.config/QUILLMARK/CLOCKLOG.conf"
 
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
@@ -132,6 +139,60 @@ fixed_border() {
 }
 
 key() { xdotool key --delay 60 "$@"; sleep 0.25; }
+
+# The grid's columns fill the card sheet: the magenta title row reaches from the window's
+# left edge to its vertical scroll bar, whatever the window's width.
+grid_fills() {
+    local id=$1 name=$2 box x w wx ww
+    shot "$name"
+    box=$(import -window root png:- 2>/dev/null |
+        convert png:- -fill black +opaque "#FF00FF" -fill white -opaque "#FF00FF" -trim info:- 2>/dev/null |
+        awk '{ print $3, $4 }')
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    wx=$X
+    ww=$WIDTH
+    # info: gives the trimmed size, then the page geometry with the trimmed area's offset.
+    w=$(echo "$box" | sed -n 's/^\([0-9]*\)x[0-9]* .*/\1/p')
+    x=$(echo "$box" | sed -n 's/^[0-9]*x[0-9]* [0-9]*x[0-9]*+\([0-9]*\)+.*/\1/p')
+    say "title row $box in a window $ww wide at $wx ($name)"
+    if [ -z "$w" ] || [ $((x - wx)) -gt 12 ] || [ $((wx + ww - x - w)) -gt 40 ]; then
+        fail "the card sheet's columns do not fill the window ($name: title row ${box:-missing}, window ${ww} wide at $wx)"
+    fi
+}
+
+# A message box of the program: titled as the main window is while no child window is open,
+# so it is told from it by its id.
+expect_box() {
+    local id
+    for _ in $(seq 200); do
+        for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+            if [ "$id" != "$main" ] && [ "$(title_of "$id")" = "クロックログ" ]; then
+                for _ in $(seq 50); do
+                    [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] && break
+                    sleep 0.1
+                done
+                sleep 0.2
+                say "message box after $1"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "no message box after $1"
+    shot "missing-box"
+    return 1
+}
+
+# The main window is the active one again: the menus' keys reach it.
+main_active() {
+    local now
+    for _ in $(seq 30); do
+        now=$(xdotool getactivewindow 2>/dev/null)
+        [ "$now" = "$main" ] && return 0
+        sleep 0.1
+    done
+    fail "the main window is not active after $1 (active: \"$(title_of "$now")\")"
+}
 typed() { xdotool type --delay 40 "$1"; sleep 0.2; }
 
 # Opens the n-th entry (0-based) of a menu of the menu bar.
@@ -156,8 +217,8 @@ key F1
 box=$(expect "クロックログ") && { fixed_border "$box" "the message box"; shot no-employee; key Return; }
 
 # The menu bar: ファイル(A) of the card sheet, 処理(S), ウインドウ(W), ヘルプ(H).
-# 処理: クロックログ, 社員, 自社情報, 環境設定, データのバックアップ, データの復元, 36協定, 終了.
-menu s 1
+# 処理: クロックログ, 打刻端末, 社員, 自社情報, 環境設定, データのバックアップ, データの復元, 36協定, 終了.
+menu s 2
 pw=$(expect "管理パスワードの入力") && { fixed_border "$pw" "the password prompt"; shot password; key Return; }
 expect "クロックログ - [社員]" >/dev/null && shot employee-list
 key F1
@@ -185,6 +246,12 @@ key Down
 key Return
 sleep 0.5
 shot employee-chosen
+grid_fills "$main" columns-normal
+# Maximised, the columns share the whole width and the totals follow them.
+eval "$(xdotool getdisplaygeometry --shell)"
+xdotool windowmove "$main" 0 0 windowsize "$main" "$WIDTH" $((HEIGHT - 30))
+sleep 1
+grid_fills "$main" columns-maximised
 key F1
 punch=$(expect "出勤") && { fixed_border "$punch" "the clock-in dialog"; shot clock-in; key Return; }
 gone "出勤"
@@ -193,43 +260,69 @@ punch=$(expect "退勤") && { fixed_border "$punch" "the clock-out dialog"; shot
 gone "退勤"
 shot punched
 
+# The punch terminal: full screen, and left only through the password prompt.
+menu s 1
+terminal=$(expect "打刻端末") && { shot terminal; key Escape; }
+pw=$(expect "管理パスワードの入力") && key Return
+gone "打刻端末"
+
 # The card editor on the selected card, cancelled.
 menu a 2
 pw=$(expect "管理パスワードの入力") && key Return
 editor=$(expect "クロックログの修正") && { fixed_border "$editor" "the card editor"; shot card-editor; key F12; }
 gone "クロックログの修正"
-# The card text export's options, closed by the window manager.
+# The card text export: its options, then its save dialog, which starts in Documents before
+# the first export; Enter saves there.
 menu a 6
 pw=$(expect "管理パスワードの入力") && key Return
-options=$(expect "作成条件") && { fixed_border "$options" "the export options"; shot export-options; key alt+F4; }
+options=$(expect "作成条件") && { fixed_border "$options" "the export options"; shot export-options; key Return; }
 gone "作成条件"
+expect "ファイルの保存" >/dev/null && { shot card-export-dialog; key Return; }
+expect_box "the card text export" && key Return
+if ! ls "$HOME/Documents/"*.txt >/dev/null 2>&1; then
+    fail "the card text export's dialog did not start in $HOME/Documents (found: $(find "$HOME" -name '*.txt' | head -n 3))"
+fi
 
-menu s 2
+menu s 3
 pw=$(expect "管理パスワードの入力") && key Return
 editor=$(expect "自社情報") && { fixed_border "$editor" "the company editor"; shot company; key F12; }
 gone "自社情報"
-menu s 3
+menu s 4
 pw=$(expect "管理パスワードの入力") && key Return
 dialog=$(expect "環境設定") && { fixed_border "$dialog" "the settings"; shot settings; key alt+F4; }
 gone "環境設定"
-menu s 4
-pw=$(expect "管理パスワードの入力") && key Return
-dialog=$(expect "データのバックアップ") && { fixed_border "$dialog" "the backup dialog"; shot backup; key alt+F4; }
-gone "データのバックアップ"
-# The restore asks for the card sheet to be closed first.
 menu s 5
+pw=$(expect "管理パスワードの入力") && key Return
+dialog=$(expect "データのバックアップ") && { fixed_border "$dialog" "the backup dialog"; shot backup; key alt+e; }
+# A backup by hand into the proposed file; the dialog closes after its message.
+expect "バックアップ" >/dev/null && { shot backup-file-dialog; key Return; }
+expect_box "the backup" && { shot backup-done; key Return; }
+gone "データのバックアップ"
+main_active "the backup"
+backup_file=$(find "$HOME" -name 'CLOCKLOG_*.GBK' | head -n1)
+[ -n "$backup_file" ] || fail "no backup file was written"
+# The restore asks for the card sheet to be closed first.
+menu s 6
 box=$(expect "クロックログ") && { shot restore-refused; key Return; }
 key F12
 gone "クロックログ - [クロックログ]"
-menu s 5
-pw=$(expect "管理パスワードの入力") && key Return
-dialog=$(expect "データの復元") && { fixed_border "$dialog" "the restore dialog"; shot restore; key alt+F4; }
-gone "データの復元"
-# ヘルプ: マニュアル, ホームページ, システム情報 (the first two belong to other programs).
 menu s 6
+pw=$(expect "管理パスワードの入力") && key Return
+dialog=$(expect "データの復元") && { fixed_border "$dialog" "the restore dialog"; shot restore; key alt+e; }
+# The backup just made is restored; the file dialog starts in the backup folder.
+if expect "データベースの復元" >/dev/null; then
+    shot restore-file-dialog
+    typed "$(basename "${backup_file:-none.GBK}")"
+    key Return
+fi
+expect_box "the restore" && { shot restore-done; key Return; }
+gone "データの復元"
+main_active "the restore"
+menu s 7
 pw=$(expect "管理パスワードの入力") && key Return
 dialog=$(expect "36協定") && { fixed_border "$dialog" "the 36 agreement list"; shot agreement; key alt+F4; }
 gone "36協定"
+# ヘルプ: マニュアル, ホームページ, システム情報 (the first two belong to other programs).
 menu h 2
 dialog=$(expect "システム情報") && { fixed_border "$dialog" "the system information"; shot sysinfo; key alt+F4; }
 gone "システム情報"
@@ -245,7 +338,7 @@ for id in $(xdotool search --name . 2>/dev/null); do
 done
 
 # Exit from the menu; the program must end by itself.
-menu s 7
+menu s 8
 ended=""
 for _ in $(seq 300); do
     if ! kill -0 "$app_pid" 2>/dev/null; then ended=yes; break; fi
@@ -261,7 +354,8 @@ else
     app_pid=""
 fi
 
-# The card sheet's saved layout keeps the designed widths.
+# The card sheet's saved layout keeps the designed widths (at least those it was laid out
+# with, more where the font needs it), not the widths the columns took on screen.
 layout=$(find "$HOME" -name F_clocklog.grd | head -n1)
 if [ -z "$layout" ]; then
     fail "no F_clocklog.grd was saved"
@@ -271,7 +365,14 @@ d=json.load(open(sys.argv[1]))
 cols=d["columns"] if isinstance(d,dict) else d
 print(" ".join(str(c["width"]) for c in cols))' "$layout")
     say "F_clocklog.grd widths: $widths"
-    [ "$widths" = "53 30 58 58 58 58" ] || fail "card sheet columns saved as \"$widths\", designed \"53 30 58 58 58 58\""
+    set -- $widths
+    sum=0
+    for least in 53 30 58 58 58 58; do
+        [ "${1:-0}" -ge "$least" ] || fail "card sheet columns saved as \"$widths\", narrower than \"53 30 58 58 58 58\""
+        sum=$((sum + ${1:-0}))
+        shift
+    done
+    [ "$sum" -lt 500 ] || fail "card sheet columns saved as \"$widths\": the widths on screen, not the layout's"
 fi
 
 failures=$(cat "$work/failures" 2>/dev/null | wc -l)

@@ -288,7 +288,9 @@ private slots:
         QCOMPARE(request.title, QStringLiteral("ファイルの保存"));
         QCOMPARE(request.filter, QStringLiteral("テキストファイル (*.txt)|*.txt"));
         QCOMPARE(request.defaultSuffix, QStringLiteral("txt"));
-        QCOMPARE(request.folder, folder);
+        // Before the first export the dialog starts in Documents, as the spreadsheet's does.
+        QCOMPARE(request.folder, folder.isEmpty() ? f.services.GetMyDocFolderPath() : folder);
+        QVERIFY(!request.folder.isEmpty());
         QCOMPARE(request.fileName, fileName);
         QVERIFY(request.confirmOverwrite);
         QCOMPARE(f.csvPath(), folder);

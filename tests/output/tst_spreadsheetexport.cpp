@@ -324,12 +324,19 @@ private slots:
                 QCOMPARE(out.formula(0, row, 6), QString());
             }
         } else {
-            QCOMPARE(type(5), Number);
-            QCOMPARE(number(5), card.breakHours ? fixed4(*card.breakHours) : 0.0);
-            QCOMPARE(out.formula(0, row, 6),
-                     QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),(E%1-D%1)*24.0-F%1,0.0)").arg(n));
-            QCOMPARE(type(6), Number);
-            QCOMPARE(number(6), card.actualHours.value_or(0.0));
+            // Blank days stay blank, as in hours and minutes.
+            QCOMPARE(type(5), card.breakHours ? Number : Blank);
+            if (card.breakHours)
+                QCOMPARE(number(5), fixed4(*card.breakHours));
+            if (card.actualHours) {
+                QCOMPARE(out.formula(0, row, 6),
+                         QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),(E%1-D%1)*24.0-F%1,0.0)").arg(n));
+                QCOMPARE(type(6), Number);
+                QCOMPARE(number(6), *card.actualHours);
+            } else {
+                QCOMPARE(type(6), Blank);
+                QCOMPARE(out.formula(0, row, 6), QString());
+            }
         }
     }
 
@@ -661,6 +668,36 @@ private slots:
         QVERIFY(!cards.hasPendingChanges());
         // Detached during the walk: the displays were told once, not per card.
         QCOMPARE(resets.count(), 1);
+    }
+
+    void noOpenerMessageNamesWhatWouldOpenIt_data()
+    {
+        QTest::addColumn<QStringList>("programs");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("calc installed, no xdg-open")
+            << QStringList{QStringLiteral("LibreOffice Calc")}
+            << QStringLiteral(
+                   "このファイルはLibreOffice Calcで開けます。\r\nファイルを開くデスクトップの仕組み"
+                   "（xdg-open）がないため、自動では開きません。");
+        QTest::newRow("two programs")
+            << QStringList{QStringLiteral("Gnumeric"), QStringLiteral("LibreOffice Calc")}
+            << QStringLiteral("このファイルはGnumeric、LibreOffice Calcで開けます。\r\n"
+                              "ファイルを開くデスクトップの仕組み（xdg-open）がないため、"
+                              "自動では開きません。");
+        QTest::newRow("none installed")
+            << QStringList()
+            << QStringLiteral("このファイルを開く表計算ソフト（LibreOffice Calc など）が"
+                              "インストールされていないため、自動では開きません。");
+    }
+
+    void noOpenerMessageNamesWhatWouldOpenIt()
+    {
+        QFETCH(QStringList, programs);
+        QFETCH(QString, tail);
+        const QString path = QStringLiteral("/home/jimu/Documents/クロックログ【0001. 山田 2020年7月】.xls");
+        QCOMPARE(SpreadsheetExportCommand::noOpenerMessage(path, programs),
+                 QStringLiteral("ファイルを作成しました。\r\n\r\n") + path + QStringLiteral("\r\n\r\n") +
+                     tail);
     }
 
     // Written, but nothing opens it: the user learns where the file is, as information, not as

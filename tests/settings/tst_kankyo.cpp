@@ -109,6 +109,8 @@ private slots:
     void gridResetAsksThenDeletesOnlyLayoutFiles();
     void folderButton();
     void f1OnlyOnServerPage();
+    void serverPageNamesTheEmbeddedEngine_data();
+    void serverPageNamesTheEmbeddedEngine();
     void digitsOnlyFields_data();
     void digitsOnlyFields();
     void keyboardNavigation();
@@ -998,6 +1000,37 @@ void tst_Kankyo::f1OnlyOnServerPage()
     QCOMPARE(copies().Server, K::False);
     QCOMPARE(SettingsStore(storeFile()).readString(K::Kankyo, K::Server), K::False);
     QCOMPARE(SettingsStore(storeFile()).readString(K::Path, K::SV_PROTOCOL), QStringLiteral("TCP"));
+}
+
+void tst_Kankyo::serverPageNamesTheEmbeddedEngine_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("embedded engine") << K::True << true;
+    QTest::newRow("database server") << K::False << false;
+}
+
+void tst_Kankyo::serverPageNamesTheEmbeddedEngine()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, notice);
+    copies().Server = server;
+    TF_kankyo &d = open();
+    showPage(TF_kankyo::ServerPage);
+    auto *label = d.findChild<QLabel *>(QStringLiteral("L_EMBEDDED"));
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->isVisible(), notice);
+    QVERIFY(label->text().contains(QStringLiteral("組み込みエンジン")));
+    // The whole text fits inside the group, below the server's fields.
+    QVERIFY(d.GroupBox4->rect().contains(label->geometry()));
+    QVERIFY(label->geometry().top() >= d.CB_OS->geometry().bottom());
+    QVERIFY(label->heightForWidth(label->width()) <= label->height());
+    // Once F1 shows the connection kind, that says it; choosing the server hides the notice.
+    d.CB_OS->setFocus();
+    pressKey(Qt::Key_F1);
+    QVERIFY(!label->isVisible());
+    d.CB_SERVER->setCurrentIndex(1);
+    QVERIFY(!label->isVisible());
 }
 
 void tst_Kankyo::digitsOnlyFields_data()

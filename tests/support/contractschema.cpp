@@ -2,6 +2,7 @@
 
 #include "cardhistoryschema.h"
 #include "clocklogerror.h"
+#include "iccardschema.h"
 #include "cp932.h"
 
 #include <QDir>
@@ -124,7 +125,7 @@ void addClockLogObjects(const QString &location, const DatabaseAccount &account)
     QStringList lines{QStringLiteral("SET NAMES SJIS_0208;"),
                       QStringLiteral("CONNECT %1 USER %2 PASSWORD %3;")
                           .arg(quoted(location), quoted(account.user), quoted(account.password))};
-    lines << CardHistorySchema::isqlLines() << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
+    lines << CardHistorySchema::isqlLines() << IcCardSchema::isqlLines() << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
     runIsql(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 

@@ -23,6 +23,8 @@ public:
     QDateTime punchTime() override { return base.punchTime(); }
     void beginProgress(const QString &caption) override { base.beginProgress(caption); }
     void endProgress() override { base.endProgress(); }
+    void offerProgressCancel() override { base.offerProgressCancel(); }
+    bool progressCancelled() const override { return base.progressCancelled(); }
     bool firstChild() const override { return base.firstChild(); }
     QColor panelBorderColor() const override { return base.panelBorderColor(); }
     QString GetProductVersion() const override { return base.GetProductVersion(); }

@@ -18,12 +18,21 @@ bool ScriptedInteraction::allAnswersUsed() const
 
 void ScriptedInteraction::clear()
 {
+    // Standing answers belong to the fixture, not to one step of a test.
+    const auto standing = m_standing;
     *this = ScriptedInteraction();
+    m_standing = standing;
 }
 
 Interaction::Button ScriptedInteraction::message(QWidget *, Icon icon, const QString &text, Buttons buttons,
                                                  Button focused)
 {
+    for (const auto &[prefix, button] : std::as_const(m_standing)) {
+        if (buttons != Buttons(Ok) && text.startsWith(prefix)) {
+            m_standingAsked << text;
+            return button;
+        }
+    }
     m_messages << Shown{icon, text, buttons, focused};
     // A message with only OK needs no answer.
     if (buttons == Buttons(Ok))

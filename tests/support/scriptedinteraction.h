@@ -33,6 +33,12 @@ public:
     void answerFolder(const QString &path) { m_folders << path; }
     void answerColour(std::optional<QColor> colour) { m_colours << colour; }
     void onDialog(std::function<int(QDialog &)> handler) { m_dialogs << std::move(handler); }
+    // Answers every question whose text begins with the prefix, before the queue is looked at.
+    // Such questions are kept in standingQuestions(), not in messages(): a fixture answers a
+    // routine question this way for tests that are about something else.
+    void answerStanding(const QString &prefix, Button button) { m_standing << qMakePair(prefix, button); }
+    const QStringList &standingQuestions() const { return m_standingAsked; }
+    void clearStanding() { m_standing.clear(); }
 
     // What was shown, in order.
     const QList<Shown> &messages() const { return m_messages; }
@@ -58,6 +64,8 @@ public:
 
 private:
     QList<Button> m_answers;
+    QList<QPair<QString, Button>> m_standing;
+    QStringList m_standingAsked;
     QStringList m_files;
     QStringList m_folders;
     QList<std::optional<QColor>> m_colours;

@@ -40,6 +40,9 @@ public:
     std::function<QDateTime()> clock;
     QStringList progressCaptions;
     int progressDepth = 0;
+    // Progress windows that offered a cancel button, and whether the test pressed it.
+    int cancelOffers = 0;
+    bool cancelPressed = false;
     bool firstChildFlag = false;
     QString version = QStringLiteral("1.2.0");
 
@@ -54,6 +57,8 @@ public:
     QDateTime punchTime() override;
     void beginProgress(const QString &caption) override;
     void endProgress() override;
+    void offerProgressCancel() override { ++cancelOffers; }
+    bool progressCancelled() const override { return cancelPressed; }
     bool firstChild() const override { return firstChildFlag; }
     QColor panelBorderColor() const override { return QColor(0xA0, 0xA0, 0xA4); }
     QString GetProductVersion() const override { return version; }

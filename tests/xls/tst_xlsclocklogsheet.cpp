@@ -277,12 +277,19 @@ void TestClockLogSheet::cardRows()
     } else {
         QCOMPARE(format(5), QStringLiteral("0.00"));
         QCOMPARE(format(6), QStringLiteral("0.00"));
-        QCOMPARE(type(5), Number);
-        QCOMPARE(number(5), card.breakHours ? fixed4(*card.breakHours) : 0.0);
-        QCOMPARE(out.formula(0, row, 6),
-                 QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),(E%1-D%1)*24.0-F%1,0.0)").arg(n));
-        QCOMPARE(type(6), Number);
-        QCOMPARE(number(6), card.actualHours ? fixed4(*card.actualHours) : 0.0);
+        // A day without a break or an actual time stays blank, as in hours and minutes.
+        QCOMPARE(type(5), card.breakHours ? Number : Blank);
+        if (card.breakHours)
+            QCOMPARE(number(5), fixed4(*card.breakHours));
+        if (card.actualHours) {
+            QCOMPARE(out.formula(0, row, 6),
+                     QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),(E%1-D%1)*24.0-F%1,0.0)").arg(n));
+            QCOMPARE(type(6), Number);
+            QCOMPARE(number(6), fixed4(*card.actualHours));
+        } else {
+            QCOMPARE(out.formula(0, row, 6), QString());
+            QCOMPARE(type(6), Blank);
+        }
     }
 }
 
@@ -463,15 +470,15 @@ void TestClockLogSheet::libreOfficeShowsTheValues()
     QCOMPARE(hm.at(4), QStringLiteral(",7/1,水,9:05,18:15,1:00,8:10,"));
     // Day 3: break 1.5 hours shown as 1:30.
     QCOMPARE(hm.at(6), QStringLiteral(",7/3,金,9:00,18:45,1:30,8:15,"));
-    // Day 4, a Saturday: no times; a remark with a comma and quotes.
-    QCOMPARE(dec.at(7), QStringLiteral(",7/4,土,,,0.00,0.00,\"含む,カンマと\"\"引用符\"\"\""));
+    // Day 4, a Saturday: no times, blank in both modes; a remark with a comma and quotes.
+    QCOMPARE(dec.at(7), QStringLiteral(",7/4,土,,,,,\"含む,カンマと\"\"引用符\"\"\""));
     QCOMPARE(hm.at(7), QStringLiteral(",7/4,土,,,,,\"含む,カンマと\"\"引用符\"\"\""));
     // Day 8, a night shift into the next day.
     QCOMPARE(hm.at(11), QStringLiteral(",7/8,水,22:00,6:00,0:30,7:30,"));
     QCOMPARE(dec.at(11), QStringLiteral(",7/8,水,22:00,6:00,0.50,7.50,"));
     // Day 10: arrival only.
     QCOMPARE(hm.at(13), QStringLiteral(",7/10,金,8:55,,,,"));
-    QCOMPARE(dec.at(13), QStringLiteral(",7/10,金,8:55,,0.00,0.00,"));
+    QCOMPARE(dec.at(13), QStringLiteral(",7/10,金,8:55,,,,"));
     // Day 15: a break of 0.9999 hours shows as 1:00.
     QCOMPARE(hm.at(18), QStringLiteral(",7/15,水,9:00,18:45,1:00,8:45,"));
 

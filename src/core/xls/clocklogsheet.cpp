@@ -85,10 +85,14 @@ void writeClockLogSheet(XlsTemplateWorkbook &book, const ClockLogSheet &sheet)
             if (card.actualHours)
                 book.setFormula(row, ColumnG, rowFormula("E%1-D%1-F%1", n), out - in - breakTime);
         } else {
-            book.setNumber(row, ColumnF, roundedHours(card.breakHours));
-            book.setFormula(row, ColumnG,
-                            rowFormula("IF(AND((D%1<>\"\"),(E%1<>\"\")),(E%1-D%1)*24-F%1,0)", n),
-                            roundedHours(card.actualHours));
+            // A day without a break or an actual time stays as blank as it is in hours and
+            // minutes: a column of 0.00 reads as a month of days at work for nothing.
+            if (card.breakHours)
+                book.setNumber(row, ColumnF, roundedHours(card.breakHours));
+            if (card.actualHours)
+                book.setFormula(row, ColumnG,
+                                rowFormula("IF(AND((D%1<>\"\"),(E%1<>\"\")),(E%1-D%1)*24-F%1,0)", n),
+                                roundedHours(card.actualHours));
         }
         book.setText(row, ColumnH, card.remark);
         ++row;

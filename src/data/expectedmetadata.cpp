@@ -1,0 +1,66 @@
+#include "expectedmetadata.h"
+
+#include "cardhistoryschema.h"
+
+#include <QRegularExpression>
+
+namespace ExpectedMetadata {
+
+namespace {
+
+// The body of a CREATE TRIGGER statement as Firebird stores it: from its "AS" on.
+QString storedBody(const QString &statement)
+{
+    static const QRegularExpression as(QStringLiteral("\\sAS\\s"));
+    const QRegularExpressionMatch match = as.match(statement);
+    return match.hasMatch() ? statement.mid(match.capturedStart() + 1) : statement;
+}
+
+QString historyTriggerSource()
+{
+    for (const QString &statement : CardHistorySchema::statements()) {
+        if (statement.startsWith(QStringLiteral("CREATE TRIGGER TR_CLOCKLOG_RIREKI ")))
+            return storedBody(statement);
+    }
+    return {};
+}
+
+} // namespace
+
+QString normalizedSource(const QString &source)
+{
+    return source.simplified();
+}
+
+Set attendance()
+{
+    Set set;
+    // AFTER INSERT OR UPDATE OR DELETE, as Firebird encodes a trigger of several actions.
+    set.triggers.push_back({QStringLiteral("TR_CLOCKLOG_RIREKI"),
+                            QStringLiteral("T_CLOCKLOG"),
+                            114,
+                            {historyTriggerSource()},
+                            QLatin1String(CardHistorySchema::Table)});
+    set.procedures.push_back({QStringLiteral("STR_GET_CARD_ID"), true});
+    set.procedures.push_back({QStringLiteral("STR_GET_SYAIN_ID"), true});
+
+    // What the PCs' account does: cards, employees and the company record are read and
+    // written; the history is only read, and written by its trigger alone.
+    const QString readWrite = QStringLiteral("SIUDR");
+    for (const char *table : {"T_CLOCKLOG", "T_SYAIN", "T_KAISYA"})
+        set.grants.push_back({QLatin1String(table), readWrite, {}});
+    set.grants.push_back({QLatin1String(CardHistorySchema::Table), QStringLiteral("S"), {}});
+    set.grants.push_back(
+        {QLatin1String(CardHistorySchema::Table), QStringLiteral("I"), QStringLiteral("TR_CLOCKLOG_RIREKI")});
+    set.grants.push_back(
+        {QStringLiteral("T_SYAIN"), QStringLiteral("S"), QStringLiteral("TR_CLOCKLOG_RIREKI")});
+    set.grants.push_back(
+        {QStringLiteral("SEQ_RIREKI_ID"), QStringLiteral("G"), QStringLiteral("TR_CLOCKLOG_RIREKI")});
+    set.grants.push_back({QStringLiteral("SEQ_CARD_ID"), QStringLiteral("G"), {}});
+    for (const Procedure &procedure : set.procedures)
+        set.grants.push_back({procedure.name, QStringLiteral("X"), {}});
+    set.forbiddenRoles << QStringLiteral("RDB$ADMIN");
+    return set;
+}
+
+} // namespace ExpectedMetadata
