@@ -12,6 +12,7 @@
 #include "mainservices.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
+#include "workingtimeschema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,6 +60,11 @@ const Step kSteps[] = {
      CardHistorySchema::kindAndReasonIsqlLines(),
      QStringLiteral("ver.1.7.0 T_CLOCKLOG_RIREKI 更新エラー"),
      QStringLiteral("HENKOU_RIYUU")},
+    // The working-time rules and the imported holidays, both tables in one script.
+    {{},
+     QString::fromLatin1(WorkingTimeSchema::RulesTable),
+     WorkingTimeSchema::isqlLines(),
+     QStringLiteral("ver.1.8.0 T_ROUDOU_SETTEI 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");

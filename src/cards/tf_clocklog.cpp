@@ -24,6 +24,7 @@
 #include "tf_clocklog_sub.h"
 #include "toolicons.h"
 #include "waitcursor.h"
+#include "workingtimepanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -294,18 +295,21 @@ void TF_clocklog::createControls()
     m_model = new RecordSetModel(m_services.data().DM_db_m.CDS_CLOCKLOG, this);
     m_model->setObjectName(QStringLiteral("DS_CLOCKLOG"));
     RxDBGrid1->setRecordSetModel(m_model);
-    RxDBGrid1->setCellHook([this](const QModelIndex &index, const QString &fieldName, GridCell &cell) {
-        cardCell(fieldName, index.data(RecordSetModel::RawValueRole),
-                 m_services.data().DM_db_lookup.hyojiMode(), cell);
-        if (fieldName == QStringLiteral("OUT_TIME")) {
-            const MissingClockOut::Reason reason = missingClockOut(index.row());
-            if (reason != MissingClockOut::Reason::None) {
-                cell.background = Colours::warningBackground();
-                cell.textColour = Colours::warningText();
-                cell.hint = MissingClockOut::hint(reason);
+    auto *workingTime = new WorkingTimePanel(m_services, m_sheet, this);
+    RxDBGrid1->setCellHook(
+        [this, workingTime](const QModelIndex &index, const QString &fieldName, GridCell &cell) {
+            cardCell(fieldName, index.data(RecordSetModel::RawValueRole),
+                     m_services.data().DM_db_lookup.hyojiMode(), cell);
+            workingTime->decorate(index.row(), fieldName, cell);
+            if (fieldName == QStringLiteral("OUT_TIME")) {
+                const MissingClockOut::Reason reason = missingClockOut(index.row());
+                if (reason != MissingClockOut::Reason::None) {
+                    cell.background = Colours::warningBackground();
+                    cell.textColour = Colours::warningText();
+                    cell.hint = MissingClockOut::hint(reason);
+                }
             }
-        }
-    });
+        });
     RxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RxDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(RxDBGrid1->viewport()->mapToGlobal(pos)); });
@@ -318,6 +322,7 @@ void TF_clocklog::createControls()
 
     RxDBGrid1->setFillsWidth(true);
     layout->addWidget(createTotals());
+    layout->addWidget(workingTime);
 
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("P_BOTTOM"));

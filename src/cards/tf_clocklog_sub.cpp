@@ -1,5 +1,7 @@
 #include "tf_clocklog_sub.h"
 
+#include "cardfigureslabel.h"
+
 #include "captioncell.h"
 #include "cardrules.h"
 #include "cardsheet.h"
@@ -327,6 +329,10 @@ void TF_clocklog_sub::createControls()
     E_RIYUU->setMaxLength(CardStore::ReasonChars);
     E_RIYUU->setToolTip(QStringLiteral("修正の理由です（省略できます）。修正履歴に残ります。"));
     E_RIYUU->setStatusTip(E_RIYUU->toolTip());
+    m_figures = new CardFiguresLabel(m_services, m_sheet, this);
+    // In the header band beside the mode, where the fields leave room.
+    m_figures->setGeometry(100, 9, kWidth - 100 - 10, 20);
+    m_figures->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
@@ -395,6 +401,7 @@ QDate TF_clocklog_sub::cardDate() const
 
 void TF_clocklog_sub::showFirst()
 {
+    m_figures->load();
     showCard();
 }
 
@@ -447,6 +454,7 @@ void TF_clocklog_sub::showDerived()
     DBE_JITSUDO_H->setText(set.displayText(row, QStringLiteral("JITSUDO_H")));
     DBE_JITSUDO_M->setText(set.displayText(row, QStringLiteral("JITSUDO_M")));
     DBE_JITSUDO_TIME->setText(set.displayText(row, QStringLiteral("JITSUDO_TIME")));
+    m_figures->refresh();
     // The remark is bound both ways; the text being typed is already the card's.
     const QString remark = set.value(row, BIKOU).toString();
     m_bikou = remark;

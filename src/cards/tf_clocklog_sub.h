@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CardFiguresLabel;
 class CardSheet;
 class FormBehaviour;
 class MainServices;
@@ -109,6 +110,8 @@ private:
     FormBehaviour *m_form = nullptr;
     // The remark as last accepted by the card, to return to when a keystroke is refused.
     QString m_bikou;
+    // The card's own 深夜, 時間外 and 法定休日.
+    CardFiguresLabel *m_figures = nullptr;
 };
 
 // The card editor while it is open; set and cleared by the editor itself.

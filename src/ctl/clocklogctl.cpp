@@ -6,6 +6,7 @@
 #include "consoleservices.h"
 #include "historycommand.h"
 #include "iccardcommands.h"
+#include "workingtimecommand.h"
 
 #include "backupchecksum.h"
 #include "cardsheet.h"
@@ -453,6 +454,35 @@ int history(ConsoleServices &services, const Arguments &args, QTextStream &out)
     return HistoryCommand::run(services, month->year, month->month, code, out);
 }
 
+// summary and overtime: one pay period, everyone or one code, hours or minutes.
+int workingTime(ConsoleServices &services, const Arguments &args, bool agreement, QTextStream &out)
+{
+    const std::optional<Month> month = monthOption(services, args);
+    if (!month || !oneScope(services, args))
+        return UsageError;
+    std::optional<QString> code;
+    if (args.values.contains(QStringLiteral("code")))
+        code = args.values.value(QStringLiteral("code"));
+    const bool minutes = args.flags.contains(QStringLiteral("minutes"));
+    return agreement ? WorkingTimeCommand::overtime(services, month->year, month->month, code, minutes, out)
+                     : WorkingTimeCommand::summary(services, month->year, month->month, code, minutes, out);
+}
+
+int holidays(ConsoleServices &services, const Arguments &args, QTextStream &out)
+{
+    const bool year = args.values.contains(QStringLiteral("year"));
+    if (year == args.values.contains(QStringLiteral("import"))) {
+        services.console().error(
+            nullptr, QStringLiteral(
+                         "--year か --import のどちらかを指定してください / give either --year or --import"));
+        return UsageError;
+    }
+    if (year)
+        return WorkingTimeCommand::holidays(services, args.values.value(QStringLiteral("year")), out);
+    return WorkingTimeCommand::importHolidays(
+        services, QFileInfo(args.values.value(QStringLiteral("import"))).absoluteFilePath());
+}
+
 int employees(ConsoleServices &services, QTextStream &out)
 {
     for (const CardSheet::Employee &employee : CardSheet::activeEmployees(services.data().DM_db_m))
@@ -525,6 +555,12 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return IcCardCommands::removeCard(services, parsed->values);
         if (command == QLatin1String("card-terminal"))
             return IcCardCommands::terminal(services, parsed->values, out);
+        if (command == QLatin1String("summary"))
+            return workingTime(services, *parsed, false, out);
+        if (command == QLatin1String("overtime"))
+            return workingTime(services, *parsed, true, out);
+        if (command == QLatin1String("holidays"))
+            return holidays(services, *parsed, out);
         return employees(services, out);
     } catch (const ClockLogError &error) {
         services.console().error(nullptr, error.message());

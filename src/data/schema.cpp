@@ -4,6 +4,7 @@
 #include "fbconnection.h"
 #include "iccardschema.h"
 #include "settingsdefaults.h"
+#include "workingtimeschema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,6 +81,7 @@ QStringList attendanceStatements()
                        "VALUES ('末日', 0, 1.0, 0.75, 60)"),
     };
     statements << CardHistorySchema::statements() << IcCardSchema::statements();
+    statements << WorkingTimeSchema::statements();
     return statements;
 }
 

@@ -1,5 +1,7 @@
 #include "clockpunch.h"
 
+#include "agreementnotice.h"
+
 #include "cardrules.h"
 #include "cardsheet.h"
 #include "cardstore.h"
@@ -156,8 +158,11 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
 
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
-    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, forgottenClockOutNotice(punchTime.date()),
-                                   remark))
+    const QString notice = AgreementNotice::joined(
+        forgottenClockOutNotice(punchTime.date()),
+        AgreementNotice::text(m_dm.SQLC_DB, m_lookup.shimebi(), CardSheet::codeOf(m_sheet.employeeText()),
+                              punchTime.date()));
+    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, notice, remark))
         return refuse(Outcome::Cancelled, {});
     Result result;
     // A remark left as the sheet showed it is not this punch's to write: the card keeps

@@ -734,7 +734,8 @@ private slots:
                  (QStringList{QStringLiteral("クロックログ"), QStringLiteral("打刻端末"), QStringLiteral("-"),
                               QStringLiteral("社員"), QStringLiteral("自社情報"), QStringLiteral("-"),
                               QStringLiteral("環境設定"), QStringLiteral("データのバックアップ"),
-                              QStringLiteral("データの復元"), QStringLiteral("-"), QStringLiteral("終了")}));
+                              QStringLiteral("データの復元"), QStringLiteral("-"), QStringLiteral("36協定"),
+                              QStringLiteral("-"), QStringLiteral("終了")}));
         QCOMPARE(menuTexts(w.HelpMenu),
                  (QStringList{QStringLiteral("マニュアル"), QStringLiteral("ホームページ"),
                               QStringLiteral("-"), QStringLiteral("システム情報")}));

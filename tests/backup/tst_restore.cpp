@@ -453,15 +453,20 @@ void TestRestore::restoreOfFirstVersionBackupIsUpgraded()
     TF_restore dialog(services, services.mainWidget());
     dialog.RESTORE_EXE();
     QCOMPARE(services.script().messageTexts(), QStringList(kDone));
-    // gbak, then isql once for each missing column, once for the correction history and once
-    // for the IC cards.
-    QCOMPARE(services.runner.calls.size(), 5);
+    // gbak, then isql once for each missing column, once for the correction history, once
+    // for the IC cards and once for the working-time tables.
+    QCOMPARE(services.runner.calls.size(), 6);
     QCOMPARE(QFileInfo(services.runner.calls.at(1).program).fileName(), QStringLiteral("isql-fb"));
     QCOMPARE(services.data().DM_db_lookup.kaisyaName(), QStringLiteral("株式会社旧版"));
     QCOMPARE(services.data().DM_db_lookup.hyojiMode(), 60);
     QVERIFY(services.db().query(QStringLiteral("SELECT BIKOU FROM T_CLOCKLOG")).rows.at(0).at(0).isNull());
     QCOMPARE(services.db()
                  .query(QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG_RIREKI"))
+                 .firstValue(QStringLiteral("N"))
+                 .toInt(),
+             0);
+    QCOMPARE(services.db()
+                 .query(QStringLiteral("SELECT COUNT(*) AS N FROM T_ROUDOU_SETTEI"))
                  .firstValue(QStringLiteral("N"))
                  .toInt(),
              0);

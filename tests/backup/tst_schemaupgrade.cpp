@@ -9,6 +9,7 @@
 #include "cardstore.h"
 #include "datetimes.h"
 #include "iccardschema.h"
+#include "workingtimeschema.h"
 #include "schema.h"
 
 #include "settingsdefaults.h"
@@ -124,6 +125,7 @@ private slots:
     void previousVersionGetsTheHistory();
     void aFailedHistoryScriptLeavesNothing();
     void historyGetsKindAndReason();
+    void version13GetsTheWorkingTimeTables();
 };
 
 void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
@@ -156,10 +158,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(4, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(5, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(services.runner.calls.size(), 5);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -204,7 +206,7 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(services.runner.calls.size(), 5);
     QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
@@ -228,7 +230,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 4);
+    QCOMPARE(services.runner.calls.size(), 5);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
@@ -572,6 +574,41 @@ void TestSchemaUpgrade::historyGetsKindAndReason()
     QCOMPARE(row.firstValue(QStringLiteral("HENKOU_RIYUU")).toString(), QStringLiteral("申告"));
 
     // The next start needs no tool.
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
+}
+
+void TestSchemaUpgrade::version13GetsTheWorkingTimeTables()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/V13.FDB");
+    {
+        const QStringList added = WorkingTimeSchema::statements();
+        FbConnection::createDatabase(old, TestDatabase::account());
+        FbConnection c(QStringLiteral("V13"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        for (const QString &statement : Schema::attendanceStatements())
+            if (!added.contains(statement))
+                c.execute(statement);
+        c.disconnect();
+    }
+    const QMap<QString, QStringList> before = BackupTestHelpers::snapshot(old);
+    QCOMPARE(tableCount(old, QStringLiteral("T_ROUDOU_SETTEI")), 0);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(tableCount(old, QStringLiteral("T_ROUDOU_SETTEI")), 1);
+    QCOMPARE(tableCount(old, QStringLiteral("T_SYUKUJITSU")), 1);
+    // The tables an older program reads are as they were; the new ones are empty.
+    QMap<QString, QStringList> after = BackupTestHelpers::snapshot(old);
+    QVERIFY(after.take(QStringLiteral("T_ROUDOU_SETTEI")).isEmpty());
+    QVERIFY(after.take(QStringLiteral("T_SYUKUJITSU")).isEmpty());
+    QCOMPARE(after, before);
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.runner.calls.size(), 1);
 }
