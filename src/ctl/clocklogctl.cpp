@@ -21,6 +21,7 @@
 #include "payperiod.h"
 #include "recordset.h"
 #include "restorejournal.h"
+#include "retiredemployees.h"
 #include "settingskeys.h"
 
 #include <QFileInfo>
@@ -142,8 +143,20 @@ bool oneScope(ConsoleServices &services, const Arguments &args)
     return false;
 }
 
-// The employee with this code from the cache: the list text, or an exit code.
-std::variant<QString, int> employeeText(ConsoleServices &services, const QString &code)
+bool retiredWorkedIn(ConsoleServices &services, const QString &code, const Month &month)
+{
+    DataModules &data = services.data();
+    const QString shimebi = data.DM_db_lookup.shimebi();
+    return RetiredEmployees::hasPunchedCards(data.DM_db_m, code,
+                                             PayPeriod::CALC_START_DATE(month.year, month.month, shimebi),
+                                             PayPeriod::CALC_END_DATE(month.year, month.month, shimebi));
+}
+
+// The employee with this code from the cache: the list text, or an exit code. With a
+// period, a retired employee who has punched cards in it is taken too: the exports of the
+// final month need them.
+std::variant<QString, int> employeeText(ConsoleServices &services, const QString &code,
+                                        const std::optional<Month> &workedIn = std::nullopt)
 {
     const RecordSet &employees = services.data().DM_db_lookup.CDS_T_SYAIN;
     const int row = employees.findRow(QStringLiteral("SYAIN_CD"), code);
@@ -153,7 +166,8 @@ std::variant<QString, int> employeeText(ConsoleServices &services, const QString
         return NotFound;
     }
     // trimmed(): a fixed-length column pads the flag with blanks.
-    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString().trimmed() == QStringLiteral("退職")) {
+    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString().trimmed() == QStringLiteral("退職") &&
+        !(workedIn && retiredWorkedIn(services, code, *workedIn))) {
         services.console().error(nullptr, QStringLiteral("社員コード「%1」は退職した社員です。").arg(code));
         return NotFound;
     }
@@ -234,7 +248,7 @@ int exportCards(ConsoleServices &services, const Arguments &args)
     request.year = month->year;
     request.month = month->month;
     if (!all) {
-        const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
+        const auto text = employeeText(services, args.values.value(QStringLiteral("code")), month);
         if (std::holds_alternative<int>(text))
             return std::get<int>(text);
         request.employeeText = std::get<QString>(text);
@@ -293,7 +307,7 @@ int exportXls(ConsoleServices &services, const Arguments &args)
     const std::optional<Month> month = monthOption(services, args);
     if (!month)
         return UsageError;
-    const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
+    const auto text = employeeText(services, args.values.value(QStringLiteral("code")), month);
     if (std::holds_alternative<int>(text))
         return std::get<int>(text);
     if (!services.PASSWORD_CHK())
