@@ -3,11 +3,12 @@
 #include "firebirdtools.h"
 
 #include "cardhistoryschema.h"
-#include "iccardschema.h"
 #include "clocklogerror.h"
+#include "closingschema.h"
 #include "cp932.h"
 #include "datamodules.h"
 #include "fberror.h"
+#include "iccardschema.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "settingskeys.h"
@@ -49,6 +50,11 @@ const Step kSteps[] = {
      QString::fromLatin1(IcCardSchema::Table),
      IcCardSchema::isqlLines(),
      QStringLiteral("ver.1.6.0 T_IC_CARD 更新エラー")},
+    // Closed pay periods and the trigger that keeps their cards as they were.
+    {{},
+     QString::fromLatin1(ClosingSchema::Table),
+     ClosingSchema::isqlLines(),
+     QStringLiteral("ver.1.9.0 T_SHIME 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");

@@ -1,4 +1,5 @@
 #include "clocklogctl.h"
+#include "closingcommands.h"
 
 #include "commandhelp.h"
 #include "commandreference.h"
@@ -517,6 +518,12 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return restore(services, *parsed);
         if (command == QLatin1String("history"))
             return history(services, *parsed, out);
+        if (command == QLatin1String("close"))
+            return ClosingCommands::close(services, parsed->values, out);
+        if (command == QLatin1String("reopen"))
+            return ClosingCommands::reopen(services, parsed->values, out);
+        if (command == QLatin1String("periods"))
+            return ClosingCommands::periods(services, out);
         if (command == QLatin1String("card-register"))
             return IcCardCommands::registerCard(services, parsed->values, out);
         if (command == QLatin1String("card-list"))

@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "cardhistoryschema.h"
+#include "closingschema.h"
 #include "fbconnection.h"
 #include "iccardschema.h"
 #include "settingsdefaults.h"
@@ -79,7 +80,8 @@ QStringList attendanceStatements()
         QStringLiteral("INSERT INTO T_KAISYA (SHIMEBI, CUT_TIME, KYUKEI_TIME1, KYUKEI_TIME2, HYOJI_MODE) "
                        "VALUES ('末日', 0, 1.0, 0.75, 60)"),
     };
-    statements << CardHistorySchema::statements() << IcCardSchema::statements();
+    statements << CardHistorySchema::statements() << IcCardSchema::statements()
+               << ClosingSchema::statements();
     return statements;
 }
 

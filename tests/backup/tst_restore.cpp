@@ -443,8 +443,8 @@ void TestRestore::restoreOfFirstVersionBackupIsUpgraded()
     dialog.RESTORE_EXE();
     QCOMPARE(services.script().messageTexts(), QStringList(kDone));
     // gbak, then isql once for each missing column, once for the correction history and once
-    // for the IC cards.
-    QCOMPARE(services.runner.calls.size(), 5);
+    // for the IC cards and once for the closed periods.
+    QCOMPARE(services.runner.calls.size(), 6);
     QCOMPARE(QFileInfo(services.runner.calls.at(1).program).fileName(), QStringLiteral("isql-fb"));
     QCOMPARE(services.data().DM_db_lookup.kaisyaName(), QStringLiteral("株式会社旧版"));
     QCOMPARE(services.data().DM_db_lookup.hyojiMode(), 60);
