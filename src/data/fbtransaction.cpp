@@ -2,7 +2,8 @@
 
 #include "fbconnection.h"
 
-FbTransaction::FbTransaction(FbConnection &connection) : m_connection(connection)
+FbTransaction::FbTransaction(FbConnection &connection)
+    : m_connection(connection)
 {
     m_connection.startTransaction();
     m_open = true;

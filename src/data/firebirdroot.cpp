@@ -9,9 +9,8 @@
 
 namespace {
 
-const char kConfig[] =
-    "# Written by ClockLog: the embedded engine shares database files with gbak and isql.\n"
-    "ServerMode = SuperClassic\n";
+const char kConfig[] = "# Written by ClockLog: the embedded engine shares database files with gbak and isql.\n"
+                       "ServerMode = SuperClassic\n";
 
 bool linkTo(const QString &target, const QString &link)
 {
@@ -30,8 +29,7 @@ bool copyIfChanged(const QString &source, const QString &target)
 {
     const QFileInfo from(source);
     const QFileInfo to(target);
-    if (to.exists() && !to.isSymLink() && to.size() == from.size() &&
-        to.lastModified() >= from.lastModified())
+    if (to.exists() && !to.isSymLink() && to.size() == from.size() && to.lastModified() >= from.lastModified())
         return true;
     QFile::remove(target);
     return QFile::copy(source, target);
@@ -65,11 +63,9 @@ bool prepare(const QString &folder)
         const QString name = QString::fromLatin1(entry);
         if (QFileInfo::exists(system + QLatin1Char('/') + name))
             ok = linkTo(QFileInfo(system + QLatin1Char('/') + name).canonicalFilePath(),
-                        folder + QLatin1Char('/') + name) &&
-                 ok;
+                        folder + QLatin1Char('/') + name) && ok;
     }
-    ok = copyIfChanged(system + QStringLiteral("/intl/libfbintl.so"),
-                       folder + QStringLiteral("/intl/libfbintl.so")) &&
+    ok = copyIfChanged(system + QStringLiteral("/intl/libfbintl.so"), folder + QStringLiteral("/intl/libfbintl.so")) &&
          ok;
     ok = copyIfChanged(QFileInfo(system + QStringLiteral("/intl/fbintl.conf")).canonicalFilePath(),
                        folder + QStringLiteral("/intl/fbintl.conf")) &&

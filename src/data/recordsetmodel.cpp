@@ -11,14 +11,12 @@ RecordSetModel::RecordSetModel(RecordSet &recordSet, QObject *parent)
         if (row >= 0 && row < m_rows && !m_columns.isEmpty())
             emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
     });
-    connect(&m_recordSet, &RecordSet::aboutToInsertRow, this,
-            [this](int row) { beginInsertRows({}, row, row); });
+    connect(&m_recordSet, &RecordSet::aboutToInsertRow, this, [this](int row) { beginInsertRows({}, row, row); });
     connect(&m_recordSet, &RecordSet::rowInserted, this, [this](int) {
         ++m_rows;
         endInsertRows();
     });
-    connect(&m_recordSet, &RecordSet::aboutToRemoveRow, this,
-            [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&m_recordSet, &RecordSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(&m_recordSet, &RecordSet::rowRemoved, this, [this](int) {
         --m_rows;
         endRemoveRows();
