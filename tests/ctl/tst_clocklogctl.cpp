@@ -5,6 +5,7 @@
 #include "clockpunch.h"
 #include "ctlrun.h"
 #include "datetimes.h"
+#include "fberror.h"
 #include "fbtransaction.h"
 #include "punchprompter.h"
 #include "recordset.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -654,6 +656,49 @@ private slots:
                                         QStringLiteral("0003")})
                      .code,
                  int(ClockLogCtl::NotFound));
+    }
+
+    void closeReopenAndPeriods()
+    {
+        m_db->addCard(1, QDate(2021, 3, 5), DateTimes::make(QDate(2021, 3, 5), QTime(9, 0)));
+        const QString pc = QSysInfo::machineHostName() + QLatin1Char(' ') +
+                           QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        // Month, first and last day, state, when (the server's clock), who, reason.
+        auto expected = [&](const QString &state, const QString &reason) {
+            return QRegularExpression(
+                QStringLiteral("^2021-03\t2021/03/01\t2021/03/31\t%1\t\\d{4}/\\d{2}/\\d{2} "
+                               "\\d{2}:\\d{2}:\\d{2}\tSYSDBA@%2\t%3\n$")
+                    .arg(state, QRegularExpression::escape(pc), reason));
+        };
+        const QStringList march{QStringLiteral("--month"), QStringLiteral("2021-03")};
+        Run run = ctl(db() + QStringList{QStringLiteral("close")} + march);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(expected(QStringLiteral("締め済み"), {}).match(run.out).hasMatch(), qPrintable(run.out));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("periods")}).out, run.out);
+
+        // A closed month's card is refused to a punch from any client.
+        auto other = m_db->connection();
+        QVERIFY_THROWS_EXCEPTION(FbError, other->execute(QStringLiteral("DELETE FROM T_CLOCKLOG")));
+        run = ctl(db() + QStringList{QStringLiteral("close")} + march);
+        QCOMPARE(run.code, int(ClockLogCtl::Refused));
+        QCOMPARE(run.err, QStringLiteral("2021-03 は締め済みです。\n"));
+
+        run = ctl(db() + QStringList{QStringLiteral("reopen")} + march);
+        QCOMPARE(run.code, int(ClockLogCtl::UsageError));
+        run = ctl(db() +
+                  QStringList{QStringLiteral("reopen"), QStringLiteral("--reason"),
+                              QStringLiteral("打刻漏れの修正")} +
+                  march);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(expected(QStringLiteral("再開"), QStringLiteral("打刻漏れの修正")).match(run.out).hasMatch(),
+                 qPrintable(run.out));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("periods")}).out, run.out);
+        other->execute(QStringLiteral("DELETE FROM T_CLOCKLOG"));
+        run = ctl(db() +
+                  QStringList{QStringLiteral("reopen"), QStringLiteral("--reason"), QStringLiteral("x")} +
+                  march);
+        QCOMPARE(run.code, int(ClockLogCtl::Refused));
+        QCOMPARE(run.err, QStringLiteral("2021-03 は締められていません。\n"));
     }
 
     void missingClockOutsOfAPayPeriod_data()
