@@ -5,8 +5,8 @@
 # tests run in.
 #
 # Only what is missing is installed, as root: directly when root runs this, else through sudo
-# (or su). A desktop user who will use the embedded engine is added to the firebird group when
-# Firebird's lock folder belongs to it.
+# (or su). No group membership is needed: ClockLog gives the embedded engine, gbak and isql
+# lock and temporary folders of the user's own instead of the firebird group's /tmp/firebird.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/session.sh"
@@ -52,18 +52,4 @@ if [ "${1:-}" = "--tests" ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\
         elif ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
             echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen
         fi && locale-gen"
-fi
-
-# With the Firebird server installed, the lock folder that every process using a database
-# shares is the firebird group's (mode 0770): a user of the embedded engine must be a member.
-lock_group=""
-if [ -d "$FIREBIRD_LOCK_FOLDER" ]; then
-    lock_group=$(stat -c %G "$FIREBIRD_LOCK_FOLDER")
-elif grep -qs "^d $FIREBIRD_LOCK_FOLDER .* firebird" /usr/lib/tmpfiles.d/firebird*.conf; then
-    lock_group=firebird
-fi
-user=$(desktop_user)
-if [ "$lock_group" = firebird ] && [ "$user" != root ] && ! id -nG "$user" | tr ' ' '\n' | grep -qx firebird; then
-    echo "Firebird's lock folder $FIREBIRD_LOCK_FOLDER belongs to the firebird group: adding $user to it."
-    as_root usermod -a -G firebird "$user"
 fi

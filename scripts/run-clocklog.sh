@@ -16,8 +16,8 @@ check_build_folder "$build"
 "$top/scripts/build.sh"
 program="$build/src/clocklog"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    with_firebird_group "$program" "$@"
+    "$program" "$@"
     exit
 fi
 echo "No desktop found: ClockLog runs on a virtual display (xvfb-run)."
-with_firebird_group xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@"

@@ -19,4 +19,4 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/tests/sanitizers/lsan.sup
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
 # Instrumented code runs several times slower: the longer timeout keeps the stress tests in.
-with_firebird_group ctest --output-on-failure --timeout 1800 "$@"
+ctest --output-on-failure --timeout 1800 "$@"

@@ -15,4 +15,4 @@ build=${BUILD_DIR:-$top/build}
 check_build_folder "$build"
 "$top/scripts/build.sh"
 cd "$build"
-with_firebird_group ctest --output-on-failure --timeout 600 "$@"
+ctest --output-on-failure --timeout 600 "$@"

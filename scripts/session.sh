@@ -36,7 +36,7 @@ shell_quote() {
 
 # Re-runs the calling script as the desktop user when root runs it on someone's behalf (sudo);
 # returns when there is nobody to switch to. The caller sets $top, the checkout. runuser sets
-# the user's groups afresh, the firebird group included once install-deps.sh added it.
+# the user's groups afresh.
 become_desktop_user() {
     user=$(desktop_user)
     [ "$(id -u)" = 0 ] && [ "$user" != root ] || return 0
@@ -50,25 +50,6 @@ become_desktop_user() {
     [ -d "$runtime" ] || runtime=""
     echo "Continuing as $user: ClockLog and its files belong to the user who typed the command."
     exec runuser -u "$user" -- env ${runtime:+XDG_RUNTIME_DIR="$runtime"} "$@"
-}
-
-# Firebird's lock folder, shared by every process that opens a database with the embedded
-# engine. The server package makes it the firebird group's (mode 0770).
-FIREBIRD_LOCK_FOLDER=/tmp/firebird
-
-# Whether this process may use the embedded engine's lock folder.
-firebird_lock_usable() {
-    [ ! -e "$FIREBIRD_LOCK_FOLDER" ] || { [ -w "$FIREBIRD_LOCK_FOLDER" ] && [ -x "$FIREBIRD_LOCK_FOLDER" ]; }
-}
-
-# Runs a command with the firebird group when the lock folder needs it and the desktop user
-# was added to the group after this login (the group then only shows in new sessions).
-with_firebird_group() {
-    if firebird_lock_usable || ! id -nG "$(desktop_user)" | tr ' ' '\n' | grep -qx firebird; then
-        "$@"
-    else
-        sg firebird -c "$(shell_quote "$@")"
-    fi
 }
 
 # Stops with a hint when the build folder was made by another user (root, before sudo handed

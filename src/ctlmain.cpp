@@ -1,10 +1,12 @@
 #include "clocklogctl.h"
+#include "fbconnection.h"
 #include "firebirdroot.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -20,5 +22,9 @@ int main(int argc, char *argv[])
     const int code = ClockLogCtl::run(app.arguments().mid(1), out, err);
     out.flush();
     err.flush();
+    if (FbConnection::attemptsRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

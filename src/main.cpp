@@ -1,6 +1,16 @@
+#include "fbconnection.h"
 #include "programentry.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
-    return ProgramEntry::run(argc, argv);
+    const int code = ProgramEntry::run(argc, argv);
+    // See FbConnection::attemptsRunning(): a stalled server must not hold the exit.
+    if (FbConnection::attemptsRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

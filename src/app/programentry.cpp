@@ -21,6 +21,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+
 namespace ProgramEntry {
 
 void configure(QApplication &application)
@@ -61,6 +63,14 @@ int run(int argc, char **argv)
     ExitDeadline::armAtExit();
 
     SingleInstance instance;
+    // A lock or socket of someone else would make this start wait for, or bow to, a copy
+    // that is not the user's: say so instead of ending without a word.
+    if (const QString obstacle = instance.obstacle(); !obstacle.isEmpty()) {
+        std::fprintf(stderr, "clocklog: %s\n",
+                     qPrintable(QString(obstacle).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        QtInteraction().error(nullptr, obstacle);
+        return 1;
+    }
     if (instance.askRunningCopy())
         return 0;
     // Another copy started at the same moment and took the lock first: it is the one that

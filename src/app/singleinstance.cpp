@@ -1,5 +1,7 @@
 #include "singleinstance.h"
 
+#include "settingsdefaults.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,8 +10,10 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMetaMethod>
+#include <QStandardPaths>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,12 +39,16 @@ QString SingleInstance::defaultName()
         QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(16));
     const QString base = QStringLiteral("CLOCKLOGMutex-") + digest;
 
-    // The runtime folder belongs to the user alone; the shared temporary folder is the
-    // fallback where the system provides none.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(base);
-    return base;
+    // The runtime folder belongs to the user alone: Qt checks its owner and mode, and makes
+    // one of its own when the system provides none. A folder that fails Qt's checks gives an
+    // empty location: the data folder, private to the user too, stands in.
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) {
+        runtime = SettingsDefaults::appDataFolder() + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return QDir(runtime).filePath(base);
 }
 
 QString SingleInstance::lockPath() const
@@ -48,6 +56,27 @@ QString SingleInstance::lockPath() const
     // A bare socket name lives in the temporary folder, as QLocalServer puts it.
     const QString socket = QDir::isAbsolutePath(m_name) ? m_name : QDir::temp().filePath(m_name);
     return socket + QStringLiteral(".lock");
+}
+
+QString SingleInstance::obstacle() const
+{
+    const QString socket = QDir::isAbsolutePath(m_name) ? m_name : QDir::temp().filePath(m_name);
+    for (const QString &path : {lockPath(), socket}) {
+        struct stat info
+        {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            continue;
+        if (info.st_uid != ::geteuid())
+            return QStringLiteral("多重起動を確かめるファイル %1 は別のユーザ (UID %2) のものです。\r\n"
+                                  "このファイルを取り除いてから起動してください。")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(info.st_uid);
+        if (path == lockPath() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            return QStringLiteral("多重起動を確かめるファイル %1 に書き込めません。\r\n"
+                                  "このファイルを取り除いてから起動してください。")
+                .arg(QDir::toNativeSeparators(path));
+    }
+    return {};
 }
 
 bool SingleInstance::askRunningCopy(int timeoutMs, bool waitForListener)

@@ -22,8 +22,10 @@ public:
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
     // "CLOCKLOGMutex-" and a digest of the user and the X or Wayland display, in the user's
-    // runtime folder when there is one, so that two desktops of one user are separate and no
-    // other user can take the name.
+    // runtime folder, so that two desktops of one user are separate and no other user can
+    // take the name. Qt's runtime location is XDG_RUNTIME_DIR, or else a folder it makes
+    // private (0700, this user's) under /tmp; where it cannot, the program's data folder.
+    // Never the shared temporary folder itself, where anyone can listen under the name.
     static QString defaultName();
     QString name() const { return m_name; }
 
@@ -40,6 +42,10 @@ public:
     bool listen();
     // Whether this copy holds the lock (after listen(), also when the socket failed).
     bool holdsLock() const { return m_lock != nullptr; }
+    // Why this copy cannot tell whether another one runs: the lock file or the socket belongs
+    // to another user, or the lock file cannot be written. Empty when nothing stands in the
+    // way (also when neither exists yet).
+    QString obstacle() const;
     // The lock file that goes with the socket.
     QString lockPath() const;
     bool isListening() const;

@@ -3,6 +3,7 @@
 #include "databaselocation.h"
 #include "datamodules.h"
 #include "errorreport.h"
+#include "fbconnection.h"
 #include "filetargets.h"
 #include "mdichild.h"
 #include "programfiles.h"
@@ -237,11 +238,16 @@ void TF_main::createMenus()
 void TF_main::FormCreate()
 {
     m_copies = m_store.readCopies();
+    // Before the first attachment: a remote one requires wire encryption unless allowed.
+    FbConnection::setPlainWireAllowed(SettingsCopies::isSet(m_copies.SV_ALLOW_PLAIN));
     const bool firstTime = SettingsCopies::isSet(m_store.readString(K::Kankyo, K::FirstTime, K::True));
-    // Asked before the defaults are written back: only a new installation, one whose settings
-    // name no location yet, gets new database files.
-    const bool dbNamed = !firstTime && !m_store.readString(K::Path, K::DBPath).isEmpty();
-    const bool zipNamed = !firstTime && !m_store.readString(K::Path, K::ZIPPath).isEmpty();
+    // Asked before anything is written: only a true first start (no settings file ever written,
+    // no data folder) gets new database files. A settings file that is empty, damaged or lacks
+    // the location is a loss to show, not a new installation: a PC set up for the server would
+    // otherwise punch into a new local database that nobody else sees.
+    const bool firstStart = m_store.isFirstStart();
+    const bool dbNamed = !m_store.readString(K::Path, K::DBPath).isEmpty();
+    const bool zipNamed = !m_store.readString(K::Path, K::ZIPPath).isEmpty();
     const QString dbPath = m_store.dbPath();
     const QString zipPath = m_store.zipPath();
     m_colourChooser.customColours = m_store.customColours();
@@ -252,8 +258,13 @@ void TF_main::FormCreate()
 
     placeWindow(firstTime);
     m_store.writeString(K::Kankyo, K::FirstTime, K::False);
-    m_store.sync();
+    syncStore();
 
+    if (dbPath.isEmpty()) {
+        m_interaction.error(this, m_store.missingLocationText());
+        m_startupFailed = true;
+        return;
+    }
     m_dbLocation = composeDatabaseLocation(m_copies, dbPath);
     m_zipLocation = composeDatabaseLocation(m_copies, zipPath);
     // A restore killed while it replaced the database is mended before anything opens it.
@@ -263,7 +274,8 @@ void TF_main::FormCreate()
     WindowLinks::removeAbandonedRestores(m_dbLocation);
     WindowLinks::removeAbandonedBackups(m_copies.BACKUPPath);
 
-    if (!connectDatabases(dbNamed ? QString() : m_dbLocation, zipNamed ? QString() : m_zipLocation)) {
+    if (!connectDatabases(dbNamed || !firstStart ? QString() : m_dbLocation,
+                          zipNamed || !firstStart ? QString() : m_zipLocation)) {
         m_startupFailed = true;
         return;
     }
@@ -324,21 +336,17 @@ void TF_main::placeWindow(bool firstTime)
 bool TF_main::connectDatabases(const QString &newAttendance, const QString &newPostal)
 {
     FbConnection &db = m_data.DM_db_m.SQLC_DB;
-    FbConnection &zip = m_data.DM_db_m.SQLC_ZIP;
-    // The location being reached when the error came, for the message.
-    QString reaching = m_dbLocation;
     try {
         // A fresh installation has no files yet; they are made at the default place only.
         Schema::createNewInstallationDatabases(newAttendance, newPostal, db.account());
         db.setDatabase(m_dbLocation);
         db.connect();
-        reaching = m_zipLocation;
-        zip.setDatabase(m_zipLocation);
-        zip.connect();
+        // Only the address lookup needs the dictionary; without it the lookup says so.
+        m_data.DM_db_m.connectPostalDictionary(m_zipLocation);
         return true;
     } catch (const std::exception &error) {
         db.disconnect();
-        m_interaction.error(this, connectionErrorText(reaching, ErrorReport::textOf(error)));
+        m_interaction.error(this, connectionErrorText(m_dbLocation, ErrorReport::textOf(error)));
         return false;
     }
 }
@@ -479,7 +487,16 @@ void TF_main::saveWindowPlace()
         m_store.writeInt(K::Fmain, K::Width, width());
         m_store.writeInt(K::Fmain, K::Height, height());
     }
-    m_store.sync();
+    syncStore();
+}
+
+void TF_main::syncStore()
+{
+    // Told once a run: the window place at exit fails the same way the start did.
+    if (m_store.sync() || m_storeFailureShown)
+        return;
+    m_storeFailureShown = true;
+    m_interaction.error(this, m_store.writeFailureText());
 }
 
 void TF_main::repaintMain()
@@ -501,7 +518,11 @@ bool TF_main::PASSWORD_CHK()
 
 QDateTime TF_main::punchTime()
 {
-    return m_timeSource->punchTime(m_copies);
+    const QDateTime time = m_timeSource->punchTime(m_copies);
+    // Once a run, before the punch's own dialog: the time shown there is the server's.
+    if (QString warning; m_timeSource->takeNtpWarning(warning))
+        m_interaction.warning(this, warning);
+    return time;
 }
 
 QDateTime TF_main::GetSNTPTime(const QString &host)

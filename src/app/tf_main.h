@@ -151,6 +151,8 @@ private:
     void FormActivate();
     void FormCloseQuery();
     void saveWindowPlace();
+    // Writes the settings store; a failed write is reported (once a run), the previous file stays.
+    void syncStore();
     // Disables every enabled command, the menus and the child windows, or gives them back.
     void holdCommands(bool hold);
 
@@ -204,6 +206,7 @@ private:
     bool m_closed = false;
     bool m_closing = false;
     bool m_serverClockWarned = false;
+    bool m_storeFailureShown = false;
     // Progress windows open: while above 0 a tool runs and the commands are held.
     int m_progressDepth = 0;
     QList<QPointer<QAction>> m_heldCommands;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,9 +51,42 @@ QString FirebirdTools::isql() const
     return {};
 }
 
+QString FirebirdTools::refusal(const QString &path, Tool tool)
+{
+    const QStringList names = tool == Tool::Gbak ? QStringList{QStringLiteral("gbak")} : kIsqlNames;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!names.contains(QFileInfo(path).fileName()))
+        return QStringLiteral(
+                   "%1 は %2 ではないため実行しません。\r\n環境設定で Firebird の %2 を指定してください。")
+            .arg(shown, names.join(QStringLiteral(" / ")));
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const auto unsafe = [](const QString &file, bool folder) {
+        struct stat info
+        {};
+        if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+            return true;
+        if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+            return true;
+        if (info.st_uid != 0 && info.st_uid != ::geteuid())
+            return true;
+        // A folder with the sticky bit (/tmp) still lets others rename their own files in, so
+        // group or other write access counts against a folder either way.
+        return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    };
+    if (real.isEmpty() || !QFileInfo(real).isExecutable() || unsafe(real, false) ||
+        unsafe(QFileInfo(real).absolutePath(), true))
+        return QStringLiteral("%1 は実行しません。\r\nroot かこのユーザが所有し、グループやほかのユーザが"
+                              "書き換えられない実行ファイルだけを使います。")
+            .arg(shown);
+    return {};
+}
+
 QProcessEnvironment FirebirdTools::environment(const DatabaseAccount &account)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The administrator password of clocklogctl is this program's: a tool (or whatever was
+    // put where the tool should be) has no use for it.
+    environment.remove(QStringLiteral("CLOCKLOG_ADMIN_PASSWORD"));
     environment.insert(QStringLiteral("ISC_USER"), account.user);
     environment.insert(QStringLiteral("ISC_PASSWORD"), account.password);
     // C.UTF-8 is built into the C library: it exists on every system, unlike ja_JP.UTF-8.

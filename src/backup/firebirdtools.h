@@ -24,6 +24,14 @@ public:
     // isql-fb or isql beside the picked gbak, else on PATH; empty when there is none.
     QString isql() const;
 
+    enum class Tool { Gbak, Isql };
+    // Why the file must not be run as the tool, empty when it may. The tools run with the
+    // database password in their environment, so only a file with the tool's own name (gbak;
+    // isql-fb or isql) is accepted, which, followed through any symbolic links, is a regular
+    // executable file owned by root or this user that neither its group nor others can
+    // change, in a folder that they cannot change either.
+    static QString refusal(const QString &path, Tool tool);
+
     // How long a tool may run before it is ended and its run counts as failed. Generous:
     // gbak copies a whole database (many years of cards take minutes on a slow server), isql
     // adds a column; a tool that takes longer waits for something that will not come (a
@@ -31,7 +39,8 @@ public:
     static constexpr std::chrono::minutes GbakTimeLimit{30};
     static constexpr std::chrono::minutes IsqlTimeLimit{5};
 
-    // The tools' environment: the program's own plus the account and a UTF-8 locale. The
+    // The tools' environment: the program's own less CLOCKLOG_ADMIN_PASSWORD, plus the account
+    // and a UTF-8 locale. The
     // password is placed only here, so it never appears on a command line and never enters
     // this process's environment. The tools read file and database names in the locale's
     // encoding; the names reach them in UTF-8 whatever the user's locale is (the backup

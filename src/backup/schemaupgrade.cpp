@@ -18,15 +18,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
 struct Step
 {
     QString test;  // a SELECT naming the column the step adds
-    QString table; // or the table it adds
+    QString table; // or the table it adds (or adds to, with column)
     QStringList script;
     QString error;
+    QString column = {}; // a column the step adds to a table of the program's own
 };
 
 // In version order; each step adds what its version introduced.
@@ -50,6 +52,14 @@ const Step kSteps[] = {
      QString::fromLatin1(IcCardSchema::Table),
      IcCardSchema::isqlLines(),
      QStringLiteral("ver.1.6.0 T_IC_CARD 更新エラー")},
+    // Each history row says what kind of change ClockLog made and why a card was corrected:
+    // two columns and the trigger that fills them, together or not at all. Asked of the
+    // catalogue with the history's own step: one question for both.
+    {{},
+     QString::fromLatin1(CardHistorySchema::Table),
+     CardHistorySchema::kindAndReasonIsqlLines(),
+     QStringLiteral("ver.1.7.0 T_CLOCKLOG_RIREKI 更新エラー"),
+     QStringLiteral("HENKOU_RIYUU")},
     // Closed pay periods and the trigger that keeps their cards as they were.
     {{},
      QString::fromLatin1(ClosingSchema::Table),
@@ -90,19 +100,39 @@ QString SchemaUpgrade::scriptPath() const
 bool SchemaUpgrade::DB_UPDATE()
 {
     Interaction &ui = m_services.interaction();
+    bool changed = false;
+    // The columns of the program's own tables, read once per table from the catalogue (every
+    // question is a round trip to a server) and again after a script changed them.
+    QHash<QString, QStringList> fields;
+    auto present = [&](const Step &step) -> std::optional<bool> {
+        if (step.table.isEmpty())
+            return isPresent(step.test, {});
+        if (!fields.contains(step.table)) {
+            try {
+                fields.insert(step.table, FIELDS_OF(step.table));
+            } catch (const FbError &error) {
+                ui.error(m_services.mainWidget(), error.message());
+                return std::nullopt;
+            }
+        }
+        const QStringList &names = fields.value(step.table);
+        return step.column.isEmpty() ? !names.isEmpty() : names.contains(step.column);
+    };
     for (const Step &step : kSteps) {
-        const std::optional<bool> present = isPresent(step.test, step.table);
-        if (!present)
+        const std::optional<bool> found = present(step);
+        if (!found)
             return false;
-        if (*present)
+        if (*found)
             continue;
+        changed = true;
         if (!ISQL_EXECUTE(step.script)) {
             ui.error(m_services.mainWidget(), step.error);
             return false;
         }
         // isql ends normally even when the server refused the statement, so only the
         // database can say whether the column is there now.
-        const std::optional<bool> added = isPresent(step.test, step.table);
+        fields.clear();
+        const std::optional<bool> added = present(step);
         if (!added)
             return false;
         if (!*added) {
@@ -110,6 +140,18 @@ bool SchemaUpgrade::DB_UPDATE()
             if (!m_lastToolOutput.isEmpty())
                 text += QStringLiteral("\r\n\r\n") + m_lastToolOutput;
             ui.error(m_services.mainWidget(), text);
+            return false;
+        }
+    }
+    if (changed) {
+        // The program's attachment keeps the triggers it has compiled until it attaches again:
+        // without that, its changes would go on reaching the history through the old trigger.
+        FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
+        try {
+            db.disconnect();
+            db.connect();
+        } catch (const FbError &error) {
+            ui.error(m_services.mainWidget(), error.message());
             return false;
         }
     }
@@ -142,6 +184,19 @@ bool SchemaUpgrade::COLUMN_EXISTS_CHK(const QString &statement)
         throw;
     }
     return true;
+}
+
+QStringList SchemaUpgrade::FIELDS_OF(const QString &table)
+{
+    // Asked of the catalogue, as TABLE_EXISTS_CHK does: no fields, no table.
+    SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+    query.setSql(QStringLiteral(
+        "SELECT TRIM(RDB$FIELD_NAME) AS F FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :NAME"));
+    query.setParam(QStringLiteral("NAME"), table);
+    QStringList names;
+    for (const QVector<QVariant> &row : query.open().rows)
+        names << row.value(0).toString().trimmed();
+    return names;
 }
 
 bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
@@ -188,6 +243,10 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         FirebirdTools(m_services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath)).isql();
     if (tool.isEmpty()) {
         ui.error(parent, kNoTool);
+        return false;
+    }
+    if (const QString refusal = FirebirdTools::refusal(tool, FirebirdTools::Tool::Isql); !refusal.isEmpty()) {
+        ui.error(parent, refusal);
         return false;
     }
 

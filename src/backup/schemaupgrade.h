@@ -30,6 +30,9 @@ public:
     bool COLUMN_EXISTS_CHK(const QString &statement);
     // True when the database has a table of this name; a failure to ask passes as FbError.
     bool TABLE_EXISTS_CHK(const QString &table);
+    // The columns of a table, from the catalogue; empty when there is no such table. Throws
+    // FbError.
+    QStringList FIELDS_OF(const QString &table);
     // Runs the lines as an isql script against the attendance database; true when the tool
     // was started and has ended. What the tool said is kept for lastToolOutput().
     bool ISQL_EXECUTE(const QStringList &lines);

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 namespace {
@@ -47,6 +49,12 @@ TF_backup::TF_backup(MainServices &services, QWidget *parent) : QDialog(parent),
              "データベースをバックアップするためのユーティリティ「gbak.exe」が見つかりません。\r\n"),
          QStringLiteral("バックアップできません。\r\n\r\n※")});
     m_ready = !m_toolPath.isEmpty();
+    if (m_ready) {
+        L_TOOL = new QLabel(QStringLiteral("gbak: ") + QDir::toNativeSeparators(m_toolPath), this);
+        L_TOOL->setObjectName(QStringLiteral("L_TOOL"));
+        L_TOOL->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout()->addWidget(L_TOOL);
+    }
 }
 
 TF_backup::~TF_backup() = default;

@@ -5,6 +5,7 @@
 
 class MainServices;
 class QAction;
+class QLabel;
 class QPushButton;
 
 // The backup dialog ("データのバックアップ"). Creating it locates gbak, asking the user to
@@ -43,6 +44,8 @@ public:
 
     QAction *A_BACKUP = nullptr;
     QPushButton *BitBtn1 = nullptr;
+    // Which gbak runs: it gets the database password, so the user can see where it is.
+    QLabel *L_TOOL = nullptr;
 
 private:
     void buildUi();

@@ -1,6 +1,7 @@
 #include "tf_clocklog.h"
 
 #include "cardrules.h"
+#include "cardstore.h"
 #include "cardtextexportcommand.h"
 #include "clocklogerror.h"
 #include "colours.h"
@@ -135,6 +136,8 @@ TF_clocklog::TF_clocklog(MainServices &services, QWidget *parent)
     connect(&cards, &RecordSet::rowChanged, this, &TF_clocklog::cardsChanged);
     connect(&cards, &RecordSet::rowInserted, this, &TF_clocklog::cardsChanged);
     connect(&cards, &RecordSet::rowRemoved, this, &TF_clocklog::cardsChanged);
+    // An edit shows in the totals while it is typed, though the sheet holds only what is stored.
+    connect(&m_sheet, &CardSheet::editedCardChanged, this, &TF_clocklog::cardsChanged);
 
     // Key preview: the window sees every key of its controls first.
     qApp->installEventFilter(this);
@@ -816,6 +819,8 @@ void TF_clocklog::punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &
     const PayPeriod::YearMonth shownBefore{m_sheet.year(), m_sheet.month()};
     ClockPunch::Result result;
     report([&] { result = (m_punch.*kind)(punchTime); });
+    if (result.outcome == ClockPunch::Outcome::Stored && result.remarkCut)
+        m_services.interaction().information(this, CardRules::remarkCutMessage(ClockPunch::RemarkBytes));
     returnToPunchPeriod(shownBefore, punchTime.date());
     if (result.outcome == ClockPunch::Outcome::Stored)
         RxDBGrid1->setFocus();
@@ -843,16 +848,29 @@ void TF_clocklog::A_DELETEExecute()
     if (!interaction.confirm(this, QStringLiteral("選択している行を削除してよろしいですか？")))
         return;
     repaint();
-    int failed = 0;
+    CardStore::Result result;
     const bool ran = report([&] {
         const WaitCursor wait;
         RecordSet &cards = m_sheet.cards();
-        cards.deleteRecord();
-        failed = cards.apply();
+        const int row = cards.currentRow();
+        result = CardStore(m_services.data().DM_db_m.SQLC_DB).remove(cards.storedRow(row));
+        // A deleted card leaves the sheet; its day comes back blank at the next opening. A card
+        // that could not be deleted stays as stored, and nothing of the deletion waits.
+        if (result.stored())
+            cards.forgetRow(row);
+        else if (!result.card.rows.isEmpty())
+            cards.reloadRow(row, result.card);
+        if (result.stored())
+            emit m_services.data().DM_db_m.cardsChanged();
     });
-    // The card stays off the sheet either way; its day comes back blank at the next opening.
-    if (ran && failed > 0)
-        interaction.error(this, QStringLiteral("削除に失敗しました。"));
+    if (ran && !result.stored()) {
+        QString text = QStringLiteral("削除に失敗しました。");
+        if (!result.message.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + result.message;
+        interaction.error(this, text);
+    } else if (ran && !result.message.isEmpty()) {
+        interaction.warning(this, result.message);
+    }
 }
 
 void TF_clocklog::A_RIREKIExecute()

@@ -3,8 +3,10 @@
 #include "captioncell.h"
 #include "cardrules.h"
 #include "cardsheet.h"
+#include "cardstore.h"
 #include "colours.h"
 #include "cp932.h"
+#include "datamodules.h"
 #include "dateinput.h"
 #include "datetimes.h"
 #include "errorreport.h"
@@ -16,6 +18,7 @@
 #include "mainservices.h"
 #include "recordset.h"
 #include "settingscopies.h"
+#include "tdm_db_m.h"
 #include "tf_calendar.h"
 #include "tf_clocklog_rireki.h"
 #include "toolicons.h"
@@ -60,7 +63,8 @@ constexpr int kRowHeight = 22;
 constexpr int kListWidth = 50;
 constexpr int kColonWidth = 12;
 constexpr int kTimeLeft = 220;
-constexpr int kRowTop[] = {66, 96, 126, 156, 186, 222};
+// The reason shares the frame with the card's items, so the rows stand a little closer.
+constexpr int kRowTop[] = {60, 87, 114, 141, 168, 196, 224};
 
 QString twoDigits(qint64 value)
 {
@@ -99,8 +103,14 @@ QIcon calendarIcon()
 TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidget *parent)
     : EditorDialog(services, QStringLiteral("F_clocklog_sub"), QStringLiteral("クロックログの修正"),
                    QSize(kWidth, kHeight), parent),
-      m_services(services), m_sheet(sheet)
+      m_services(services), m_sheet(sheet),
+      m_card(std::make_unique<RecordSet>(QStringLiteral("CDS_CARD_EDIT"), services.data().DM_db_m.SQLC_DB))
 {
+    // A copy of the sheet's selected card with the sheet's own rules: the derived times
+    // follow every input here, and nothing of it can reach the sheet's record set.
+    m_card->setUpdate(RecordSet::UpdateMode::ReadOnly, QStringLiteral("T_CLOCKLOG"));
+    TDM_db_m::setUpCardFields(*m_card, true);
+    m_card->openCopy(sheet.cards(), sheet.cards().currentRow());
 
     createActions();
     createControls();
@@ -112,6 +122,7 @@ TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidg
     for (QComboBox *list : {CB_IN_H, CB_IN_M, CB_OUT_H, CB_OUT_M, CB_KYUKEI_H, CB_KYUKEI_M})
         m_form->addField(list, ImeMode::DontCare);
     m_form->addField(DBE_BIKOU, ImeMode::Open);
+    m_form->addField(E_RIYUU, ImeMode::Open);
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
 
@@ -124,6 +135,7 @@ TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidg
     connect(&set, &RecordSet::reset, this, &TF_clocklog_sub::showDerived);
     connect(&set, &RecordSet::stateChanged, this, &TF_clocklog_sub::showDerived);
 
+    m_sheet.setEditedCard(m_card.get());
     F_clocklog_sub = this;
 }
 
@@ -131,6 +143,7 @@ TF_clocklog_sub::~TF_clocklog_sub()
 {
     if (F_clocklog_sub == this)
         F_clocklog_sub = nullptr;
+    m_sheet.setEditedCard(nullptr);
     // QDialog's destructor still hides the window after this one has run, and the focused
     // date field's editingFinished would then call into an editor that no longer exists.
     const QList<QObject *> children = findChildren<QObject *>();
@@ -138,9 +151,9 @@ TF_clocklog_sub::~TF_clocklog_sub()
         disconnect(child, nullptr, this, nullptr);
 }
 
-RecordSet &TF_clocklog_sub::cards() const
+RecordSet &TF_clocklog_sub::card() const
 {
-    return m_sheet.cards();
+    return *m_card;
 }
 
 QAction *TF_clocklog_sub::makeAction(const char *name, const QString &caption, const QString &hint,
@@ -306,6 +319,15 @@ void TF_clocklog_sub::createControls()
     DBE_BIKOU->setToolTip(QStringLiteral("備考欄です。"));
     DBE_BIKOU->setStatusTip(QStringLiteral("備考欄です。"));
 
+    // Why the card is corrected: kept in the correction history, not on the card.
+    makeLabel(QStringLiteral("修正理由："), kLabelLeft, kRowTop[6], kLabelWidth, right);
+    E_RIYUU = new QLineEdit(this);
+    E_RIYUU->setObjectName(QStringLiteral("E_RIYUU"));
+    E_RIYUU->setGeometry(kFieldLeft, kRowTop[6], kWidth - 20 - kFieldLeft, kRowHeight);
+    E_RIYUU->setMaxLength(CardStore::ReasonChars);
+    E_RIYUU->setToolTip(QStringLiteral("修正の理由です（省略できます）。修正履歴に残ります。"));
+    E_RIYUU->setStatusTip(E_RIYUU->toolTip());
+
     BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
     BB_COMMIT->setObjectName(QStringLiteral("BB_COMMIT"));
@@ -338,8 +360,8 @@ void TF_clocklog_sub::createControls()
     });
 
     // Tab order: top to bottom, left to right; the displays take no focus.
-    QWidget *order[] = {E_IN_DATE,   CB_IN_H,     CB_IN_M,  E_OUT_DATE, CB_OUT_H,  CB_OUT_M,
-                        CB_KYUKEI_H, CB_KYUKEI_M, BB_CLEAR, DBE_BIKOU,  BB_COMMIT, BB_CANCEL};
+    QWidget *order[] = {E_IN_DATE,   CB_IN_H,  CB_IN_M,   E_OUT_DATE, CB_OUT_H,  CB_OUT_M, CB_KYUKEI_H,
+                        CB_KYUKEI_M, BB_CLEAR, DBE_BIKOU, E_RIYUU,    BB_COMMIT, BB_CANCEL};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -482,24 +504,36 @@ void TF_clocklog_sub::DBE_BIKOUEdited(const QString &text)
 {
     RecordSet &set = cards();
     const FieldDef *field = set.field(BIKOU);
-    const auto unencodable = Cp932::firstUnencodable(text);
-    const bool tooLong = field && field->byteSize > 0 && Cp932::byteLength(text) > field->byteSize;
-    if (unencodable || tooLong) {
+    const auto refused = Cp932::firstRefused(text);
+    if (refused) {
         // Refused as typed: the field goes back to what the card holds, the caret to where
         // the refused input began.
         const int caret = qMax(0, DBE_BIKOU->cursorPosition() - int(text.size() - m_bikou.size()));
         DBE_BIKOU->setText(m_bikou);
         DBE_BIKOU->setCursorPosition(caret);
-        if (unencodable)
-            m_services.interaction().warning(this, Cp932::unencodableMessage(*unencodable));
-        else
-            QApplication::beep();
+        m_services.interaction().warning(this, Cp932::refusedMessage(*refused));
         return;
+    }
+    QString kept = text;
+    const int limit = field ? field->byteSize : 0;
+    if (limit > 0 && Cp932::byteLength(text) > limit) {
+        if (text.size() == m_bikou.size() + 1) {
+            // One more character typed at the limit: refused as typed, with a beep.
+            const int caret = qMax(0, DBE_BIKOU->cursorPosition() - 1);
+            DBE_BIKOU->setText(m_bikou);
+            DBE_BIKOU->setCursorPosition(caret);
+            QApplication::beep();
+            return;
+        }
+        // A longer text pasted: its first bytes are kept, and the user is told what was cut.
+        kept = Cp932::truncateToBytes(text, limit);
+        DBE_BIKOU->setText(kept);
+        m_services.interaction().warning(this, CardRules::remarkCutMessage(limit));
     }
     guarded([&] {
         set.edit();
-        set.setValue(BIKOU, text.isEmpty() ? QVariant() : QVariant(text));
-        m_bikou = text;
+        set.setValue(BIKOU, kept.isEmpty() ? QVariant() : QVariant(kept));
+        m_bikou = kept;
     });
 }
 
@@ -535,10 +569,42 @@ bool TF_clocklog_sub::A_COMMITExecute()
         RecordSet &set = cards();
         if (set.isEditing())
             set.post();
-        if (set.apply() > 0) {
-            m_services.interaction().error(this, set.applyFailureMessage(kConflict));
+        if (!set.hasPendingChanges()) {
+            applied = true;
             return;
         }
+        // Only the items the user changed go to the store; it applies them to the card as
+        // stored now and recomputes the derived times from that.
+        const FbResult seen = set.storedRow(0);
+        CardStore::Changes changes;
+        for (const QString &field : {IN_TIME, OUT_TIME, KYUKEI_TIME, BIKOU}) {
+            const QVariant now = set.value(0, field);
+            const QVariant before = CardStore::value(seen, field);
+            if (RecordSet::isNullValue(now) != RecordSet::isNullValue(before) ||
+                (!RecordSet::isNullValue(now) && now != before))
+                changes.insert(field, now);
+        }
+        const QString reason = E_RIYUU->text().trimmed();
+        if (const auto bad = Cp932::firstUnencodable(reason)) {
+            m_services.interaction().warning(this, Cp932::unencodableMessage(*bad));
+            E_RIYUU->setFocus();
+            return;
+        }
+        CardStore store(m_services.data().DM_db_m.SQLC_DB);
+        const CardStore::Result result = store.correct(seen, changes, reason.left(CardStore::ReasonChars));
+        RecordSet &sheet = m_sheet.cards();
+        const int row =
+            sheet.findRow(QStringLiteral("CARD_ID"), CardStore::value(seen, QStringLiteral("CARD_ID")));
+        if (!result.card.rows.isEmpty() && row >= 0)
+            sheet.reloadRow(row, result.card);
+        if (!result.stored()) {
+            // The editor keeps what the user typed; nothing of it waits anywhere else.
+            m_services.interaction().error(this, result.message.isEmpty() ? kConflict : result.message);
+            return;
+        }
+        if (!result.message.isEmpty())
+            m_services.interaction().warning(this, result.message);
+        set.reloadRow(0, result.card);
         applied = true;
     });
     if (!applied)

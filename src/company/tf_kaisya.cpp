@@ -46,10 +46,13 @@ const QString KYUKEI_TIME1 = QStringLiteral("KYUKEI_TIME1");
 const QString KYUKEI_TIME2 = QStringLiteral("KYUKEI_TIME2");
 const QString HYOJI_MODE = QStringLiteral("HYOJI_MODE");
 const QString OVERWRITE_FLG = QStringLiteral("OVERWRITE_FLG");
+const QString KANRI_PASSWORD = QStringLiteral("KANRI_PASSWORD");
+const QString kPasswordMismatch = QStringLiteral("パスワードが一致しません。\r\n\r\n"
+                                                 "確認のため、同じパスワードをもう一度入力してください。");
 
-// Layout of the client area (365 x 407): a header band, then one row per field.
+// Layout of the client area (365 x 431): a header band, then one row per field.
 constexpr int kWidth = 365;
-constexpr int kHeight = 407;
+constexpr int kHeight = 431;
 constexpr int kHeaderHeight = 38;
 constexpr int kCaptionLeft = 20;
 constexpr int kFieldLeft = kCaptionLeft + CaptionCell::DefaultWidth + 3;
@@ -106,7 +109,7 @@ TF_kaisya::TF_kaisya(MainServices &services, QWidget *parent)
         new FormBehaviour(*this, copies, FormBehaviour::Options{true, true, /*triggerOnEveryControl=*/true});
     for (QLineEdit *edit : {DBE_NAME, DBE_DAIHYO, DBE_ADDRESS})
         m_form->addField(edit, ImeMode::Open);
-    for (QLineEdit *edit : {DBE_PASSWORD, DBE_YUBIN, DBE_TEL, DBE_FAX})
+    for (QLineEdit *edit : {DBE_PASSWORD, E_PASSWORD_CONFIRM, DBE_YUBIN, DBE_TEL, DBE_FAX})
         m_form->addField(edit, ImeMode::Close);
     for (QComboBox *list : {DBCB_SHIMEBI, DBCB_CUT_TIME, DBCB_HYOJI_MODE, CB_KYUKEI_H1, CB_KYUKEI_M1,
                             CB_KYUKEI_H2, CB_KYUKEI_M2})
@@ -282,9 +285,20 @@ void TF_kaisya::createControls()
     DBE_PASSWORD->setInputMethodHints(DBE_PASSWORD->inputMethodHints() | Qt::ImhSensitiveData |
                                       Qt::ImhNoPredictiveText);
 
+    // A masked password typed once may hold a typing error nobody sees, and then no one can
+    // open the guarded commands: a new password is typed a second time.
+    addRow(12, QStringLiteral("パスワード確認"));
+    E_PASSWORD_CONFIRM = new QLineEdit(this);
+    E_PASSWORD_CONFIRM->setObjectName(QStringLiteral("E_PASSWORD_CONFIRM"));
+    E_PASSWORD_CONFIRM->setGeometry(kFieldLeft, rowTop(12), 120, kRowHeight);
+    E_PASSWORD_CONFIRM->setEchoMode(QLineEdit::Password);
+    E_PASSWORD_CONFIRM->setInputMethodHints(E_PASSWORD_CONFIRM->inputMethodHints() | Qt::ImhSensitiveData |
+                                            Qt::ImhNoPredictiveText);
+    setHint(E_PASSWORD_CONFIRM, QStringLiteral("確認のため、パスワードをもう一度入力します。"));
+
     CB_OVERWRITE = new QCheckBox(QStringLiteral("打刻済みデータへの再打刻を許可する(&O)"), this);
     CB_OVERWRITE->setObjectName(QStringLiteral("CB_OVERWRITE"));
-    CB_OVERWRITE->setGeometry(kCaptionLeft + 4, rowTop(12) + 2, kFieldRight - kCaptionLeft - 4, kRowHeight);
+    CB_OVERWRITE->setGeometry(kCaptionLeft + 4, rowTop(13) + 2, kFieldRight - kCaptionLeft - 4, kRowHeight);
     setHint(CB_OVERWRITE, QStringLiteral("打刻済みデータの再打刻を許可します。"));
     connect(CB_OVERWRITE, &QCheckBox::clicked, this,
             [this](bool ticked) { guarded([=, this] { overwriteToggled(ticked); }); });
@@ -308,8 +322,8 @@ void TF_kaisya::createControls()
 
     QWidget *order[] = {DBE_NAME,     DBE_DAIHYO,   DBE_YUBIN,       DBE_ADDRESS,  DBE_TEL,
                         DBE_FAX,      DBCB_SHIMEBI, DBCB_CUT_TIME,   CB_KYUKEI_H1, CB_KYUKEI_M1,
-                        CB_KYUKEI_H2, CB_KYUKEI_M2, DBCB_HYOJI_MODE, DBE_PASSWORD, CB_OVERWRITE,
-                        BB_COMMIT,    BB_CANCEL};
+                        CB_KYUKEI_H2, CB_KYUKEI_M2, DBCB_HYOJI_MODE, DBE_PASSWORD, E_PASSWORD_CONFIRM,
+                        CB_OVERWRITE, BB_COMMIT,    BB_CANCEL};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -357,6 +371,11 @@ void TF_kaisya::showRecord()
     select(DBCB_CUT_TIME, CUT_TIME, true);
     select(DBCB_HYOJI_MODE, HYOJI_MODE, true);
     CB_OVERWRITE->setChecked(set.value(OVERWRITE_FLG).toString() == kTicked);
+    m_storedPassword = set.value(KANRI_PASSWORD).toString();
+    E_PASSWORD_CONFIRM->clear();
+    // Without a password every guarded command opens with an empty field; whoever sets one
+    // should know that it is the first.
+    DBE_PASSWORD->setPlaceholderText(m_storedPassword.isEmpty() ? QStringLiteral("未設定") : QString());
     showBreak(KYUKEI_TIME1, CB_KYUKEI_H1, CB_KYUKEI_M1);
     showBreak(KYUKEI_TIME2, CB_KYUKEI_H2, CB_KYUKEI_M2);
     showDisplays();
@@ -399,7 +418,7 @@ void TF_kaisya::textEdited(QLineEdit *edit, const QString &text)
     const QString field = m_fieldOf.value(edit);
     RecordSet &set = company();
     const FieldDef *def = set.field(field);
-    const auto unencodable = Cp932::firstUnencodable(text);
+    const auto unencodable = Cp932::firstRefused(text);
     const bool tooLong = def && def->byteSize > 0 && Cp932::byteLength(text) > def->byteSize;
     if (unencodable || tooLong) {
         // Refused as typed: the text goes back to what the record holds, the caret to where
@@ -410,7 +429,7 @@ void TF_kaisya::textEdited(QLineEdit *edit, const QString &text)
         edit->setText(kept);
         edit->setCursorPosition(caret);
         if (unencodable)
-            m_services.interaction().warning(this, Cp932::unencodableMessage(*unencodable));
+            m_services.interaction().warning(this, Cp932::refusedMessage(*unencodable));
         else
             QApplication::beep();
         return;
@@ -476,6 +495,11 @@ bool TF_kaisya::check()
         return fail(kBreakMissing, CB_KYUKEI_H1);
     if (set.isNull(KYUKEI_TIME2))
         return fail(kBreakMissing, CB_KYUKEI_H2);
+    const QString password = set.value(KANRI_PASSWORD).toString();
+    if (password != m_storedPassword && E_PASSWORD_CONFIRM->text() != password) {
+        E_PASSWORD_CONFIRM->clear();
+        return fail(kPasswordMismatch, E_PASSWORD_CONFIRM);
+    }
     return true;
 }
 

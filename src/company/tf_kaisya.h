@@ -54,6 +54,8 @@ public:
     QLineEdit *DBE_KYUKEI_TIME2 = nullptr;
     QComboBox *DBCB_HYOJI_MODE = nullptr;
     QLineEdit *DBE_PASSWORD = nullptr;
+    // The second typing of a changed password; not bound to any field.
+    QLineEdit *E_PASSWORD_CONFIRM = nullptr;
     QCheckBox *CB_OVERWRITE = nullptr;
     QPushButton *BB_COMMIT = nullptr;
     QPushButton *BB_CANCEL = nullptr;
@@ -103,6 +105,8 @@ private:
     // The field each data-bound edit writes, and the text the record last accepted from it.
     QHash<QLineEdit *, QString> m_fieldOf;
     QHash<QLineEdit *, QString> m_accepted;
+    // The password as read, so that only a changed one must be typed twice.
+    QString m_storedPassword;
 };
 
 // The company settings dialog while it is open; set and cleared by the dialog itself.

@@ -1,6 +1,7 @@
 #include "cardhistory.h"
 
 #include "cardrules.h"
+#include "cp932.h"
 #include "datetimes.h"
 
 namespace CardHistory {
@@ -142,13 +143,17 @@ QString plainValue(Item item, const CardChange::Values &values)
 
 QString plainLine(const CardChange &change, Item item)
 {
+    // A terminal acts on what it prints: a stored ESC could hide the lines after it, so every
+    // control character left in a value is shown as ^[ and the like.
     return QStringList{change.changedAt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
-                       change.syainCode,
+                       Cp932::visible(oneLine(change.syainCode)),
                        DateTimes::dateText(change.cardDate),
                        itemName(item),
-                       plainValue(item, change.before),
-                       plainValue(item, change.after),
-                       oneLine(who(change))}
+                       Cp932::visible(plainValue(item, change.before)),
+                       Cp932::visible(plainValue(item, change.after)),
+                       Cp932::visible(oneLine(who(change))),
+                       Cp932::visible(oneLine(change.changeKind)),
+                       Cp932::visible(oneLine(change.reason))}
         .join(QLatin1Char('\t'));
 }
 

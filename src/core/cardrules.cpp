@@ -306,4 +306,11 @@ double hoursFromParts(int hours, int minutes)
     return round4(double(hours) + double(minutes) / 60.0);
 }
 
+QString remarkCutMessage(int bytes)
+{
+    return QStringLiteral("備考は%1バイト（全角%2文字）までです。超えた部分を切り捨てました。")
+        .arg(bytes)
+        .arg(bytes / 2);
+}
+
 } // namespace CardRules

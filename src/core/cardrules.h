@@ -93,4 +93,8 @@ QString breakCaption(std::optional<double> length, int displayMode);
 // Hours from the editor's hour and minute lists, rounded to four decimals (0:20 -> 0.3333).
 double hoursFromParts(int hours, int minutes);
 
+// Told when a remark longer than its column was cut to its first bytes (a pasted text, a
+// remark typed at a punch): windows and the command line tool say the same.
+QString remarkCutMessage(int bytes);
+
 } // namespace CardRules

@@ -49,11 +49,34 @@ private:
     std::optional<Converter> m_converter;
 };
 
+bool hasJisForm(QStringView text)
+{
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case 0x301C:
+        case 0x2016:
+        case 0x2212:
+        case 0x00A2:
+        case 0x00A3:
+        case 0x00AC:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 std::optional<QByteArray> encodeStrict(QStringView text)
 {
     thread_local ReusedConverter<QStringEncoder> reused;
     QStringEncoder &encoder = reused.get();
-    QByteArray bytes = encoder.encode(text);
+    // Most texts hold none of the six: they are encoded without a copy.
+    QByteArray bytes;
+    if (hasJisForm(text))
+        bytes = encoder.encode(Cp932::windowsForms(text.toString()));
+    else
+        bytes = encoder.encode(text);
     const bool failed = encoder.hasError();
     reused.afterUse();
     if (failed)
@@ -64,6 +87,38 @@ std::optional<QByteArray> encodeStrict(QStringView text)
 } // namespace
 
 namespace Cp932 {
+
+QString windowsForms(const QString &text)
+{
+    if (!hasJisForm(text))
+        return text;
+    QString mapped = text;
+    for (QChar &c : mapped) {
+        switch (c.unicode()) {
+        case 0x301C:
+            c = QChar(0xFF5E);
+            break;
+        case 0x2016:
+            c = QChar(0x2225);
+            break;
+        case 0x2212:
+            c = QChar(0xFF0D);
+            break;
+        case 0x00A2:
+            c = QChar(0xFFE0);
+            break;
+        case 0x00A3:
+            c = QChar(0xFFE1);
+            break;
+        case 0x00AC:
+            c = QChar(0xFFE2);
+            break;
+        default:
+            break;
+        }
+    }
+    return mapped;
+}
 
 QByteArray encode(const QString &text)
 {
@@ -134,9 +189,57 @@ QString unencodableMessage(const QString &character)
 {
     QString code;
     for (char32_t cp : character.toUcs4())
-        code += QStringLiteral("U+") + QString::number(uint(cp), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        code += QStringLiteral("U+") +
+                QString::number(uint(cp), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     return QStringLiteral("「%1」(%2) はShift-JISで保存できない文字です。\r\n別の文字に置き換えてください。")
         .arg(character, code);
+}
+
+bool isControl(QChar character)
+{
+    const char16_t c = character.unicode();
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+std::optional<QString> firstRefused(const QString &text, LineBreaks lineBreaks)
+{
+    for (QChar c : text) {
+        if (!isControl(c))
+            continue;
+        if (lineBreaks == LineBreaks::Allowed && (c == QLatin1Char('\r') || c == QLatin1Char('\n')))
+            continue;
+        return QString(c);
+    }
+    return firstUnencodable(text);
+}
+
+QString refusedMessage(const QString &character)
+{
+    if (character.size() == 1 && isControl(character.at(0)))
+        return QStringLiteral("制御文字 %1 (U+%2) は入力できません。\r\n取り除いてください。")
+            .arg(
+                visible(character),
+                QString::number(character.at(0).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    return unencodableMessage(character);
+}
+
+QString visible(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            shown += QLatin1Char('^') + QChar(char16_t(u + 0x40));
+        else if (u == 0x7F)
+            shown += QStringLiteral("^?");
+        else if (u >= 0x80 && u <= 0x9F)
+            shown += QStringLiteral("<U+%1>").arg(
+                QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 } // namespace Cp932

@@ -31,17 +31,41 @@ void appendQuoted(QString &line, const QString &value)
 
 namespace CsvLine {
 
+bool looksLikeFormula(const QString &value)
+{
+    if (value.isEmpty())
+        return false;
+    switch (value.front().unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString guarded(const QString &value, FormulaGuard guard)
+{
+    if (guard == FormulaGuard::On && looksLikeFormula(value))
+        return QLatin1Char('\'') + value;
+    return value;
+}
+
 QString quoted(const QString &value)
 {
     return kQuote + QString(value).replace(kQuote, QStringLiteral("\"\"")) + kQuote;
 }
 
-QString join(const QStringList &fields)
+QString join(const QStringList &fields, FormulaGuard guard)
 {
     QStringList quotedFields;
     quotedFields.reserve(fields.size());
     for (const QString &field : fields)
-        quotedFields.append(quoted(field));
+        quotedFields.append(quoted(guarded(field, guard)));
     return quotedFields.join(QLatin1Char(','));
 }
 
@@ -52,18 +76,21 @@ QString cardHeader()
                  QStringLiteral("休憩時間"), QStringLiteral("実動時間"), QStringLiteral("出退勤備考")});
 }
 
-QString cardLine(const CardLineInput &card)
+QString cardLine(const CardLineInput &card, FormulaGuard guard)
 {
     // The same text as join() of the nine fields, built in one string.
-    const QString fields[] = {card.code,
-                              card.name,
+    // The texts people type are guarded. Dates, times and durations are the program's own
+    // numbers: a negative duration (-1.25) begins with "-" but can carry no formula, and it
+    // stays a number for the spreadsheet's sums.
+    const QString fields[] = {guarded(card.code, guard),
+                              guarded(card.name, guard),
                               DateTimes::dateText(card.date),
                               card.weekday,
                               timeOfDay(card.in),
                               timeOfDay(card.out),
                               CardRules::durationByMode(card.breakHours, card.displayMode),
                               CardRules::durationByMode(card.actualHours, card.displayMode),
-                              card.remark};
+                              guarded(card.remark, guard)};
     qsizetype length = 0;
     for (const QString &field : fields)
         length += field.size() + 3;

@@ -29,16 +29,27 @@ struct CardLineInput
     int displayMode = 0;
 };
 
+// A spreadsheet that opens the file reads a field beginning with one of these as a formula
+// (=1+1 becomes 2, =HYPERLINK(…) a live link). Any employee can type a remark, and payroll
+// opens the file, so by default such a field is written with a leading ' that makes the
+// spreadsheet keep it as text.
+enum class FormulaGuard { Off, On };
+// True when the value begins with =, +, -, @, TAB or CR.
+bool looksLikeFormula(const QString &value);
+// The value with a leading ' when the guard is on and the value looks like a formula.
+QString guarded(const QString &value, FormulaGuard guard);
+
 // "say "hi"" -> "\"say \"\"hi\"\"\""; commas and line breaks stay as they are.
 QString quoted(const QString &value);
-// The quoted fields joined by single commas.
-QString join(const QStringList &fields);
+// The quoted fields joined by single commas, each guarded first when the guard is on.
+QString join(const QStringList &fields, FormulaGuard guard = FormulaGuard::Off);
 
 // The fixed header line of the card text file.
 QString cardHeader();
 // Date as "yyyy/mm/dd", arrival and leaving as "h:mm" time of day (empty when missing),
 // break and actual time in the company's display mode (empty when null).
-QString cardLine(const CardLineInput &card);
+// With the guard on, code, name and remark are guarded (the fields people type).
+QString cardLine(const CardLineInput &card, FormulaGuard guard = FormulaGuard::Off);
 
 // A grid column title with its row separators ";" removed (two title rows run together).
 QString gridHeaderField(const QString &title);

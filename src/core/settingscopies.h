@@ -16,8 +16,12 @@ struct SettingsCopies
     QString SV_NAME;
     QString SV_CONNECT;
     QString SV_PROTOCOL;
+    QString SV_ALLOW_PLAIN; // "True": a server without wire encryption is accepted
     QString NTPServer;
     QString NTPServerFlg;
+    // Minutes an NTP answer may be away from both the database server's and the PC's clock
+    // before it is not trusted.
+    int NTPTolerance = 0;
     QString OS_BIT;
 
     // Kankyo

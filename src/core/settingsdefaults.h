@@ -16,7 +16,11 @@ inline constexpr int EnterColor = 11927032;
 inline constexpr int SelectGridBorderColor = 15247206;
 inline constexpr int SelectGridColor = 16771281;
 inline constexpr int BackUpCountMax = 20;
+// An NTP answer this many minutes away from both other clocks is not used.
+inline constexpr int NTPTolerance = 10;
 inline constexpr int BackUpCount = 1;
+// The text exports guard formula-like fields unless the user turned it off.
+inline constexpr bool CSVFormulaGuard = true;
 
 inline const QString SV_IP1 = QStringLiteral("127");
 inline const QString SV_IP2 = QStringLiteral("0");

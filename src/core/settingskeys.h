@@ -31,8 +31,12 @@ inline const QString SV_CONNECT = QStringLiteral("SV_CONNECT");
 inline const QString SV_PROTOCOL = QStringLiteral("SV_PROTOCOL");
 inline const QString NTPServer = QStringLiteral("NTPServer");
 inline const QString NTPServerFlg = QStringLiteral("NTPServerFlg");
+inline const QString NTPTolerance = QStringLiteral("NTPTolerance");
 inline const QString OS_BIT = QStringLiteral("OS_BIT");
 inline const QString GBAKPath = QStringLiteral("GBAKPath");
+// "True" lets remote connections go without wire encryption, for a server older than
+// Firebird 3 or one set to WireCrypt = Disabled; missing or anything else requires it.
+inline const QString SV_ALLOW_PLAIN = QStringLiteral("SV_ALLOW_PLAIN");
 
 // Kankyo
 inline const QString Server = QStringLiteral("Server");
@@ -63,6 +67,9 @@ inline const QString State = QStringLiteral("State");
 // F_clocklog
 inline const QString CSVPath = QStringLiteral("CSVPath");
 inline const QString ClockLog_XlsPath = QStringLiteral("ClockLog_XlsPath");
+// "True" (also when missing) or "False": a leading ' before fields that spreadsheets would
+// run as formulas, in the card text export and the grid text export.
+inline const QString CSVFormulaGuard = QStringLiteral("CSVFormulaGuard");
 
 inline const QString True = QStringLiteral("True");
 inline const QString False = QStringLiteral("False");

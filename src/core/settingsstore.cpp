@@ -3,7 +3,16 @@
 #include "settingsdefaults.h"
 #include "settingskeys.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace K = SettingsKeys;
 namespace D = SettingsDefaults;
@@ -15,26 +24,72 @@ QString fullKey(const QString &group, const QString &key)
 }
 } // namespace
 
-SettingsStore::SettingsStore()
-    : m_settings(std::make_unique<QSettings>(K::Organization, K::Application))
+namespace {
+
+std::unique_ptr<QSettings> openForReading(const QString &file)
 {
+    auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    settings->setFallbacksEnabled(false);
+    return settings;
 }
 
-SettingsStore::SettingsStore(const QString &iniFile)
-    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+// Flushes a file or folder to the disk, so that a power cut after the rename cannot leave a
+// file that has its new name but not yet its contents.
+bool syncToDisk(const QString &path, bool folder)
 {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
-SettingsStore::~SettingsStore() = default;
+} // namespace
+
+// The native format's file (CLOCKLOG.conf on this platform), which is INI text; the
+// IniFormat constructor would name CLOCKLOG.ini instead.
+SettingsStore::SettingsStore() : SettingsStore(QSettings(K::Organization, K::Application).fileName()) {}
+
+SettingsStore::SettingsStore(const QString &iniFile) : m_file(iniFile)
+{
+    const QFileInfo info(m_file);
+    m_fileExisted = info.exists();
+    if (m_fileExisted) {
+        QFile probe(m_file);
+        m_unreadable = !probe.open(QIODevice::ReadOnly);
+    }
+    m_settings = openForReading(m_file);
+    if (m_settings->status() == QSettings::AccessError)
+        m_unreadable = true;
+}
+
+SettingsStore::~SettingsStore()
+{
+    // As QSettings does: what was set and not yet written goes to the disk now.
+    if (!m_pending.isEmpty() || !m_removed.isEmpty())
+        sync();
+}
+
+QVariant SettingsStore::value(const QString &key) const
+{
+    if (m_removed.contains(key))
+        return {};
+    const auto pending = m_pending.constFind(key);
+    if (pending != m_pending.cend())
+        return *pending;
+    return m_settings->value(key);
+}
 
 bool SettingsStore::contains(const QString &group, const QString &key) const
 {
-    return m_settings->contains(fullKey(group, key));
+    return value(fullKey(group, key)).isValid();
 }
 
 QString SettingsStore::readString(const QString &group, const QString &key) const
 {
-    const QVariant value = m_settings->value(fullKey(group, key));
+    const QVariant value = this->value(fullKey(group, key));
     if (!value.isValid())
         return {};
     // A list (a value with commas in an INI file) is not a string value.
@@ -52,7 +107,7 @@ QString SettingsStore::readString(const QString &group, const QString &key, cons
 
 std::optional<int> SettingsStore::readIntOptional(const QString &group, const QString &key) const
 {
-    const QVariant value = m_settings->value(fullKey(group, key));
+    const QVariant value = this->value(fullKey(group, key));
     if (!value.isValid())
         return std::nullopt;
     bool ok = false;
@@ -79,36 +134,134 @@ int SettingsStore::readInt(const QString &group, const QString &key, int fallbac
     return readIntOptional(group, key).value_or(fallback);
 }
 
+void SettingsStore::writeValue(const QString &key, const QVariant &newValue)
+{
+    // A value written as it already stands is no change: a start that only confirms
+    // FirstTime writes nothing, so it cannot fail on a full disk.
+    const QVariant current = value(key);
+    if (current.isValid() && current.metaType().id() != QMetaType::QStringList &&
+        current.toString() == newValue.toString())
+        return;
+    m_removed.remove(key);
+    m_pending.insert(key, newValue);
+}
+
 void SettingsStore::writeString(const QString &group, const QString &key, const QString &value)
 {
-    m_settings->setValue(fullKey(group, key), value);
+    writeValue(fullKey(group, key), value);
 }
 
 void SettingsStore::writeInt(const QString &group, const QString &key, int value)
 {
-    m_settings->setValue(fullKey(group, key), value);
+    writeValue(fullKey(group, key), value);
 }
 
 void SettingsStore::remove(const QString &group, const QString &key)
 {
-    m_settings->remove(fullKey(group, key));
+    m_pending.remove(fullKey(group, key));
+    m_removed.insert(fullKey(group, key));
 }
 
 bool SettingsStore::sync()
 {
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_pending.isEmpty() && m_removed.isEmpty())
+        return !m_writeFailed;
+    m_writeFailed = !writeFile();
+    return !m_writeFailed;
+}
+
+bool SettingsStore::writeFile()
+{
+    if (m_unreadable)
+        return false;
+    const QFileInfo info(m_file);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    // What is on the disk now, so that values another copy (clocklogctl) wrote since this
+    // store was read are kept; the last writer wins only for the values it changed.
+    const std::unique_ptr<QSettings> current = openForReading(m_file);
+    if (QFileInfo::exists(m_file) && current->status() == QSettings::AccessError)
+        return false;
+    QMap<QString, QVariant> values;
+    const QStringList keys = current->allKeys();
+    for (const QString &key : keys)
+        values.insert(key, current->value(key));
+    for (const QString &key : std::as_const(m_removed))
+        values.remove(key);
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        values.insert(it.key(), it.value());
+
+    const QString temporary = m_file + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+    const auto removeTemporary = [&temporary] {
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral(".lock"));
+    };
+    removeTemporary();
+    bool written = false;
+    {
+        QSettings out(temporary, QSettings::IniFormat);
+        out.setFallbacksEnabled(false);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            out.setValue(it.key(), it.value());
+        out.sync();
+        written = out.status() == QSettings::NoError;
+    }
+    QFile::remove(temporary + QStringLiteral(".lock"));
+    // Read back: a write that the disk cut short must not replace a whole file.
+    if (written)
+        written =
+            QFileInfo::exists(temporary) && openForReading(temporary)->allKeys().size() == values.size();
+    if (!written || !syncToDisk(temporary, false) ||
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_file).constData()) != 0) {
+        removeTemporary();
+        return false;
+    }
+    syncToDisk(info.absolutePath(), true);
+    m_settings = openForReading(m_file);
+    m_pending.clear();
+    m_removed.clear();
+    m_fileExisted = true;
+    return true;
 }
 
 QString SettingsStore::fileName() const
 {
-    return m_settings->fileName();
+    return m_file;
+}
+
+QString SettingsStore::writeFailureText() const
+{
+    return QStringLiteral(
+               "設定ファイルに書き込めませんでした（ディスクの空きや書き込み権限を確認してください）。\r\n"
+               "　%1\r\n\r\n前回の設定はそのまま残っています。")
+        .arg(QDir::toNativeSeparators(m_file));
+}
+
+bool SettingsStore::isFirstStart() const
+{
+    if (m_fileExisted || QFileInfo::exists(m_file))
+        return false;
+    return !QFileInfo::exists(QFileInfo(D::dbPath()).absolutePath());
+}
+
+QString SettingsStore::missingLocationText() const
+{
+    return QStringLiteral(
+               "データベースと接続できません。\r\n\r\n"
+               "設定ファイルにデータベースの場所（DBPath）がありません。\r\n"
+               "　%1\r\n\r\n"
+               "設定ファイルが空か壊れている可能性があります。新しいデータベースは作成しません。\r\n"
+               "設定ファイルを元に戻すか、[Path] の DBPath にデータベースの場所を書いてから、\r\n"
+               "もう一度起動してください。")
+        .arg(QDir::toNativeSeparators(m_file));
 }
 
 QString SettingsStore::dbPath()
 {
     QString path = readString(K::Path, K::DBPath);
     if (path.isEmpty()) {
+        if (!isFirstStart())
+            return {};
         path = D::dbPath();
         writeString(K::Path, K::DBPath, path);
         sync();
@@ -143,8 +296,12 @@ SettingsCopies SettingsStore::readCopies() const
     c.SV_NAME = text(K::Path, K::SV_NAME, D::SV_NAME);
     c.SV_CONNECT = text(K::Path, K::SV_CONNECT, D::SV_CONNECT);
     c.SV_PROTOCOL = text(K::Path, K::SV_PROTOCOL, D::SV_PROTOCOL);
+    c.SV_ALLOW_PLAIN = text(K::Path, K::SV_ALLOW_PLAIN, K::False);
     c.NTPServer = text(K::Path, K::NTPServer, D::ntpServer());
     c.NTPServerFlg = text(K::Path, K::NTPServerFlg, K::False);
+    c.NTPTolerance = readInt(K::Path, K::NTPTolerance, D::NTPTolerance);
+    if (c.NTPTolerance <= 0)
+        c.NTPTolerance = D::NTPTolerance;
     const QString db = readString(K::Path, K::DBPath);
     c.OS_BIT = text(K::Path, K::OS_BIT, D::osBitFor(db.isEmpty() ? D::dbPath() : db));
 
@@ -182,4 +339,15 @@ void SettingsStore::writeCustomColours(const QStringList &colours)
 {
     for (int i = 0; i < colours.size() && i < 16; ++i)
         writeString(K::PColor, D::customColourKey(i), colours.at(i));
+}
+
+bool SettingsStore::formulaGuard() const
+{
+    const QString value = readString(K::FClocklog, K::CSVFormulaGuard);
+    return value.isEmpty() ? D::CSVFormulaGuard : value != K::False;
+}
+
+void SettingsStore::setFormulaGuard(bool on)
+{
+    writeString(K::FClocklog, K::CSVFormulaGuard, on ? K::True : K::False);
 }

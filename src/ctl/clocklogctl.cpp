@@ -14,6 +14,7 @@
 #include "cardtextexport.h"
 #include "clocklogerror.h"
 #include "clockpunch.h"
+#include "cp932.h"
 #include "databasebackup.h"
 #include "datetimes.h"
 #include "firebirdtools.h"
@@ -226,6 +227,7 @@ int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextS
         return Success;
     case ClockPunch::Outcome::AlreadyPunched:
     case ClockPunch::Outcome::NoCard:
+    case ClockPunch::Outcome::Refused:
         return Refused;
     case ClockPunch::Outcome::Cancelled:
         return prompter.repunchDeclined() ? Refused : UsageError;
@@ -248,6 +250,9 @@ int exportCards(ConsoleServices &services, const Arguments &args)
     request.scope = all ? CardTextExport::Scope::AllEmployees : CardTextExport::Scope::ShownEmployee;
     request.year = month->year;
     request.month = month->month;
+    // Guarded unless asked otherwise: what a script gets does not hang on the windows' setting.
+    if (args.flags.contains(QStringLiteral("no-formula-guard")))
+        request.formulaGuard = CsvLine::FormulaGuard::Off;
     if (!all) {
         const auto text = employeeText(services, args.values.value(QStringLiteral("code")), month);
         if (std::holds_alternative<int>(text))
@@ -298,7 +303,8 @@ int missing(ConsoleServices &services, const Arguments &args, QTextStream &out)
     filter.last = PayPeriod::CALC_END_DATE(month->year, month->month, shimebi);
     const QDate today = services.punchTime().date();
     for (const MissingClockOuts::Found &card : MissingClockOuts::find(data.DM_db_m, filter, today))
-        out << card.code << '\t' << card.name << '\t' << DateTimes::dateText(card.cardDate) << '\t'
+        out << Cp932::visible(card.code) << '\t' << Cp932::visible(card.name) << '\t'
+            << DateTimes::dateText(card.cardDate) << '\t'
             << card.arrival.time().toString(QStringLiteral("hh:mm")) << '\n';
     return Success;
 }
@@ -353,6 +359,10 @@ int backup(ConsoleServices &services, const Arguments &args)
             QStringLiteral("データベースをバックアップするためのユーティリティ「gbak」が見つかりません。"));
         return ToolError;
     }
+    if (const QString refusal = FirebirdTools::refusal(tool, FirebirdTools::Tool::Gbak); !refusal.isEmpty()) {
+        services.console().error(nullptr, refusal);
+        return ToolError;
+    }
     const InterruptSignals::Deferral deferral;
     const DatabaseBackup::Result result =
         DatabaseBackup(services.processRunner(), tool, services.data().DM_db_m.SQLC_DB)
@@ -373,6 +383,10 @@ int restore(ConsoleServices &services, const Arguments &args)
     if (tool.isEmpty() || !QFileInfo(tool).isExecutable()) {
         services.console().error(
             nullptr, QStringLiteral("データベースを復元するためのユーティリティ「gbak」が見つかりません。"));
+        return ToolError;
+    }
+    if (const QString refusal = FirebirdTools::refusal(tool, FirebirdTools::Tool::Gbak); !refusal.isEmpty()) {
+        services.console().error(nullptr, refusal);
         return ToolError;
     }
     const QString from = args.values.value(QStringLiteral("from"));
@@ -457,7 +471,7 @@ int history(ConsoleServices &services, const Arguments &args, QTextStream &out)
 int employees(ConsoleServices &services, QTextStream &out)
 {
     for (const CardSheet::Employee &employee : CardSheet::activeEmployees(services.data().DM_db_m))
-        out << employee.code << '\t' << employee.name << '\n';
+        out << Cp932::visible(employee.code) << '\t' << Cp932::visible(employee.name) << '\n';
     return Success;
 }
 

@@ -39,6 +39,18 @@ Option overwrite()
     return o;
 }
 
+Option noFormulaGuard()
+{
+    Option o;
+    o.name = QStringLiteral("--no-formula-guard");
+    o.description = {
+        QStringLiteral("=、+、-、@、TAB、CR で始まる値の先頭に ' を付けずに、そのまま書き出します。"
+                       "表計算ソフトで開くと数式として実行されることがあります。"),
+        QStringLiteral("Writes values beginning with =, +, -, @, TAB or CR as they are, without the "
+                       "leading ' that keeps spreadsheets from running them as formulas.")};
+    return o;
+}
+
 Option month()
 {
     Option o;
@@ -231,15 +243,20 @@ Command history()
         QStringLiteral(
             "その月の給与期間のカードの変更（出勤時刻、退勤時刻、休憩時間、備考、カードの削除）を古い順に"
             "1項目1行で表示します。列はタブ区切りで、変更日時、社員コード、カードの日付、項目、変更前、"
-            "変更後、変更した人（ユーザー@端末 プログラム）です。"),
+            "変更後、変更した人（ユーザー@端末 プログラム）、変更の種類（punch は打刻、edit は修正、delete "
+            "は削除、"
+            "クロックログ以外での変更は空）、修正理由（なければ空）です。"),
         QStringLiteral(
             "Prints the changes of the cards of the month's pay period, oldest first, one line per item "
             "changed. The database records every change, whichever program made it. Fields, tab-separated: "
             "changed at (yyyy/mm/dd hh:mm:ss, the server's clock), employee code, card date (yyyy/mm/dd), "
             "item (IN_TIME, OUT_TIME, KYUKEI_TIME, BIKOU, or DELETE for a removed card, after a line for "
             "each item it held), old value, new value (times as yyyy/mm/dd hh:mm, a break as hours such as "
-            "1.00, empty for none), and who (user@host program, or user@address for programs other than "
-            "ClockLog's).")};
+            "1.00, empty for none), who (user@host program, or user@address for programs other than "
+            "ClockLog's), the kind of change (punch for a clock-in or clock-out, edit for a correction in "
+            "the "
+            "card editor, delete, empty for a change made outside ClockLog) and the reason given for a "
+            "correction (empty for none).")};
     Option one = code(false, QStringLiteral("scope"));
     one.description = {QStringLiteral("この社員だけ（削除された社員もそのコードで）。"),
                        QStringLiteral("Only the employee with this code, a deleted one included.")};
@@ -318,7 +335,9 @@ const QList<Command> &commands()
             QStringLiteral(
                 "Punches the arrival on the employee's card of today, rounded up to the company's "
                 "rounding unit, and prints the time stored. The time comes from the NTP server or the "
-                "database server, as the settings say. A card already punched is updated only with "
+                "database server, as the settings say; an NTP answer farther than NTPTolerance minutes "
+                "from both the database server's and the PC's clock is not used (the database server's "
+                "time is, with a warning on standard error). A card already punched is updated only with "
                 "--overwrite and only when the company allows re-punching.")};
         punchIn.options = {code(true), remark(), overwrite()};
         list << punchIn;
@@ -354,13 +373,16 @@ const QList<Command> &commands()
                                QStringLiteral("Writes the cards as text.")};
         exportCards.description = {
             QStringLiteral("その月の給与期間のクロックログを、クロックログ画面のテキストファイル出力と同じ形"
-                           "（Shift-JIS, CR LF, 1行に1枚のカード）で書き出します。"),
+                           "（Shift-JIS, CR LF, 1行に1枚のカード）で書き出します。=、+、-、@、TAB、CR で"
+                           "始まる値には、表計算ソフトが数式として実行しないよう先頭に ' を付けます。"),
             QStringLiteral("Writes the cards of the month's pay period as the card sheet's text export does: "
                            "Windows-31J (Shift-JIS) text with CR LF line ends, one line of quoted fields per "
-                           "card.")};
+                           "card. A value beginning with =, +, -, @, TAB or CR gets a leading ' so that a "
+                           "spreadsheet keeps it as text.")};
         exportCards.options = {month(), everyone(), onlyOne(),
                                file(QStringLiteral("--out"), {QStringLiteral("書き出すファイル。"),
-                                                              QStringLiteral("The text file to write.")})};
+                                                              QStringLiteral("The text file to write.")}),
+                               noFormulaGuard()};
         exportCards.asksPassword = true;
         list << exportCards;
 
@@ -704,6 +726,14 @@ const QList<Entry> &environment()
                          "(ServerMode = SuperClassic) under the data folder, so that gbak and isql can work "
                          "beside an open database.")},
          Entry::Both},
+        {QStringLiteral("FIREBIRD_LOCK"),
+         {QStringLiteral("組み込みエンジンのロックフォルダ。ないときはデータフォルダの firebird-lock（モード "
+                         "0700）を使います。"),
+          QStringLiteral("The embedded engine's lock folder. When it is unset the program uses firebird-lock "
+                         "(mode 0700) under the data folder rather than the firebird group's /tmp/firebird, "
+                         "which other users can write; gbak and isql get the same. FIREBIRD_TMP likewise "
+                         "defaults to firebird-tmp.")},
+         Entry::Both},
         {QStringLiteral("XDG_CONFIG_HOME"),
          {QStringLiteral("設定ファイルのフォルダ（既定 ~/.config）。"),
           QStringLiteral("Where the settings and the database account lie (default ~/.config).")},
@@ -721,7 +751,11 @@ const QList<Entry> &files()
 {
     static const QList<Entry> table = {
         {QStringLiteral("~/.config/QUILLMARK/CLOCKLOG.conf"),
-         {{}, QStringLiteral("The user's settings: database location, time source, folders, colours.")},
+         {{},
+          QStringLiteral("The user's settings: database location, time source, folders, colours. Written "
+                         "whole through a temporary file, so a failed write (reported on standard error) "
+                         "leaves the previous file; a file that names no database location is an error, "
+                         "never a reason to use a new database.")},
          Entry::Both},
         {QStringLiteral("~/.config/QUILLMARK/CLOCKLOG-account.conf"),
          {{}, QStringLiteral("The database user name and password, readable by its owner only.")},

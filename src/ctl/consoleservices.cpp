@@ -7,6 +7,7 @@
 #include "clocklogerror.h"
 #include "databaseaccount.h"
 #include "databaselocation.h"
+#include "fbconnection.h"
 #include "fberror.h"
 #include "settingsdefaults.h"
 
@@ -19,15 +20,28 @@ ConsoleServices::ConsoleServices(QTextStream &err, const QString &settingsFile)
       m_time(std::make_unique<TimeSource>(m_data->DM_db_m))
 {
     m_passwordSource = [&err] { return AdminPassword::read(err); };
+    // As the program does: a remote attachment requires wire encryption unless allowed.
+    FbConnection::setPlainWireAllowed(SettingsCopies::isSet(m_copies.SV_ALLOW_PLAIN));
 }
 
-ConsoleServices::~ConsoleServices() = default;
+ConsoleServices::~ConsoleServices()
+{
+    // What the command changed in the settings (the backup ring's slot, a default location)
+    // and could not write: the previous file is still there, but the user must know.
+    if (!m_store->sync())
+        m_interaction.error(nullptr, m_store->writeFailureText());
+}
 
 QString ConsoleServices::attendanceLocation(const QString &override) const
 {
     if (!override.isEmpty())
-        return override;
-    return composeDatabaseLocation(m_copies, m_store->dbPath());
+        return absoluteLocalLocation(override);
+    const QString path = m_store->dbPath();
+    // A settings file that lost the location names no database; the default one would be a
+    // database nobody else sees.
+    if (path.isEmpty())
+        throw ClockLogError(m_store->missingLocationText());
+    return composeDatabaseLocation(m_copies, path);
 }
 
 void ConsoleServices::open(const QString &location)
@@ -62,7 +76,7 @@ bool ConsoleServices::PASSWORD_CHK()
         return false;
     }
     // The same exact comparison as the password dialog; the typed text is never shown.
-    if (*typed != m_data->DM_db_lookup.kanriPassword()) {
+    if (*typed != m_data->DM_db_lookup.storedKanriPassword()) {
         m_interaction.error(nullptr, QStringLiteral("パスワードが違います！"));
         return false;
     }
@@ -71,7 +85,10 @@ bool ConsoleServices::PASSWORD_CHK()
 
 QDateTime ConsoleServices::punchTime()
 {
-    return m_time->punchTime(m_copies);
+    const QDateTime time = m_time->punchTime(m_copies);
+    if (QString warning; m_time->takeNtpWarning(warning))
+        m_interaction.warning(nullptr, warning);
+    return time;
 }
 
 QString ConsoleServices::GetProductVersion() const

@@ -26,13 +26,17 @@ QString closingTriggerSource()
     return {};
 }
 
-QString historyTriggerSource()
+QStringList historyTriggerSources()
 {
+    QStringList sources;
     for (const QString &statement : CardHistorySchema::statements()) {
         if (statement.startsWith(QStringLiteral("CREATE TRIGGER TR_CLOCKLOG_RIREKI ")))
-            return storedBody(statement);
+            sources << storedBody(statement);
     }
-    return {};
+    // A backup of the version before kind and reason: the upgrade brings its trigger up to date.
+    for (const QString &statement : CardHistorySchema::previousTriggerStatements())
+        sources << storedBody(statement);
+    return sources;
 }
 
 } // namespace
@@ -46,17 +50,14 @@ Set attendance()
 {
     Set set;
     // AFTER INSERT OR UPDATE OR DELETE, as Firebird encodes a trigger of several actions.
-    set.triggers.push_back({QStringLiteral("TR_CLOCKLOG_RIREKI"),
-                            QStringLiteral("T_CLOCKLOG"),
-                            114,
-                            {historyTriggerSource()},
-                            QLatin1String(CardHistorySchema::Table)});
     // BEFORE INSERT OR UPDATE OR DELETE.
     set.triggers.push_back({QLatin1String(ClosingSchema::Trigger),
                             QStringLiteral("T_CLOCKLOG"),
                             113,
                             {closingTriggerSource()},
                             QLatin1String(ClosingSchema::Table)});
+    set.triggers.push_back({QStringLiteral("TR_CLOCKLOG_RIREKI"), QStringLiteral("T_CLOCKLOG"), 114,
+                            historyTriggerSources(), QLatin1String(CardHistorySchema::Table)});
     set.procedures.push_back({QStringLiteral("STR_GET_CARD_ID"), true});
     set.procedures.push_back({QStringLiteral("STR_GET_SYAIN_ID"), true});
 

@@ -8,8 +8,12 @@
 #include "schema.h"
 #include "sqlparameters.h"
 
+#include <QCoreApplication>
+
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,6 +28,11 @@ constexpr int kReopenPauseSeconds = 3;
 // is better than none. Later attempts run beside the windows and only need an end.
 constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kReopenTimeoutSeconds = 5;
+// The first connection over the network as a whole: the attach with its exchanges and the
+// first statement. A server that answers the first packet and then stalls would otherwise hold
+// the program (and clocklogctl) for as long as it stalls; the connect timeout bounds only the
+// first answer.
+constexpr auto kConnectLimit = std::chrono::seconds(kConnectTimeoutSeconds);
 // How long a data access waits for a reconnection it started, unless the previous one failed:
 // long enough for a server that is back (or was only restarted), short enough not to be a
 // freeze. While the server stays away, calls do not wait at all.
@@ -35,6 +44,9 @@ constexpr int kLockTimeoutSeconds = 3;
 constexpr auto kAnswerLimit = std::chrono::milliseconds(5000);
 constexpr unsigned kCharsetNone = 0;
 constexpr unsigned kCharsetOctets = 1;
+
+// Connection attempts whose thread has not ended, in the whole process.
+std::atomic<int> g_attemptsRunning{0};
 
 QByteArray locationBytes(const QString &location)
 {
@@ -371,8 +383,13 @@ struct FbConnection::Reopen
     std::condition_variable finished;
     bool done = false;
     bool abandoned = false;
+    // Given up after the first connection's bound: the server is known to stall, so nobody
+    // waits for it again at the end.
+    bool stalled = false;
     Opened opened;
     QString error;
+    // The attempt's own error, with its codes, for a first connection to pass on as it came.
+    std::exception_ptr failure;
     std::thread thread;
 
     bool isDone()
@@ -410,6 +427,42 @@ private:
     FbWatchdog *m_watchdog;
 };
 
+namespace {
+
+std::atomic<bool> plainWire{false};
+
+// The server's refusal of an unencrypted connection, with the setting that allows one.
+[[noreturn]] void rethrowNamingTheWireSetting(const FbException &e)
+{
+    try {
+        FbApi::rethrow(e);
+    } catch (const FbError &error) {
+        if (error.hasCode(isc_wirecrypt_incompatible))
+            throw FbError(error.message() + QStringLiteral("\r\n") + FbConnection::plainWireHint(),
+                          error.codes());
+        throw;
+    }
+}
+
+} // namespace
+
+void FbConnection::setPlainWireAllowed(bool allowed)
+{
+    plainWire = allowed;
+}
+
+bool FbConnection::plainWireAllowed()
+{
+    return plainWire;
+}
+
+QString FbConnection::plainWireHint()
+{
+    return QStringLiteral("サーバが通信の暗号化に応じません。Firebird 3 以降のサーバで WireCrypt を "
+                          "Enabled か Required にしてください。古いサーバを使うときは、環境設定の"
+                          "「サーバ」ページで「暗号化しない通信を許可する」をオンにしてください。");
+}
+
 FbConnection::FbConnection(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
 
 FbConnection::~FbConnection()
@@ -417,6 +470,11 @@ FbConnection::~FbConnection()
     disconnect();
     // Bounded by the attempts' connect timeout.
     reapAbandoned(true);
+}
+
+bool FbConnection::attemptsRunning()
+{
+    return g_attemptsRunning > 0;
 }
 
 QString FbConnection::unreachableText()
@@ -441,6 +499,8 @@ FbConnection::Opened FbConnection::open(const QString &location, const DatabaseA
             dpb->insertString(status.get(), isc_dpb_password, account.password.toUtf8().constData());
             dpb->insertString(status.get(), isc_dpb_lc_ctype, "SJIS_0208");
             dpb->insertInt(status.get(), isc_dpb_connect_timeout, connectTimeout);
+            if (!Schema::isLocalPath(location) && !plainWireAllowed())
+                dpb->insertString(status.get(), isc_dpb_config, "WireCrypt = Required");
             const QByteArray path = locationBytes(location);
             FbApi::clearStaleErrno();
             opened.attachment = FbApi::provider()->attachDatabase(status.get(), path.constData(),
@@ -452,7 +512,7 @@ FbConnection::Opened FbConnection::open(const QString &location, const DatabaseA
         }
         dpb->dispose();
     } catch (const FbException &e) {
-        FbApi::rethrow(e);
+        rethrowNamingTheWireSetting(e);
     }
     if (!sampleClock)
         return opened;
@@ -508,6 +568,11 @@ void FbConnection::adopt(Opened &&opened)
 {
     m_attachment = opened.attachment;
     m_clockSample = opened.clockSample;
+    // Before the first statements, so that they are bounded like every later request.
+    if (!isRemote())
+        m_watchdog.reset();
+    else if (!m_watchdog)
+        m_watchdog = std::make_unique<FbWatchdog>(kAnswerLimit);
     try {
         setSessionVariables();
     } catch (...) {
@@ -518,11 +583,6 @@ void FbConnection::adopt(Opened &&opened)
     m_openedOnce = true;
     m_unreachable = false;
     m_lastFailedReopen = {};
-    // Only a network can leave a request unanswered; a local request is never cut short.
-    if (!isRemote())
-        m_watchdog.reset();
-    else if (!m_watchdog)
-        m_watchdog = std::make_unique<FbWatchdog>(kAnswerLimit);
     emit connectionChanged(true);
 }
 
@@ -531,7 +591,48 @@ void FbConnection::connect()
     if (m_attachment)
         return;
     abandonReopen();
-    adopt(open(m_database, m_account, kConnectTimeoutSeconds, m_samplesClock));
+    // Only a network can leave the attach unanswered; a local request is never cut short.
+    if (!isRemote()) {
+        adopt(open(m_database, m_account, kConnectTimeoutSeconds, m_samplesClock));
+        return;
+    }
+    // On a thread of its own, bounded as a whole; the window's events (not its input) go on
+    // meanwhile, so that it paints and its timers run.
+    startReopen(kConnectTimeoutSeconds);
+    const std::shared_ptr<Reopen> attempt = m_reopen;
+    m_connecting = true;
+    const auto deadline = std::chrono::steady_clock::now() + kConnectLimit;
+    while (!attempt->isDone() && std::chrono::steady_clock::now() < deadline) {
+        {
+            std::unique_lock lock(attempt->mutex);
+            attempt->finished.wait_for(lock, std::chrono::milliseconds(20),
+                                       [&attempt] { return attempt->done; });
+        }
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    m_connecting = false;
+    if (m_reopen != attempt)
+        throw FbError(unreachableText());
+    if (!attempt->isDone()) {
+        // Its thread detaches whatever it still gets; nobody waits for it.
+        {
+            const std::lock_guard lock(attempt->mutex);
+            attempt->stalled = true;
+        }
+        abandonReopen();
+        throw FbError(unreachableText() + QStringLiteral("\r\n") +
+                      QStringLiteral("サーバが接続の途中で応答しなくなりました（%1秒）。")
+                          .arg(std::chrono::duration_cast<std::chrono::seconds>(kConnectLimit).count()));
+    }
+    attempt->thread.join();
+    m_reopen.reset();
+    if (!attempt->opened.attachment) {
+        if (attempt->failure)
+            std::rethrow_exception(attempt->failure);
+        throw FbError(attempt->error);
+    }
+    adopt(std::move(attempt->opened));
 }
 
 void FbConnection::setSessionVariables()
@@ -605,22 +706,26 @@ void FbConnection::releaseStatements() noexcept
     m_statements.clear();
 }
 
-void FbConnection::startReopen()
+void FbConnection::startReopen(int timeoutSeconds)
 {
     // Shared with the thread, which may outlive this connection (see reapAbandoned()).
     auto state = std::make_shared<Reopen>();
     const QString location = m_database;
     const DatabaseAccount account = m_account;
     const bool sampleClock = m_samplesClock;
-    state->thread = std::thread([state, location, account, sampleClock] {
+    ++g_attemptsRunning;
+    state->thread = std::thread([state, location, account, sampleClock, timeoutSeconds] {
         Opened opened;
         QString error;
+        std::exception_ptr failure;
         try {
-            opened = open(location, account, kReopenTimeoutSeconds, sampleClock);
+            opened = open(location, account, timeoutSeconds, sampleClock);
         } catch (const FbError &e) {
             error = unreachableText() + QStringLiteral("\r\n") + e.message();
+            failure = std::current_exception();
         } catch (...) {
             error = unreachableText();
+            failure = std::current_exception();
         }
         std::unique_lock lock(state->mutex);
         if (state->abandoned && opened.attachment) {
@@ -638,9 +743,11 @@ void FbConnection::startReopen()
         }
         state->opened = opened;
         state->error = error;
+        state->failure = failure;
         state->done = true;
         lock.unlock();
         state->finished.notify_all();
+        --g_attemptsRunning;
     });
     m_reopen = std::move(state);
 }
@@ -699,7 +806,7 @@ void FbConnection::reapAbandoned(bool wait) noexcept
             std::unique_lock lock(state.mutex);
             // The attempts end by their connect timeout; one that does not (a server that
             // stopped in the middle of the attach) is left to end on its own.
-            if (wait)
+            if (wait && !state.stalled)
                 state.finished.wait_for(lock, std::chrono::seconds(kReopenTimeoutSeconds + 1),
                                         [&state] { return state.done; });
             done = state.done;
@@ -721,6 +828,9 @@ void FbConnection::ensureConnected()
         return;
     if (!m_openedOnce)
         throw FbError(QStringLiteral("データベースに接続されていません。"));
+    // A request from an event that the first connection let through while it waits.
+    if (m_connecting)
+        throw FbError(unreachableText());
     reapAbandoned(false);
     if (!isRemote()) {
         // The embedded engine has no network to wait for: it answers at once either way.
@@ -744,7 +854,7 @@ void FbConnection::ensureConnected()
         if (m_lastFailedReopen.isValid() &&
             m_lastFailedReopen.secsTo(QDateTime::currentDateTimeUtc()) < kReopenPauseSeconds)
             throw FbError(m_lastReopenError);
-        startReopen();
+        startReopen(kReopenTimeoutSeconds);
         if (!m_unreachable) {
             std::unique_lock lock(m_reopen->mutex);
             m_reopen->finished.wait_for(lock, kReopenWait, [this] { return m_reopen->done; });

@@ -64,6 +64,19 @@ public:
     void connect();
     // The text a data access fails with while the database cannot be reached.
     static QString unreachableText();
+    // A connection attempt is still caught in a server that stalled mid-way. The client
+    // library's shutdown at exit waits for it as long as the stall lasts, so a process that
+    // sees this true ends without that shutdown (its own files are closed by then).
+    static bool attemptsRunning();
+
+    // Remote attachments ("host:path") ask the server for wire encryption and refuse a
+    // server that will not encrypt (WireCrypt = Required in the attachment's configuration),
+    // so that SQL, passwords, names and remarks never cross the network in clear. An older
+    // server is accepted only when the setting SV_ALLOW_PLAIN allows it. For the process.
+    static void setPlainWireAllowed(bool allowed);
+    static bool plainWireAllowed();
+    // Added to the server's refusal: which setting lets an older server in.
+    static QString plainWireHint();
     // Rolls back an open explicit transaction and closes the attachment; never throws.
     void disconnect() noexcept;
     bool isConnected() const { return m_attachment != nullptr; }
@@ -122,7 +135,7 @@ private:
     static Opened open(const QString &location, const DatabaseAccount &account, int connectTimeout,
                        bool sampleClock);
     void adopt(Opened &&opened);
-    void startReopen();
+    void startReopen(int timeoutSeconds);
     bool collectReopen();
     void abandonReopen() noexcept;
     void reapAbandoned(bool wait) noexcept;
@@ -156,6 +169,8 @@ private:
     std::shared_ptr<Reopen> m_reopen;
     std::vector<std::shared_ptr<Reopen>> m_abandoned;
     bool m_unreachable = false;
+    // The first connection waits for its attempt (connect()).
+    bool m_connecting = false;
     QDateTime m_lastFailedReopen;
     QString m_lastReopenError;
     std::unique_ptr<FbWatchdog> m_watchdog;

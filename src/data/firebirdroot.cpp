@@ -7,10 +7,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-const char kConfig[] = "# Written by ClockLog: the embedded engine shares database files with gbak and isql.\n"
-                       "ServerMode = SuperClassic\n";
+const char kConfig[] =
+    "# Written by ClockLog: the embedded engine shares database files with gbak and isql.\n"
+    "ServerMode = SuperClassic\n";
 
 bool linkTo(const QString &target, const QString &link)
 {
@@ -29,7 +33,8 @@ bool copyIfChanged(const QString &source, const QString &target)
 {
     const QFileInfo from(source);
     const QFileInfo to(target);
-    if (to.exists() && !to.isSymLink() && to.size() == from.size() && to.lastModified() >= from.lastModified())
+    if (to.exists() && !to.isSymLink() && to.size() == from.size() &&
+        to.lastModified() >= from.lastModified())
         return true;
     QFile::remove(target);
     return QFile::copy(source, target);
@@ -63,9 +68,11 @@ bool prepare(const QString &folder)
         const QString name = QString::fromLatin1(entry);
         if (QFileInfo::exists(system + QLatin1Char('/') + name))
             ok = linkTo(QFileInfo(system + QLatin1Char('/') + name).canonicalFilePath(),
-                        folder + QLatin1Char('/') + name) && ok;
+                        folder + QLatin1Char('/') + name) &&
+                 ok;
     }
-    ok = copyIfChanged(system + QStringLiteral("/intl/libfbintl.so"), folder + QStringLiteral("/intl/libfbintl.so")) &&
+    ok = copyIfChanged(system + QStringLiteral("/intl/libfbintl.so"),
+                       folder + QStringLiteral("/intl/libfbintl.so")) &&
          ok;
     ok = copyIfChanged(QFileInfo(system + QStringLiteral("/intl/fbintl.conf")).canonicalFilePath(),
                        folder + QStringLiteral("/intl/fbintl.conf")) &&
@@ -86,11 +93,36 @@ bool prepare(const QString &folder)
     return ok;
 }
 
+bool makePrivateFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info
+    {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if ((info.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
 void useForThisProcess()
 {
+    const QString data = SettingsDefaults::appDataFolder();
+    for (const auto &[variable, name] :
+         {std::pair{"FIREBIRD_LOCK", "firebird-lock"}, std::pair{"FIREBIRD_TMP", "firebird-tmp"}}) {
+        if (qEnvironmentVariableIsSet(variable))
+            continue;
+        const QString folder = data + QLatin1Char('/') + QLatin1String(name);
+        // A folder that cannot be made private is not used: the engine's default then
+        // applies, as before.
+        if (makePrivateFolder(folder))
+            qputenv(variable, QFile::encodeName(folder));
+    }
     if (qEnvironmentVariableIsSet("FIREBIRD"))
         return;
-    const QString folder = SettingsDefaults::appDataFolder() + QStringLiteral("/firebird");
+    const QString folder = data + QStringLiteral("/firebird");
     if (prepare(folder))
         qputenv("FIREBIRD", QFile::encodeName(folder));
 }

@@ -20,6 +20,15 @@ bool prepare(const QString &folder);
 // Prepares the per-user root and points the FIREBIRD variable at it, unless the user already
 // set FIREBIRD. Must run before the first call into the Firebird client library; child
 // processes (gbak, isql) inherit the variable.
+// Also points FIREBIRD_LOCK and FIREBIRD_TMP at private folders of this user (mode 0700,
+// under the data folder, so that every process of the user, cron's too, shares one lock
+// table), unless they are set already: the engine's default, /tmp/firebird, is shared with
+// every member of the firebird group, and one of them zeroing a lock file there made every
+// attachment fail.
 void useForThisProcess();
+
+// Creates the folder when it is missing and makes it private: mode 0700, owned by this user,
+// not a symbolic link. False when it cannot be made so.
+bool makePrivateFolder(const QString &folder);
 
 } // namespace FirebirdRoot

@@ -2,6 +2,7 @@
 
 #include "cardhistoryschema.h"
 #include "cardrules.h"
+#include "clocklogerror.h"
 #include "datetimes.h"
 #include "fberror.h"
 #include "fbtransaction.h"
@@ -238,4 +239,50 @@ QDate TDM_db_m::CALC_START_DATE(int year, int month, const QString &shimebi)
 QDate TDM_db_m::CALC_END_DATE(int year, int month, const QString &shimebi)
 {
     return PayPeriod::CALC_END_DATE(year, month, shimebi);
+}
+
+bool TDM_db_m::connectPostalDictionary(const QString &location)
+{
+    SQLC_ZIP.disconnect();
+    SQLC_ZIP.setDatabase(location);
+    try {
+        SQLC_ZIP.connect();
+        // A file that attaches may still not be the dictionary (a database of another kind,
+        // or pages damaged past the header): read it once now rather than at the lookup.
+        SQLC_ZIP.query(QStringLiteral("SELECT FIRST 1 ZIPCODE FROM T_ZIP"));
+        m_postalProblem.clear();
+        return true;
+    } catch (const std::exception &error) {
+        SQLC_ZIP.disconnect();
+        const auto *fb = dynamic_cast<const ClockLogError *>(&error);
+        m_postalProblem = location + QStringLiteral("\r\n") +
+                          QString(fb ? fb->message() : QString::fromLocal8Bit(error.what())).simplified();
+        return false;
+    }
+}
+
+QList<TDM_db_m::PostalAddress> TDM_db_m::ZIP_LOOKUP(const QString &zipCode)
+{
+    if (!SQLC_ZIP.isConnected())
+        throw ClockLogError(
+            QStringLiteral("郵便番号辞書を利用できません。\r\n") +
+            (m_postalProblem.isEmpty() ? QStringLiteral("接続されていません。") : m_postalProblem));
+    QString code = zipCode.trimmed();
+    code.remove(QLatin1Char('-'));
+    FbResult result;
+    try {
+        result = SQLC_ZIP.query(
+            QStringLiteral("SELECT ZIPCODE, TODOUHUKEN, SIKUTYOUSON, TYOUIKI FROM T_ZIP "
+                           "WHERE ZIPCODE = :Z OR ZIPCODE = :H ORDER BY TYOUIKI"),
+            {{QStringLiteral("Z"), code},
+             {QStringLiteral("H"), code.size() == 7 ? code.left(3) + QLatin1Char('-') + code.mid(3) : code}});
+    } catch (const FbError &error) {
+        throw ClockLogError(QStringLiteral("郵便番号辞書を利用できません。\r\n") + SQLC_ZIP.database() +
+                            QStringLiteral("\r\n") + error.message());
+    }
+    QList<PostalAddress> found;
+    for (const QVector<QVariant> &row : std::as_const(result.rows))
+        found.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                      row.value(3).toString()});
+    return found;
 }

@@ -54,6 +54,25 @@ public:
     // deleted) on any failure or while another explicit transaction is open.
     bool SYAIN_DELETE(const QString &syainId);
 
+    // Connects SQLC_ZIP at its location. The postal-code dictionary serves only the address
+    // lookup: a dictionary that is missing or damaged is noted for the lookup to tell, never
+    // thrown, so that punching and everything else go on without it.
+    bool connectPostalDictionary(const QString &location);
+    // Why the dictionary is unavailable (its location and the engine's words); empty while
+    // it is connected.
+    QString postalDictionaryProblem() const { return m_postalProblem; }
+
+    struct PostalAddress
+    {
+        QString zipCode;
+        QString todouhuken;
+        QString sikutyouson;
+        QString tyouiki;
+    };
+    // The addresses of a postal code (digits, with or without the hyphen). Throws
+    // ClockLogError saying that the dictionary is unavailable, and why, without it.
+    QList<PostalAddress> ZIP_LOOKUP(const QString &zipCode);
+
     struct FirebirdVersion
     {
         QString serverVersion;
@@ -70,6 +89,11 @@ public:
     double SUM_KYUKEI_TIME() const { return CDS_CLOCKLOG.sum(QStringLiteral("KYUKEI_TIME")); }
     double SUM_JITSUDO_TIME() const { return CDS_CLOCKLOG.sum(QStringLiteral("JITSUDO_TIME")); }
 
+    // The card fields' display forms, calculated fields and (with handlers) the recomputing
+    // of the work and actual times as a time or the break is set: for the card record sets
+    // and for the card editor's own copy of a card.
+    static void setUpCardFields(RecordSet &set, bool withHandlers);
+
 signals:
     // Emitted after this PC wrote cards or employees, so that open windows can follow.
     void cardsChanged();
@@ -78,8 +102,8 @@ signals:
     void serverClockChecked(const QString &warning);
 
 private:
-    void setUpCardFields(RecordSet &set, bool withHandlers);
     void checkServerClock(bool connected);
 
     QString m_serverClockWarning;
+    QString m_postalProblem;
 };

@@ -114,7 +114,8 @@ Outcome write(DataModules &data, const Request &request, const QString &path)
             // Asked once: a month of every employee is some fifteen thousand lines.
             const int displayMode = lookup.hyojiMode();
             for (int row = 0; written && row < cards.recordCount(); ++row)
-                written = file.writeLine(CsvLine::cardLine(lineInput(cards, row, displayMode)));
+                written = file.writeLine(
+                    CsvLine::cardLine(lineInput(cards, row, displayMode), request.formulaGuard));
         } catch (const ClockLogError &) {
             // A row that cannot be read counts as a failed write; the lines before it stay.
             written = false;

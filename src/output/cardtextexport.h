@@ -29,6 +29,8 @@ struct Request
     QString employeeText;
     int year = 0;
     int month = 0;
+    // A field that a spreadsheet would run as a formula gets a leading ' (CsvLine).
+    CsvLine::FormulaGuard formulaGuard = CsvLine::FormulaGuard::On;
 };
 
 enum class Outcome {

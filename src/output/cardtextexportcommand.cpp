@@ -27,14 +27,19 @@ void exportCards(MainServices &services, CardSheet &sheet, QWidget *sheetWindow,
         return;
 
     bool allEmployees = true;
+    bool formulaGuard = true;
     {
         TF_csv_option options(services.mainWidget());
+        options.setFormulaGuard(services.store().formulaGuard());
         interaction.exec(options);
         if (sheetWindow)
             sheetWindow->repaint();
         if (!options.wasAccepted())
             return;
         allEmployees = options.allEmployees();
+        formulaGuard = options.formulaGuard();
+        // Remembered for the next export of either kind: the grid export has no dialog.
+        services.store().setFormulaGuard(formulaGuard);
     }
 
     CardTextExport::Request request;
@@ -42,6 +47,7 @@ void exportCards(MainServices &services, CardSheet &sheet, QWidget *sheetWindow,
     request.employeeText = sheet.employeeText();
     request.year = sheet.year();
     request.month = sheet.month();
+    request.formulaGuard = formulaGuard ? CsvLine::FormulaGuard::On : CsvLine::FormulaGuard::Off;
     const QString name =
         OutputFileNames::cardText(allEmployees, request.employeeText, request.year, request.month);
 

@@ -7,6 +7,7 @@
 #include "mainservices.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
+#include "settingsstore.h"
 #include "textfilewriter.h"
 #include "waitcursor.h"
 
@@ -44,7 +45,9 @@ void exportGrid(MainServices &services, const QString &proposedName, DataGrid &g
                               QStringLiteral("は他のアプリケーションで使用されているので書き込めません。"));
         return;
     }
-    bool written = GridTextExport::write(file, grid.columns(), set);
+    const CsvLine::FormulaGuard guard =
+        services.store().formulaGuard() ? CsvLine::FormulaGuard::On : CsvLine::FormulaGuard::Off;
+    bool written = GridTextExport::write(file, grid.columns(), set, guard);
     written = file.finish() && written;
     cursor.release();
     if (written)

@@ -34,18 +34,21 @@ QString headerLine(const QList<GridColumn> &columns, const RecordSet &set)
     return CsvLine::join(fields);
 }
 
-QString rowLine(const QList<GridColumn> &columns, const RecordSet &set, int row)
+QString rowLine(const QList<GridColumn> &columns, const RecordSet &set, int row, CsvLine::FormulaGuard guard)
 {
     QStringList fields;
     fields.reserve(columns.size());
     for (const GridColumn &column : columns) {
-        requireField(set, column.fieldName);
-        fields << CsvLine::gridValue(set.plainText(row, column.fieldName));
+        const FieldDef &field = requireField(set, column.fieldName);
+        const QString value = CsvLine::gridValue(set.plainText(row, column.fieldName));
+        // Only text can carry a formula someone typed; a negative number stays a number.
+        fields << (field.kind == FieldKind::Text ? CsvLine::guarded(value, guard) : value);
     }
     return CsvLine::join(fields);
 }
 
-bool write(TextFileWriter &file, const QList<GridColumn> &columns, RecordSet &set)
+bool write(TextFileWriter &file, const QList<GridColumn> &columns, RecordSet &set,
+           CsvLine::FormulaGuard guard)
 {
     RecordSetDetach detached(set);
     try {
@@ -53,7 +56,7 @@ bool write(TextFileWriter &file, const QList<GridColumn> &columns, RecordSet &se
         if (!file.writeLine(headerLine(columns, set)))
             return false;
         while (!set.eof()) {
-            if (!file.writeLine(rowLine(columns, set, set.currentRow())))
+            if (!file.writeLine(rowLine(columns, set, set.currentRow(), guard)))
                 return false;
             set.next();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csvline.h"
 #include "gridcolumn.h"
 
 #include <QList>
@@ -18,11 +19,13 @@ namespace GridTextExport {
 QString headerLine(const QList<GridColumn> &columns, const RecordSet &set);
 // A row's plain values (texts unchanged, numbers shortest), each without CR LF pairs. Throws
 // ClockLogError for a column whose field the set lacks.
-QString rowLine(const QList<GridColumn> &columns, const RecordSet &set, int row);
+QString rowLine(const QList<GridColumn> &columns, const RecordSet &set, int row,
+                CsvLine::FormulaGuard guard = CsvLine::FormulaGuard::On);
 
 // Writes the header and every row from the first, moving the record set along with its
 // displays detached; it is left on its last row. False when a line could not be written (the
 // lines before it stay).
-bool write(TextFileWriter &file, const QList<GridColumn> &columns, RecordSet &set);
+bool write(TextFileWriter &file, const QList<GridColumn> &columns, RecordSet &set,
+           CsvLine::FormulaGuard guard = CsvLine::FormulaGuard::On);
 
 } // namespace GridTextExport

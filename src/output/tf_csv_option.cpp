@@ -3,6 +3,7 @@
 #include "fixeddialog.h"
 #include "toolicons.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,7 +14,7 @@ TF_csv_option::TF_csv_option(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_csv_option"));
     setWindowTitle(QStringLiteral("作成条件"));
-    FixedDialog::fixBorder(*this, QSize(264, 150));
+    FixedDialog::fixBorder(*this, QSize(264, 180));
 
     GroupBox1 = new QGroupBox(QStringLiteral(" データ "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -28,22 +29,30 @@ TF_csv_option::TF_csv_option(QWidget *parent) : QDialog(parent)
     RB_ONE->setObjectName(QStringLiteral("RB_ONE"));
     RB_ONE->setGeometry(20, 54, 200, 22);
 
+    CHK_FORMULA = new QCheckBox(QStringLiteral("数式とみなされる値に ' を付ける(&F)"), this);
+    CHK_FORMULA->setObjectName(QStringLiteral("CHK_FORMULA"));
+    CHK_FORMULA->setGeometry(20, 104, 236, 22);
+    CHK_FORMULA->setChecked(true);
+    CHK_FORMULA->setToolTip(QStringLiteral("=、+、-、@ などで始まる値が表計算ソフトで数式として"
+                                           "実行されないように、先頭に ' を付けて書き出します。"));
+
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setIcon(ToolIcons::ok());
-    Button1->setGeometry(44, 108, 84, 28);
+    Button1->setGeometry(44, 138, 84, 28);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TF_csv_option::Button1Click);
 
     Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setIcon(ToolIcons::cancel());
-    Button2->setGeometry(136, 108, 84, 28);
+    Button2->setGeometry(136, 138, 84, 28);
     Button2->setAutoDefault(false);
     connect(Button2, &QPushButton::clicked, this, &TF_csv_option::Button2Click);
 
     setTabOrder(RB_ALL, RB_ONE);
-    setTabOrder(RB_ONE, Button1);
+    setTabOrder(RB_ONE, CHK_FORMULA);
+    setTabOrder(CHK_FORMULA, Button1);
     setTabOrder(Button1, Button2);
 
     F_csv_option = this;
@@ -58,6 +67,16 @@ TF_csv_option::~TF_csv_option()
 bool TF_csv_option::allEmployees() const
 {
     return RB_ALL->isChecked();
+}
+
+bool TF_csv_option::formulaGuard() const
+{
+    return CHK_FORMULA->isChecked();
+}
+
+void TF_csv_option::setFormulaGuard(bool on)
+{
+    CHK_FORMULA->setChecked(on);
 }
 
 void TF_csv_option::showEvent(QShowEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -10,6 +11,8 @@ class QRadioButton;
 // (RB_ALL, chosen when the dialog is created) or the employee the card sheet shows (RB_ONE).
 // The export creates one for each run and reads wasAccepted() and allEmployees() after it
 // closed: only OK sets the flag; キャンセル, Escape and the close box leave it clear.
+// CHK_FORMULA chooses whether fields that a spreadsheet would run as formulas get a leading
+// '; the export sets it from the settings and stores it again after OK.
 class TF_csv_option final : public QDialog
 {
     Q_OBJECT
@@ -21,10 +24,13 @@ public:
 
     bool wasAccepted() const { return m_accepted; }
     bool allEmployees() const;
+    bool formulaGuard() const;
+    void setFormulaGuard(bool on);
 
     QGroupBox *GroupBox1 = nullptr;
     QRadioButton *RB_ALL = nullptr;
     QRadioButton *RB_ONE = nullptr;
+    QCheckBox *CHK_FORMULA = nullptr;
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
 

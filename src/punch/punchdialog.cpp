@@ -139,9 +139,10 @@ void PunchDialog::BB_OKClick()
 {
     if (!acceptable())
         return;
-    // The remark column keeps Windows-31J only; the text stays for the user to mend.
-    if (const auto bad = Cp932::firstUnencodable(E_BIKOU->text())) {
-        m_services.interaction().warning(this, Cp932::unencodableMessage(*bad));
+    // The remark column keeps Windows-31J without control characters; the text stays for the
+    // user to mend.
+    if (const auto bad = Cp932::firstRefused(E_BIKOU->text())) {
+        m_services.interaction().warning(this, Cp932::refusedMessage(*bad));
         E_BIKOU->setFocus();
         return;
     }

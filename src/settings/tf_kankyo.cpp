@@ -2,6 +2,7 @@
 
 #include "colourfield.h"
 #include "colours.h"
+#include "fbconnection.h"
 #include "fixeddialog.h"
 #include "formbehaviour.h"
 #include "gridreset.h"
@@ -45,7 +46,8 @@ namespace {
 
 // Client area 384 x 395: the pages above, OK and キャンセル bottom right.
 constexpr int kWidth = 384;
-constexpr int kHeight = 395;
+// Taller than the designed 395 by the rows of the plain-wire and NTP-tolerance settings.
+constexpr int kHeight = 419;
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
@@ -139,7 +141,7 @@ TF_kankyo::TF_kankyo(MainServices &services, QStringList &customColours, QWidget
                                FormBehaviour::Options{true, true, /*triggerOnEveryControl=*/true});
     for (QWidget *field : std::initializer_list<QWidget *>{
              VNE_MAX_SU, E_BACKUP_PASS, CB_AUTOBACKUPDISPLAY, CB_CONNECT, CB_SV_NAME, VNE_IP1, VNE_IP2,
-             VNE_IP3, VNE_IP4, CB_OS, CB_SERVER, CB_PROTOCOL, CB_NTPSERVER})
+             VNE_IP3, VNE_IP4, CB_OS, CB_SERVER, CB_PROTOCOL, CB_NTPSERVER, VNE_NTP_TOLERANCE})
         m_form->addField(field, ImeMode::Close);
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
@@ -313,7 +315,7 @@ QWidget *TF_kankyo::createServerPage()
     constexpr int fieldLeft = kCaptionLeft + captionWidth + 4;
     constexpr int rowTops[] = {24, 52, 80, 108, 136, 164};
 
-    GroupBox4 = makeGroup(page, QStringLiteral(" データベースサーバ "), 8, 196);
+    GroupBox4 = makeGroup(page, QStringLiteral(" データベースサーバ "), 8, 218);
     CB_CONNECT = makeList(GroupBox4, "CB_CONNECT", {kByName, kByAddress}, false, fieldLeft, rowTops[0], 120,
                           QStringLiteral("サーバの指定方法を選択します。"));
     addCaption(GroupBox4, QStringLiteral("指定(&M)"), CB_CONNECT, kCaptionLeft, rowTops[0], captionWidth);
@@ -359,12 +361,24 @@ QWidget *TF_kankyo::createServerPage()
         hidden->setVisible(false);
     createEmbeddedNotice(rowTops[4]);
 
-    GroupBox5 = makeGroup(page, QStringLiteral(" NTPサーバ "), 212, 84);
+    CB_PLAIN_WIRE =
+        makeCheck(GroupBox4, "CB_PLAIN_WIRE", QStringLiteral("暗号化しない通信を許可する(&W)"), 190,
+                  QStringLiteral("通信を暗号化できない古いサーバにも接続します。"
+                                 "パスワードや備考が暗号化されずにネットワークを流れます。"));
+
+    GroupBox5 = makeGroup(page, QStringLiteral(" NTPサーバ "), 232, 112);
     CB_NTP = makeCheck(GroupBox5, "CB_NTP", QStringLiteral("NTPサーバから時刻を取得する(&G)"), 22,
                        QStringLiteral("打刻時刻をインターネットのNTPサーバから取得します。"));
     CB_NTPSERVER = makeList(GroupBox5, "CB_NTPSERVER", D::ntpServers(), true, fieldLeft, 50, 180,
                             QStringLiteral("NTPサーバのコンピュータ名を入力します。"));
     addCaption(GroupBox5, QStringLiteral("NTPサーバ名(&N)"), CB_NTPSERVER, kCaptionLeft, 50, captionWidth);
+    // A wrong answer (a server years off) would put punches into another month or year.
+    VNE_NTP_TOLERANCE =
+        makeDigits(GroupBox5, "VNE_NTP_TOLERANCE", fieldLeft, 78, 48,
+                   QStringLiteral("NTPサーバの時刻がデータベースサーバとこのPCの時刻の両方から"
+                                  "この分数より離れているときは使いません。"));
+    addCaption(GroupBox5, QStringLiteral("許容差(&D)"), VNE_NTP_TOLERANCE, kCaptionLeft, 78, captionWidth);
+    addCaption(GroupBox5, QStringLiteral("分"), nullptr, fieldLeft + 52, 78, 24);
     return page;
 }
 
@@ -399,14 +413,11 @@ QString TF_kankyo::embeddedNotice()
 
 void TF_kankyo::setTabOrders()
 {
-    QWidget *order[] = {PageControl1, CB_HINT,       CB_GRID,
-                        Button4,      Button3,       CB_BACKUP,
-                        VNE_MAX_SU,   E_BACKUP_PASS, CB_AUTOBACKUPDISPLAY,
-                        CB_CONNECT,   CB_SV_NAME,    VNE_IP1,
-                        VNE_IP2,      VNE_IP3,       VNE_IP4,
-                        CB_OS,        CB_SERVER,     CB_PROTOCOL,
-                        CB_NTP,       CB_NTPSERVER,  Button1,
-                        Button2};
+    QWidget *order[] = {PageControl1,  CB_HINT,       CB_GRID,           Button4,    Button3,
+                        CB_BACKUP,     VNE_MAX_SU,    E_BACKUP_PASS,     CB_AUTOBACKUPDISPLAY,
+                        CB_CONNECT,    CB_SV_NAME,    VNE_IP1,           VNE_IP2,    VNE_IP3,
+                        VNE_IP4,       CB_OS,         CB_SERVER,         CB_PROTOCOL, CB_PLAIN_WIRE,
+                        CB_NTP,        CB_NTPSERVER,  VNE_NTP_TOLERANCE, Button1,    Button2};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -455,7 +466,9 @@ void TF_kankyo::fillFromCopies()
     CB_SERVER->setCurrentIndex(SettingsCopies::isSet(c.Server) ? 0 : 1);
     CB_PROTOCOL->setCurrentIndex(c.SV_PROTOCOL == kTcp ? 0 : 1);
     CB_NTP->setChecked(SettingsCopies::isSet(c.NTPServerFlg));
+    CB_PLAIN_WIRE->setChecked(SettingsCopies::isSet(c.SV_ALLOW_PLAIN));
     CB_NTPSERVER->setEditText(c.NTPServer);
+    VNE_NTP_TOLERANCE->setText(QString::number(c.NTPTolerance));
 }
 
 void TF_kankyo::colourClicked(ColourField *field)
@@ -539,6 +552,10 @@ bool TF_kankyo::check()
     } else if (CB_SV_NAME->currentText().isEmpty()) {
         return refuse(ServerPage, CB_SV_NAME, kNameMissing);
     }
+    const int tolerance = VNE_NTP_TOLERANCE->text().toInt(&whole);
+    if (!whole || tolerance <= 0)
+        return refuse(ServerPage, VNE_NTP_TOLERANCE,
+                      QStringLiteral("NTPサーバの許容差を分で入力してください。"));
     return true;
 }
 
@@ -555,7 +572,9 @@ void TF_kankyo::updateCopies()
     c.SV_IP4 = VNE_IP4->text();
     c.OS_BIT = CB_OS->currentIndex() == 0 ? k32bit : k64bit;
     c.NTPServerFlg = SettingsCopies::flagText(CB_NTP->isChecked());
+    c.SV_ALLOW_PLAIN = SettingsCopies::flagText(CB_PLAIN_WIRE->isChecked());
     c.NTPServer = CB_NTPSERVER->currentText();
+    c.NTPTolerance = VNE_NTP_TOLERANCE->text().toInt();
     c.AutoBackUp = SettingsCopies::flagText(CB_BACKUP->isChecked());
     c.BACKUPPath = E_BACKUP_PASS->text();
     c.BackUpCountMax = VNE_MAX_SU->text().toInt();
@@ -578,6 +597,9 @@ void TF_kankyo::writeStore()
     SettingsStore &store = m_services.store();
 
     store.writeString(K::Path, K::SV_PROTOCOL, c.SV_PROTOCOL);
+    store.writeString(K::Path, K::SV_ALLOW_PLAIN, c.SV_ALLOW_PLAIN);
+    // From the next attachment on.
+    FbConnection::setPlainWireAllowed(SettingsCopies::isSet(c.SV_ALLOW_PLAIN));
     store.writeString(K::Path, K::SV_CONNECT, c.SV_CONNECT);
     store.writeString(K::Path, K::SV_NAME, c.SV_NAME);
     store.writeString(K::Path, K::SV_IP1, c.SV_IP1);
@@ -593,6 +615,7 @@ void TF_kankyo::writeStore()
     }
     store.writeString(K::Path, K::NTPServerFlg, c.NTPServerFlg);
     store.writeString(K::Path, K::NTPServer, c.NTPServer);
+    store.writeInt(K::Path, K::NTPTolerance, c.NTPTolerance);
     store.writeString(K::Path, K::BACKUPPath, c.BACKUPPath);
 
     store.writeString(K::Kankyo, K::Server, c.Server);

@@ -91,7 +91,9 @@ public:
     QComboBox *CB_PROTOCOL = nullptr;
     QGroupBox *GroupBox5 = nullptr;
     QCheckBox *CB_NTP = nullptr;
+    QCheckBox *CB_PLAIN_WIRE = nullptr;
     QComboBox *CB_NTPSERVER = nullptr;
+    QLineEdit *VNE_NTP_TOLERANCE = nullptr;
 
     QPushButton *Button1 = nullptr; // OK
     QPushButton *Button2 = nullptr; // キャンセル

@@ -156,6 +156,7 @@ void FieldDataLink::writeField(const QString &text)
     // what was typed into it.
     const QScopedValueRollback loading(m_loading, true);
     try {
+        refuseLineBreaksOfSingleLine(text);
         startEditing(m_recordSet);
         m_recordSet.setValue(m_fieldName, text.isEmpty() ? QVariant() : QVariant(text));
         m_unhanded = false;
@@ -173,9 +174,20 @@ void FieldDataLink::updateRecord()
     if (!m_unhanded && text == fieldText())
         return;
     const QScopedValueRollback loading(m_loading, true);
+    refuseLineBreaksOfSingleLine(text);
     startEditing(m_recordSet);
     m_recordSet.setValue(m_fieldName, text.isEmpty() ? QVariant() : QVariant(text));
     m_unhanded = false;
+}
+
+void FieldDataLink::refuseLineBreaksOfSingleLine(const QString &text) const
+{
+    // The record set lets line breaks through for the memo; a one-line field refuses them
+    // like every other control character, as the card and company editors do.
+    if (m_edit == nullptr)
+        return;
+    if (const auto bad = Cp932::firstRefused(text); bad && bad->size() == 1 && Cp932::isControl(bad->at(0)))
+        throw EncodingError(Cp932::refusedMessage(*bad));
 }
 
 void FieldDataLink::startEditing(RecordSet &recordSet)

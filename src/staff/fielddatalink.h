@@ -47,6 +47,8 @@ public:
     static void startEditing(RecordSet &recordSet);
 
 private:
+    // Throws EncodingError for a control character in a one-line field (a pasted line break).
+    void refuseLineBreaksOfSingleLine(const QString &text) const;
     void connectRecordSet();
     void edited();
     QString inputText() const;

@@ -3,13 +3,16 @@
 #include "backupfailurelog.h"
 
 #include "buildconfig.h"
+#include "clocklogerror.h"
 #include "colours.h"
 #include "datagrid.h"
 #include "datetimes.h"
 #include "gridlayoutfile.h"
 #include "mdichild.h"
 #include "settingsdefaults.h"
+#include "smallfilesystem.h"
 #include "testenvironment.h"
+#include "tf_clocklog.h"
 #include "tf_close.h"
 #include "tf_password.h"
 #include "tf_sysinfo.h"
@@ -17,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +33,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -39,6 +44,17 @@
 namespace K = SettingsKeys;
 
 namespace {
+
+// Delivers what is queued now and what that queues in turn: queued calls and posted events
+// are how the windows react to an activation or to the end of the start-up, so a check made
+// afterwards sees their result without guessing how long they take.
+void deliverQueued()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
 
 // The checks of a failed connection over the network, as the user must read them
 // (full-width indents).
@@ -211,7 +227,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_VERIFY(w.A_KANKYO->isEnabled());
-        QTest::qWait(600);
+        // Whatever the start-up queued after that has run before the menu is looked at.
+        deliverQueued();
         const QList<QAction *> usable = {w.A_KANKYO, w.A_CLOCKLOG, w.A_CLOSE,
                                          w.A_MANUAL, w.A_HOMEPAGE, w.A_SYSINFO};
         for (QAction *action : usable)
@@ -371,22 +388,11 @@ private slots:
         QVERIFY(!app.store->contains(K::Fmain, K::Top));
     }
 
-    void newInstallationGetsItsDatabases_data()
-    {
-        QTest::addColumn<bool>("firstTime");
-        QTest::newRow("first start") << true;
-        QTest::newRow("no location stored") << false;
-    }
-
     void newInstallationGetsItsDatabases()
     {
-        QFETCH(bool, firstTime);
-        QVERIFY(!QFileInfo::exists(SettingsDefaults::dbPath()) || QFile::remove(SettingsDefaults::dbPath()));
-        QVERIFY(!QFileInfo::exists(SettingsDefaults::zipPath()) ||
-                QFile::remove(SettingsDefaults::zipPath()));
+        // A true first start: no settings file was ever written and there is no data folder.
+        QDir(QFileInfo(SettingsDefaults::dbPath()).absolutePath()).removeRecursively();
         AppFixture app;
-        if (!firstTime)
-            app.store->writeString(K::Kankyo, K::FirstTime, K::False);
         TF_main &w = app.start();
         QVERIFY2(!w.startupFailed(), qPrintable(app.script.messageTexts().join(QLatin1Char('\n'))));
         QVERIFY(QFileInfo::exists(SettingsDefaults::dbPath()));
@@ -394,12 +400,187 @@ private slots:
         QCOMPARE(app.store->readString(K::Path, K::DBPath), SettingsDefaults::dbPath());
     }
 
+    void lostSettingsNeverMakeANewDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("empty settings file") << QByteArray() << true;
+        QTest::newRow("garbage settings file")
+            << QByteArray("\x00\xff\xfe[Pa\x01th\nDBP\x00ath=\x80\x81\n\xff", 17) << true;
+        QTest::newRow("settings without the location")
+            << QByteArray("[Kankyo]\nFirstTime=False\nServer=False\n[Path]\nSV_IP1=192\n") << true;
+        QTest::newRow("no settings file beside a data folder") << QByteArray() << false;
+    }
+
+    void lostSettingsNeverMakeANewDatabase()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, fileExists);
+        // The data folder of an installation that has run before, without its database files:
+        // what a PC set up for the server has.
+        const QString dataFolder = QFileInfo(SettingsDefaults::dbPath()).absolutePath();
+        QDir(dataFolder).removeRecursively();
+        QVERIFY(QDir().mkpath(dataFolder));
+        AppFixture app;
+        const QString file = app.folder() + QStringLiteral("/CLOCKLOG.conf");
+        if (fileExists) {
+            QFile raw(file);
+            QVERIFY(raw.open(QIODevice::WriteOnly));
+            raw.write(contents);
+        }
+        app.store = std::make_unique<SettingsStore>(file);
+        TF_main &w = app.start();
+        QVERIFY(w.startupFailed());
+        QVERIFY(!QFileInfo::exists(SettingsDefaults::dbPath()));
+        QVERIFY(!QFileInfo::exists(SettingsDefaults::zipPath()));
+        QVERIFY(!app.modules->DM_db_m.SQLC_DB.isConnected());
+        const QStringList texts = app.script.messageTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith(QStringLiteral("データベースと接続できません。\r\n")),
+                 qPrintable(texts.at(0)));
+        // The user is told which file lost the location.
+        QVERIFY2(texts.at(0).contains(file), qPrintable(texts.at(0)));
+        // Nothing guessed is stored: the next start says the same rather than use a new database.
+        QVERIFY(app.store->readString(K::Path, K::DBPath).isEmpty());
+        // The environment settings stay open for correcting the connection.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.A_KANKYO->isEnabled());
+        QCOMPARE(w.clocklogWindow(), nullptr);
+        QVERIFY(w.close());
+        QVERIFY(SettingsStore(file).readString(K::Path, K::DBPath).isEmpty());
+    }
+
+    void settingsThatCannotBeWrittenAreKeptAndReported_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("full disk") << QStringLiteral("full");
+        QTest::newRow("read-only folder") << QStringLiteral("readonly");
+    }
+
+    void settingsThatCannotBeWrittenAreKeptAndReported()
+    {
+        QFETCH(QString, fault);
+        SmallFileSystem disk(64);
+        if (!disk.isMounted())
+            QSKIP("mounting a small file system is not permitted here");
+        const QString file = disk.filePath(QStringLiteral("CLOCKLOG.conf"));
+        {
+            SettingsStore first(file);
+            first.writeString(K::Path, K::DBPath, m_db->attendancePath());
+            first.writeString(K::Path, K::ZIPPath, m_db->postalPath());
+            first.writeString(K::Kankyo, K::Server, K::True);
+            first.writeString(K::Kankyo, K::FirstTime, K::False);
+            first.writeString(K::Path, K::NTPServer, QString(400, QLatin1Char('n')));
+            QVERIFY(first.sync());
+        }
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        QVERIFY(before.size() > 400);
+        if (fault == QStringLiteral("full")) {
+            QFile filler(disk.filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        } else {
+            QVERIFY(QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-o"), QStringLiteral("remount,ro"), disk.path()}) ==
+                    0);
+        }
+        const auto writable = qScopeGuard([&] {
+            if (fault != QStringLiteral("full"))
+                QProcess::execute(QStringLiteral("mount"),
+                                  {QStringLiteral("-o"), QStringLiteral("remount,rw"), disk.path()});
+        });
+        AppFixture app;
+        app.store = std::make_unique<SettingsStore>(file);
+        TF_main &w = app.start();
+        QVERIFY2(!w.startupFailed(), qPrintable(app.script.messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY(w.close());
+        // The exit's window place could not be written: the user hears of it, once, by name.
+        const QStringList texts = app.script.messageTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith(QStringLiteral("設定ファイルに書き込めませんでした")),
+                 qPrintable(texts.at(0)));
+        QVERIFY(texts.at(0).contains(file));
+        app.window.reset();
+        app.store.reset();
+        // The previous file is whole, and no half-written temporary lies beside it.
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), before);
+        const QStringList beside = QDir(disk.path()).entryList(QDir::Files);
+        for (const QString &name : beside)
+            QVERIFY2(name == QStringLiteral("CLOCKLOG.conf") || name == QStringLiteral("filler"),
+                     qPrintable(name));
+        QCOMPARE(SettingsStore(file).readString(K::Path, K::DBPath), m_db->attendancePath());
+    }
+
+    void everythingButTheAddressLookupWorksWithoutThePostalDictionary_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("damaged ZIP.FDB") << true;
+        QTest::newRow("missing ZIP.FDB") << false;
+    }
+
+    void everythingButTheAddressLookupWorksWithoutThePostalDictionary()
+    {
+        QFETCH(bool, damaged);
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("001"), QStringLiteral("山田太郎"), QStringLiteral("ヤマダタロウ"));
+        QTemporaryDir dir;
+        const QString zip = dir.filePath(QStringLiteral("ZIP.FDB"));
+        if (damaged) {
+            QFile garbage(zip);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            QByteArray bytes(64 * 1024, '\0');
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919 + 13) % 251);
+            garbage.write(bytes);
+        }
+        AppFixture app;
+        app.useDatabase(db);
+        app.store->writeString(K::Path, K::ZIPPath, zip);
+        TF_main &w = app.start();
+        QVERIFY2(!w.startupFailed(), qPrintable(app.script.messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY(app.modules->DM_db_m.SQLC_DB.isConnected());
+        QVERIFY(!app.modules->DM_db_m.SQLC_ZIP.isConnected());
+        QVERIFY(app.modules->DM_db_lookup.CDS_T_KAISYA.isOpen());
+        // A dictionary that is only for the address lookup does not stop the start.
+        QVERIFY(app.script.messages().isEmpty());
+        QCOMPARE(QFileInfo::exists(zip), damaged);
+
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        // The card sheet shows the employee's cards, and the punches are there.
+        auto *sheet = qobject_cast<TF_clocklog *>(w.clocklogWindow()->widget());
+        QVERIFY(sheet != nullptr);
+        QTRY_VERIFY(sheet->CB_SYAIN_NAME->count() == 1);
+        sheet->CB_SYAIN_NAME->setCurrentIndex(0);
+        emit sheet->CB_SYAIN_NAME->activated(0);
+        QTRY_VERIFY(app.modules->DM_db_m.CDS_CLOCKLOG.recordCount() >= 28);
+        QVERIFY(sheet->A_IN_TIME->isEnabled());
+        QVERIFY(sheet->A_OUT_TIME->isEnabled());
+        // The address lookup says why it has nothing to offer.
+        try {
+            app.modules->DM_db_m.ZIP_LOOKUP(QStringLiteral("1000001"));
+            QFAIL("the lookup answered without a dictionary");
+        } catch (const ClockLogError &error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("郵便番号辞書を利用できません。")),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(zip), qPrintable(error.message()));
+        }
+        QVERIFY(w.close());
+    }
+
     void missingDatabaseIsNeverReplaced_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("folder that does not exist") << QStringLiteral("folder");
         QTest::newRow("file missing in an existing folder") << QStringLiteral("file");
-        QTest::newRow("postal file missing") << QStringLiteral("postal");
         QTest::newRow("default location on a later start") << QStringLiteral("default");
     }
 
@@ -419,9 +600,6 @@ private slots:
         } else if (kind == QStringLiteral("file")) {
             missing = existing.filePath(QStringLiteral("DATA.FDB"));
             app.store->writeString(K::Path, K::DBPath, missing);
-        } else if (kind == QStringLiteral("postal")) {
-            missing = existing.filePath(QStringLiteral("ZIP.FDB"));
-            app.store->writeString(K::Path, K::ZIPPath, missing);
         } else {
             // Stored by the first start; the file went away since (a home folder restored
             // from an old copy, a mistaken clean-up): the loss must show, not be papered over.
@@ -635,9 +813,10 @@ private slots:
         app.script.onDialog(passPassword);
         w.A_M_SYAIN->trigger();
         QTRY_VERIFY(w.syainWindow() != nullptr);
-        QTest::qWait(50);
+        QTRY_COMPARE(w.mdiArea()->activeSubWindow(), w.syainWindow());
         w.A_CLOCKLOG->trigger();
-        QTest::qWait(50);
+        QTRY_COMPARE(w.mdiArea()->activeSubWindow(), sheet.data());
+        deliverQueued();
         auto *grid = sheet->widget()->findChild<DataGrid *>(QStringLiteral("RxDBGrid1"));
         QVERIFY(grid != nullptr);
         const QList<GridColumn> designed = grid->designedColumns();
@@ -692,7 +871,8 @@ private slots:
         elsewhere.hide();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTest::qWait(100);
+        // What the activation queued (the MDI area's own reaction to it) has run.
+        deliverQueued();
         QCOMPARE(w.mdiArea()->activeSubWindow(), w.syainWindow());
         QVERIFY(w.syainWindow()->widget()->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(w.windowTitle(), QStringLiteral("クロックログ - [社員]"));

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,64 @@ private slots:
         QCOMPARE(SingleInstance::defaultName(), seven);
         QVERIFY(seven != eight);
         qputenv("DISPLAY", display);
+    }
+
+    // Without XDG_RUNTIME_DIR the name lies in a folder of this user alone, never in the
+    // shared temporary folder where another user could listen under it.
+    void privateFolderWithoutRuntimeDir()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString name = SingleInstance::defaultName();
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        const QString folder = QFileInfo(name).absolutePath();
+        QVERIFY2(folder != QDir::tempPath(), qPrintable(name));
+        QVERIFY(QDir::isAbsolutePath(name));
+        QCOMPARE(TestEnvironment::permissionBits(folder), 0700);
+        QCOMPARE(QFileInfo(folder).ownerId(), uint(::geteuid()));
+    }
+
+    void lockOfSomeoneElseIsSaid_data()
+    {
+        QTest::addColumn<bool>("otherOwner"); // else: read-only for this user
+        QTest::newRow("lock of another user") << true;
+        QTest::newRow("read-only lock") << false;
+    }
+
+    void lockOfSomeoneElseIsSaid()
+    {
+        QFETCH(bool, otherOwner);
+        if (otherOwner != (::geteuid() == 0))
+            QSKIP(otherOwner ? "only root can give a file to another user" : "root writes a read-only file");
+        QTemporaryDir home;
+        const QString name = SingleInstance::defaultName();
+        SingleInstance instance(name);
+        QCOMPARE(instance.obstacle(), QString());
+        {
+            QFile lock(instance.lockPath());
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+        }
+        const auto removeLock = qScopeGuard([&] { QFile::remove(instance.lockPath()); });
+        if (otherOwner)
+            QCOMPARE(::chown(QFile::encodeName(instance.lockPath()).constData(), 65534, 65534), 0);
+        else
+            QVERIFY(QFile::setPermissions(instance.lockPath(), QFile::ReadOwner));
+        QVERIFY2(instance.obstacle().contains(instance.lockPath()), qPrintable(instance.obstacle()));
+
+        // The program says so at once, on its error output and in a message box, instead of
+        // waiting and ending without a word; the box stays until the user closes it.
+        QProcess second;
+        second.setProcessEnvironment(environment(home.path()));
+        second.start(program(), {});
+        QVERIFY(second.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (said += second.readAllStandardError()).contains(QFile::encodeName(instance.lockPath())), 20000);
+        QVERIFY(second.state() == QProcess::Running);
+        // It never went on to the settings or the database.
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/.config/QUILLMARK/CLOCKLOG.conf")));
+        second.kill();
+        second.waitForFinished();
     }
 
     void secondStartAsksTheFirstAndEnds()
@@ -99,8 +158,14 @@ private slots:
         for (int round = 0; round < 6; ++round) {
             QProcess a;
             QProcess b;
+            // The copy left running is killed at the end of the round, perhaps while its engine
+            // holds a mutex in the lock files: the next round's copies get lock files of their own.
+            QProcessEnvironment env = environment(home.path());
+            const QString lock = home.filePath(QStringLiteral("fblock%1").arg(round));
+            QVERIFY(QDir().mkpath(lock));
+            env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
             for (QProcess *copy : {&a, &b}) {
-                copy->setProcessEnvironment(environment(home.path()));
+                copy->setProcessEnvironment(env);
                 copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             }
             a.start(program(), {});

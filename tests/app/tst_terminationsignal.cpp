@@ -65,8 +65,8 @@ private slots:
         // The window's place is written only on the way out.
         QVERIFY(
             !QSettings(settingsFile, QSettings::IniFormat).childGroups().contains(QStringLiteral("Fmain")));
-        // Lets the start-up sequence (the card sheet opens after the first activation) finish.
-        QTest::qWait(1000);
+        // The signal may meet the start-up sequence (the card sheet opens after the first
+        // activation) anywhere: it waits in its socket until the main window can answer it.
         QCOMPARE(clocklog.state(), QProcess::Running);
 
         QCOMPARE(::kill(pid_t(clocklog.processId()), signalNumber), 0);
@@ -96,8 +96,15 @@ private slots:
             script.write("#!/bin/sh\necho 'gbak: ERROR:No space left on device' >&2\nexit 1\n");
         }
         QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // The installation's first start makes its databases and settings; only then is the
+        // tool named (a settings file written before the first start would make it a later one).
+        QProcess zero;
+        QVERIFY(startAndWait(zero, home.path()));
+        zero.kill();
+        QVERIFY(zero.waitForFinished(30000));
         {
             QSettings settings(settingsFile, QSettings::IniFormat);
+            QVERIFY(!settings.value(QStringLiteral("Path/DBPath")).toString().isEmpty());
             settings.setValue(QStringLiteral("Path/GBAKPath"), tool);
         }
 
@@ -145,8 +152,6 @@ private:
                 return false;
             QTest::qWait(100);
         }
-        // Lets the start-up sequence (the card sheet opens after the first activation) finish.
-        QTest::qWait(1000);
         return clocklog.state() == QProcess::Running;
     }
 

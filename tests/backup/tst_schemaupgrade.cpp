@@ -6,6 +6,7 @@
 #include "schemaupgrade.h"
 
 #include "cardhistoryschema.h"
+#include "cardstore.h"
 #include "closingschema.h"
 #include "cp932.h"
 #include "datetimes.h"
@@ -124,6 +125,7 @@ private slots:
     void aRefusedStatementEndsTheScript();
     void previousVersionGetsTheHistory();
     void aFailedHistoryScriptLeavesNothing();
+    void historyGetsKindAndReason();
 };
 
 void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
@@ -527,6 +529,59 @@ void TestSchemaUpgrade::aFailedHistoryScriptLeavesNothing()
              0);
     // The cards are untouched and can still be written.
     QCOMPARE(BackupTestHelpers::snapshot(old).value(QStringLiteral("T_CLOCKLOG")).size(), 1);
+}
+
+void TestSchemaUpgrade::historyGetsKindAndReason()
+{
+    // A database whose history came from the version before: no kind and no reason, and a
+    // trigger that does not ask for them.
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/HISTORY13.FDB");
+    createPreviousVersionDatabase(old);
+    {
+        FbConnection c(QStringLiteral("PREVIOUS"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        for (const QString &statement : CardHistorySchema::statements()) {
+            if (!statement.contains(QLatin1String("CREATE TRIGGER")))
+                c.execute(statement);
+        }
+        c.execute(QStringLiteral("ALTER TABLE T_CLOCKLOG_RIREKI DROP HENKOU_SYUBETSU, DROP HENKOU_RIYUU"));
+        // The trigger exactly as the version before made it.
+        c.execute(CardHistorySchema::previousTriggerStatements().first());
+        c.disconnect();
+    }
+    QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG_RIREKI"), QStringLiteral("HENKOU_SYUBETSU")), 0);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), 1);
+    QVERIFY(services.runner.calls.at(0).script.contains("CREATE OR ALTER TRIGGER TR_CLOCKLOG_RIREKI"));
+    QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG_RIREKI"), QStringLiteral("HENKOU_SYUBETSU")), 1);
+    QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG_RIREKI"), QStringLiteral("HENKOU_RIYUU")), 1);
+
+    QCOMPARE(
+        objectCount(old,
+                    QStringLiteral("SELECT COUNT(*) AS N FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME "
+                                   "AND RDB$TRIGGER_SOURCE CONTAINING 'CLOCKLOG_KIND'"),
+                    QStringLiteral("TR_CLOCKLOG_RIREKI")),
+        1);
+    // A correction through the card store now says what it was and why.
+    CardStore store(services.db());
+    const CardStore::Result r = store.correct(
+        store.read(1), {{QStringLiteral("BIKOU"), QStringLiteral("振替出勤")}}, QStringLiteral("申告"));
+    QVERIFY2(r.stored(), qPrintable(r.message));
+    const FbResult row = services.db().query(QStringLiteral(
+        "SELECT HENKOU_SYUBETSU, HENKOU_RIYUU FROM T_CLOCKLOG_RIREKI ORDER BY RIREKI_ID DESC"));
+    QCOMPARE(row.firstValue(QStringLiteral("HENKOU_SYUBETSU")).toString(), QStringLiteral("edit"));
+    QCOMPARE(row.firstValue(QStringLiteral("HENKOU_RIYUU")).toString(), QStringLiteral("申告"));
+
+    // The next start needs no tool.
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
 }
 
 QTEST_MAIN(TestSchemaUpgrade)

@@ -102,7 +102,7 @@ private slots:
         TF_kaisya &d = f.open();
         QCOMPARE(F_kaisya, &d);
         QCOMPARE(d.windowTitle(), QStringLiteral("自社情報"));
-        QCOMPARE(d.size(), QSize(365, 407));
+        QCOMPARE(d.size(), QSize(365, 431));
         QCOMPARE(d.P_KUBUN->text(), QStringLiteral("編集"));
         QCOMPARE(d.BB_COMMIT->text(), QStringLiteral("登録 ［F11］"));
         QCOMPARE(d.BB_CANCEL->text(), QStringLiteral("中止 ［F12］"));
@@ -146,6 +146,7 @@ private slots:
             {d.CB_KYUKEI_H2, QStringLiteral("休憩時間2")},
             {d.DBCB_HYOJI_MODE, QStringLiteral("時間表示")},
             {d.DBE_PASSWORD, QStringLiteral("パスワード")},
+            {d.E_PASSWORD_CONFIRM, QStringLiteral("パスワード確認")},
         };
         QList<CaptionCell *> cells;
         for (CaptionCell *cell : d.findChildren<CaptionCell *>()) {
@@ -425,6 +426,7 @@ private slots:
         choose(d.DBCB_SHIMEBI, QStringLiteral("20"));
         choose(d.DBCB_CUT_TIME, QStringLiteral("15"));
         typeInto(d.DBE_PASSWORD, QStringLiteral("kanri"));
+        typeInto(d.E_PASSWORD_CONFIRM, QStringLiteral("kanri"));
         d.A_COMMIT->trigger();
         QVERIFY(!d.isVisible());
         QCOMPARE(changed.count(), 1);
@@ -437,6 +439,64 @@ private slots:
         QCOMPARE(f.stored(QStringLiteral("HYOJI_MODE")).toInt(), 10);
         QVERIFY(f.services.script.messages().isEmpty());
         QVERIFY(!f.company().isOpen());
+    }
+
+    void aNewPasswordIsTypedTwice_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("confirmed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("first password, confirmed")
+            << QString() << QStringLiteral("kanri") << QStringLiteral("kanri") << true;
+        QTest::newRow("first password, typing error")
+            << QString() << QStringLiteral("kanri") << QStringLiteral("kanro") << false;
+        QTest::newRow("first password, not confirmed")
+            << QString() << QStringLiteral("kanri") << QString() << false;
+        QTest::newRow("changed password, typing error")
+            << QStringLiteral("old") << QStringLiteral("new1") << QStringLiteral("new2") << false;
+        QTest::newRow("password removed") << QStringLiteral("old") << QString() << QString() << true;
+        QTest::newRow("password unchanged")
+            << QStringLiteral("old") << QStringLiteral("old") << QString() << true;
+    }
+
+    void aNewPasswordIsTypedTwice()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, confirmed);
+        QFETCH(bool, saved);
+        Fixture f;
+        f.store(QStringLiteral("KANRI_PASSWORD = :P"),
+                {{QStringLiteral("P"), stored.isEmpty() ? QVariant() : QVariant(stored)}});
+        TF_kaisya &d = f.open();
+        // The first prompt says whether a password exists yet.
+        QCOMPARE(d.DBE_PASSWORD->placeholderText(), stored.isEmpty() ? QStringLiteral("未設定") : QString());
+        QCOMPARE(d.E_PASSWORD_CONFIRM->echoMode(), QLineEdit::Password);
+        QVERIFY(d.E_PASSWORD_CONFIRM->text().isEmpty());
+        if (typed != stored)
+            typeInto(d.DBE_PASSWORD, typed);
+        if (!confirmed.isEmpty())
+            typeInto(d.E_PASSWORD_CONFIRM, confirmed);
+        d.A_COMMIT->trigger();
+        if (saved) {
+            QVERIFY2(!d.isVisible(), qPrintable(f.services.script.messageTexts().join(QLatin1Char('\n'))));
+            QCOMPARE(f.stored(QStringLiteral("KANRI_PASSWORD")).toString(), typed);
+            QVERIFY(f.services.script.messages().isEmpty());
+            return;
+        }
+        QVERIFY(d.isVisible());
+        QCOMPARE(f.services.script.messageTexts(),
+                 QStringList(QStringLiteral("パスワードが一致しません。\r\n\r\n"
+                                            "確認のため、同じパスワードをもう一度入力してください。")));
+        QCOMPARE(f.services.script.messages().first().icon, Interaction::Icon::Warning);
+        QCOMPARE(QApplication::focusWidget(), d.E_PASSWORD_CONFIRM);
+        QCOMPARE(f.stored(QStringLiteral("KANRI_PASSWORD")).toString(), stored);
+        // Typed again correctly, it is saved.
+        typeInto(d.E_PASSWORD_CONFIRM, typed);
+        d.A_COMMIT->trigger();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.stored(QStringLiteral("KANRI_PASSWORD")).toString(), typed);
     }
 
     void aFailedReReadIsReportedAndTheOldSettingsStay()
@@ -641,6 +701,7 @@ private slots:
         QCOMPARE(d.DBE_PASSWORD->text(), QStringLiteral("secret-secret-secret"));
         for (const QString &text : f.services.script.messageTexts())
             QVERIFY(!text.contains(QStringLiteral("secret")));
+        typeInto(d.E_PASSWORD_CONFIRM, QStringLiteral("secret-secret-secret"));
         d.A_COMMIT->trigger();
         QVERIFY(!d.isVisible());
         QCOMPARE(f.stored(QStringLiteral("TEL")).toString(), QStringLiteral("012345678901234567890123"));
@@ -655,10 +716,11 @@ private slots:
         Fixture f;
         TF_kaisya &d = f.open();
         const QColor enter = Colours::fromBgr(f.services.copies.EnterColor);
-        const QList<QWidget *> order = {d.DBE_NAME,        d.DBE_DAIHYO,   d.DBE_YUBIN,    d.DBE_ADDRESS,
-                                        d.DBE_TEL,         d.DBE_FAX,      d.DBCB_SHIMEBI, d.DBCB_CUT_TIME,
-                                        d.CB_KYUKEI_H1,    d.CB_KYUKEI_M1, d.CB_KYUKEI_H2, d.CB_KYUKEI_M2,
-                                        d.DBCB_HYOJI_MODE, d.DBE_PASSWORD, d.CB_OVERWRITE, d.BB_COMMIT};
+        const QList<QWidget *> order = {
+            d.DBE_NAME,     d.DBE_DAIHYO,   d.DBE_YUBIN,       d.DBE_ADDRESS,  d.DBE_TEL,
+            d.DBE_FAX,      d.DBCB_SHIMEBI, d.DBCB_CUT_TIME,   d.CB_KYUKEI_H1, d.CB_KYUKEI_M1,
+            d.CB_KYUKEI_H2, d.CB_KYUKEI_M2, d.DBCB_HYOJI_MODE, d.DBE_PASSWORD, d.E_PASSWORD_CONFIRM,
+            d.CB_OVERWRITE, d.BB_COMMIT};
         QCOMPARE(QApplication::focusWidget(), d.DBE_NAME);
         for (int i = 0; i + 1 < order.size(); ++i) {
             QWidget *field = order.at(i);
@@ -676,7 +738,7 @@ private slots:
         // Input method on for names and the address, off for codes and the password.
         for (QLineEdit *open : {d.DBE_NAME, d.DBE_DAIHYO, d.DBE_ADDRESS})
             QVERIFY(open->testAttribute(Qt::WA_InputMethodEnabled));
-        for (QLineEdit *closed : {d.DBE_YUBIN, d.DBE_TEL, d.DBE_FAX, d.DBE_PASSWORD})
+        for (QLineEdit *closed : {d.DBE_YUBIN, d.DBE_TEL, d.DBE_FAX, d.DBE_PASSWORD, d.E_PASSWORD_CONFIRM})
             QVERIFY(!closed->testAttribute(Qt::WA_InputMethodEnabled));
         // Escape does nothing.
         QTest::keyClick(d.CB_OVERWRITE, Qt::Key_Escape);

@@ -16,6 +16,12 @@ private slots:
     void truncateToBytes_data();
     void truncateToBytes();
     void refusalLeavesLaterTextsUnaffected();
+    void jisFormsGetTheWindowsBytes_data();
+    void jisFormsGetTheWindowsBytes();
+    void controlCharactersAreRefused_data();
+    void controlCharactersAreRefused();
+    void visibleShowsControlCharacters_data();
+    void visibleShowsControlCharacters();
     void cutSequenceLeavesLaterBytesUnaffected();
 };
 
@@ -112,6 +118,99 @@ void TestCp932::cutSequenceLeavesLaterBytesUnaffected()
     QCOMPARE(Cp932::decode(QByteArray("\xBF")), QStringLiteral("ｿ"));
     QCOMPARE(Cp932::decode(QByteArray("\x8A\xBF")), QStringLiteral("漢"));
     QCOMPARE(Cp932::decode(QByteArray("A\x8A")), cut);
+}
+
+void TestCp932::jisFormsGetTheWindowsBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("windows");
+    QTest::newRow("wave dash U+301C") << QStringLiteral("9時〜18時")
+                                      << QByteArray("9\x8e\x9e\x81\x60"
+                                                    "18\x8e\x9e")
+                                      << QStringLiteral("9時～18時");
+    QTest::newRow("double vertical line U+2016")
+        << QStringLiteral("\u2016") << QByteArray("\x81\x61") << QStringLiteral("\u2225");
+    QTest::newRow("minus sign U+2212")
+        << QStringLiteral("\u2212") << QByteArray("\x81\x7c") << QStringLiteral("\uFF0D");
+    QTest::newRow("cent U+00A2") << QStringLiteral("\u00A2") << QByteArray("\x81\x91")
+                                 << QStringLiteral("\uFFE0");
+    QTest::newRow("pound U+00A3") << QStringLiteral("\u00A3") << QByteArray("\x81\x92")
+                                  << QStringLiteral("\uFFE1");
+    QTest::newRow("not U+00AC") << QStringLiteral("\u00AC") << QByteArray("\x81\xca")
+                                << QStringLiteral("\uFFE2");
+    QTest::newRow("Windows form unchanged")
+        << QStringLiteral("～") << QByteArray("\x81\x60") << QStringLiteral("～");
+}
+
+void TestCp932::jisFormsGetTheWindowsBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, windows);
+    QCOMPARE(Cp932::encode(text), bytes);
+    QCOMPARE(Cp932::firstUnencodable(text), std::nullopt);
+    QCOMPARE(Cp932::firstRefused(text), std::nullopt);
+    QCOMPARE(Cp932::byteLength(text), bytes.size());
+    QCOMPARE(Cp932::windowsForms(text), windows);
+    // Read back, the text holds the Windows form.
+    QCOMPARE(Cp932::decode(bytes), windows);
+}
+
+void TestCp932::controlCharactersAreRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("inMemo");
+    QTest::newRow("ESC sequence") << QStringLiteral("ok\x1b[2K") << QStringLiteral("\x1b")
+                                  << QStringLiteral("\x1b");
+    QTest::newRow("TAB") << QStringLiteral("a\tb") << QStringLiteral("\t") << QStringLiteral("\t");
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("\r") << QString();
+    QTest::newRow("LF") << QStringLiteral("a\nb") << QStringLiteral("\n") << QString();
+    QTest::newRow("NUL") << QString(QChar(0)) << QString(QChar(0)) << QString(QChar(0));
+    QTest::newRow("U+001F") << QStringLiteral("\x1f") << QStringLiteral("\x1f") << QStringLiteral("\x1f");
+    QTest::newRow("DEL") << QStringLiteral("\x7f") << QStringLiteral("\x7f") << QStringLiteral("\x7f");
+    QTest::newRow("C1 CSI U+009B") << QStringLiteral("\u009b2K") << QStringLiteral("\u009b")
+                                   << QStringLiteral("\u009b");
+    QTest::newRow("control before an unencodable one")
+        << QStringLiteral("😀\x1b") << QStringLiteral("\x1b") << QStringLiteral("\x1b");
+    QTest::newRow("unencodable") << QStringLiteral("a😀") << QStringLiteral("😀") << QStringLiteral("😀");
+    QTest::newRow("plain") << QStringLiteral("通常 ～") << QString() << QString();
+}
+
+void TestCp932::controlCharactersAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, refused);
+    QFETCH(QString, inMemo);
+    QCOMPARE(Cp932::firstRefused(text).value_or(QString()), refused);
+    QCOMPARE(Cp932::firstRefused(text, Cp932::LineBreaks::Allowed).value_or(QString()), inMemo);
+    if (!refused.isEmpty()) {
+        // The message never carries the control character itself, only its own line break.
+        const QString message = Cp932::refusedMessage(refused).remove(QStringLiteral("\r\n"));
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(Cp932::visible(message), message);
+    }
+}
+
+void TestCp932::visibleShowsControlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ESC sequence") << QStringLiteral("\x1b[1A\x1b[2K消えた")
+                                  << QStringLiteral("^[[1A^[[2K消えた");
+    QTest::newRow("NUL, TAB, CR, LF")
+        << QString(QChar(0)) + QStringLiteral("\t\r\n") << QStringLiteral("^@^I^M^J");
+    QTest::newRow("U+001F and DEL") << QStringLiteral("\x1f\x7f") << QStringLiteral("^_^?");
+    QTest::newRow("C1") << QStringLiteral("\u009b") << QStringLiteral("<U+009B>");
+    QTest::newRow("plain") << QStringLiteral("山田 ^ 太郎") << QStringLiteral("山田 ^ 太郎");
+}
+
+void TestCp932::visibleShowsControlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(Cp932::visible(text), shown);
 }
 
 QTEST_APPLESS_MAIN(TestCp932)

@@ -45,12 +45,76 @@ private slots:
     void gridHeaderField();
     void gridValue_data();
     void gridValue();
+    void guarded_data();
+    void guarded();
+    void cardLineGuardsTheTypedTexts();
     void encodeLinesGivesWindows31JWithCrLf();
     void encodeLinesOfNothingIsEmpty();
     void encodeLinesRefusesUnencodableText();
     void appendEncodedLineMatchesEncodeLines();
     void appendEncodedLineLeavesBytesOnRefusal();
 };
+
+void TestCsvLine::guarded_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("on");
+
+    QTest::newRow("=") << "=1+1"
+                       << "'=1+1";
+    QTest::newRow("+") << "+81 3"
+                       << "'+81 3";
+    QTest::newRow("-") << "-1"
+                       << "'-1";
+    QTest::newRow("@") << "@SUM(A1)"
+                       << "'@SUM(A1)";
+    QTest::newRow("TAB") << "\t=1"
+                         << "'\t=1";
+    QTest::newRow("CR") << "\r=1"
+                        << "'\r=1";
+    QTest::newRow("full-width = is no formula") << "＝1+1"
+                                                << "＝1+1";
+    QTest::newRow("= later on") << "a=1+1"
+                                << "a=1+1";
+    QTest::newRow("space first") << " =1"
+                                 << " =1";
+    QTest::newRow("LF first") << "\n=1"
+                              << "\n=1";
+    QTest::newRow("already quoted") << "'=1"
+                                    << "'=1";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestCsvLine::guarded()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, on);
+    QCOMPARE(CsvLine::guarded(value, CsvLine::FormulaGuard::On), on);
+    QCOMPARE(CsvLine::guarded(value, CsvLine::FormulaGuard::Off), value);
+    QCOMPARE(CsvLine::join({value, value}, CsvLine::FormulaGuard::On),
+             CsvLine::quoted(on) + QLatin1Char(',') + CsvLine::quoted(on));
+}
+
+void TestCsvLine::cardLineGuardsTheTypedTexts()
+{
+    CsvLine::CardLineInput card;
+    card.code = QStringLiteral("-1");
+    card.name = QStringLiteral("@x");
+    card.date = QDate(2026, 12, 1);
+    card.weekday = QStringLiteral("火");
+    card.breakHours = 2.0;
+    card.actualHours = -1.25;
+    card.remark = QStringLiteral("=HYPERLINK(\"http://example.invalid\")");
+    card.displayMode = 10;
+    // A negative duration is the program's number, never a formula: it stays as it is.
+    QCOMPARE(CsvLine::cardLine(card, CsvLine::FormulaGuard::On),
+             QStringLiteral("\"'-1\",\"'@x\",\"2026/12/01\",\"火\",\"\",\"\",\"2\",\"-1.25\","
+                            "\"'=HYPERLINK(\"\"http://example.invalid\"\")\""));
+    QCOMPARE(CsvLine::cardLine(card, CsvLine::FormulaGuard::Off),
+             QStringLiteral("\"-1\",\"@x\",\"2026/12/01\",\"火\",\"\",\"\",\"2\",\"-1.25\","
+                            "\"=HYPERLINK(\"\"http://example.invalid\"\")\""));
+}
 
 void TestCsvLine::quoted_data()
 {

@@ -5,8 +5,10 @@
 #include "settingsstore.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +24,25 @@ private:
 
 private slots:
     void initTestCase() { TestEnvironment::isolate(); }
+
+    void aRemovedValueStaysRemoved()
+    {
+        const QString file = iniFile("removed.conf");
+        {
+            SettingsStore store(file);
+            store.writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, QStringLiteral("/opt/fb/gbak"));
+            store.writeString(SettingsKeys::Path, SettingsKeys::NTPServer, QStringLiteral("ntp.nict.jp"));
+            QVERIFY(store.sync());
+        }
+        {
+            SettingsStore store(file);
+            store.remove(SettingsKeys::Path, SettingsKeys::GBAKPath);
+            QVERIFY(store.sync());
+        }
+        const SettingsStore again(file);
+        QVERIFY(!again.contains(SettingsKeys::Path, SettingsKeys::GBAKPath));
+        QCOMPARE(again.readString(SettingsKeys::Path, SettingsKeys::NTPServer), QStringLiteral("ntp.nict.jp"));
+    }
 
     void defaultsOnAnEmptyStore()
     {
@@ -67,8 +88,100 @@ private slots:
             QVERIFY(store.zipPath().endsWith(QStringLiteral("/data/ZIP/ZIP.FDB")));
         }
         QSettings raw(file, QSettings::IniFormat);
-        QVERIFY(raw.value(QStringLiteral("Path/DBPath")).toString().endsWith(QStringLiteral("/data/DATA.FDB")));
-        QVERIFY(raw.value(QStringLiteral("Path/ZIPPath")).toString().endsWith(QStringLiteral("/data/ZIP/ZIP.FDB")));
+        QVERIFY(
+            raw.value(QStringLiteral("Path/DBPath")).toString().endsWith(QStringLiteral("/data/DATA.FDB")));
+        QVERIFY(raw.value(QStringLiteral("Path/ZIPPath"))
+                    .toString()
+                    .endsWith(QStringLiteral("/data/ZIP/ZIP.FDB")));
+    }
+
+    void onlyATrueFirstStartGetsTheDefaultLocation_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("dataFolder");
+        QTest::addColumn<bool>("firstStart");
+        QTest::newRow("nothing yet") << QByteArray() << false << false << true;
+        QTest::newRow("empty file") << QByteArray() << true << false << false;
+        QTest::newRow("garbage") << QByteArray("\xff\xfe\x00[\x01\n=\x80", 9) << true << false << false;
+        QTest::newRow("no location") << QByteArray("[Kankyo]\nFirstTime=False\n") << true << false << false;
+        QTest::newRow("data folder left") << QByteArray() << false << true << false;
+    }
+
+    void onlyATrueFirstStartGetsTheDefaultLocation()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, fileExists);
+        QFETCH(bool, dataFolder);
+        QFETCH(bool, firstStart);
+        const QString data = QFileInfo(SettingsDefaults::dbPath()).absolutePath();
+        QDir(data).removeRecursively();
+        if (dataFolder)
+            QVERIFY(QDir().mkpath(data));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("CLOCKLOG.conf"));
+        if (fileExists) {
+            QFile raw(file);
+            QVERIFY(raw.open(QIODevice::WriteOnly));
+            raw.write(contents);
+        }
+        SettingsStore store(file);
+        QCOMPARE(store.isFirstStart(), firstStart);
+        QCOMPARE(store.dbPath(), firstStart ? SettingsDefaults::dbPath() : QString());
+        QVERIFY(store.missingLocationText().contains(file));
+        QDir(data).removeRecursively();
+    }
+
+    void theUsersStoreIsTheConfFile()
+    {
+        const SettingsStore store;
+        QCOMPARE(store.fileName(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                       QStringLiteral("/QUILLMARK/CLOCKLOG.conf"));
+    }
+
+    void writesReplaceTheFileWhole()
+    {
+        const QString file = iniFile("whole.conf");
+        {
+            SettingsStore store(file);
+            store.writeString(K::Path, K::DBPath, QStringLiteral("/srv/DATA.FDB"));
+            store.writeInt(K::Fmain, K::Top, 10);
+            QVERIFY(store.sync());
+            QVERIFY(!store.writeFailed());
+        }
+        // Another writer changed a value meanwhile; a later write keeps it.
+        {
+            QSettings other(file, QSettings::IniFormat);
+            other.setValue(QStringLiteral("Kankyo/ShowHint"), QStringLiteral("False"));
+        }
+        SettingsStore store(file);
+        store.writeInt(K::Fmain, K::Top, 20);
+        QVERIFY(store.sync());
+        SettingsStore again(file);
+        QCOMPARE(again.readString(K::Path, K::DBPath), QStringLiteral("/srv/DATA.FDB"));
+        QCOMPARE(again.readInt(K::Fmain, K::Top, 0), 20);
+        QCOMPARE(again.readString(K::Kankyo, K::ShowHint), QStringLiteral("False"));
+        // Nothing but the file itself is left beside it.
+        const QStringList beside =
+            QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("whole.conf*")}, QDir::Files);
+        QCOMPARE(beside, QStringList(QStringLiteral("whole.conf")));
+    }
+
+    void aFolderThatCannotBeWrittenKeepsTheChanges()
+    {
+        // A file in a folder that is itself a file cannot be written; the store says so and
+        // keeps its values for this run.
+        const QString blocker = iniFile("blocker");
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        SettingsStore store(blocker + QStringLiteral("/CLOCKLOG.conf"));
+        store.writeString(K::Path, K::DBPath, QStringLiteral("/srv/DATA.FDB"));
+        QVERIFY(!store.sync());
+        QVERIFY(store.writeFailed());
+        QVERIFY(store.writeFailureText().contains(blocker));
+        QCOMPARE(store.readString(K::Path, K::DBPath), QStringLiteral("/srv/DATA.FDB"));
+        QVERIFY(QFileInfo(blocker).isFile());
     }
 
     void handEditedValues_data()
@@ -76,13 +189,18 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("flag in lower case") << K::ShowHint << QVariant(QStringLiteral("true")) << QVariant(false);
-        QTest::newRow("flag exactly True") << K::GridSave << QVariant(QStringLiteral("True")) << QVariant(true);
-        QTest::newRow("colour as text") << K::TitleColor << QVariant(QStringLiteral("clNavy")) << QVariant(8404992);
+        QTest::newRow("flag in lower case")
+            << K::ShowHint << QVariant(QStringLiteral("true")) << QVariant(false);
+        QTest::newRow("flag exactly True")
+            << K::GridSave << QVariant(QStringLiteral("True")) << QVariant(true);
+        QTest::newRow("colour as text")
+            << K::TitleColor << QVariant(QStringLiteral("clNavy")) << QVariant(8404992);
         QTest::newRow("colour as number") << K::TitleColor << QVariant(255) << QVariant(255);
-        QTest::newRow("count with blanks") << K::BackUpCountMax << QVariant(QStringLiteral(" 7 ")) << QVariant(7);
-        QTest::newRow("count as list") << K::BackUpCountMax << QVariant(QStringList{QStringLiteral("1"), QStringLiteral("2")})
-                                       << QVariant(20);
+        QTest::newRow("count with blanks")
+            << K::BackUpCountMax << QVariant(QStringLiteral(" 7 ")) << QVariant(7);
+        QTest::newRow("count as list")
+            << K::BackUpCountMax << QVariant(QStringList{QStringLiteral("1"), QStringLiteral("2")})
+            << QVariant(20);
     }
 
     void handEditedValues()
@@ -113,7 +231,8 @@ private slots:
         const QString file = iniFile("osbit.conf");
         {
             QSettings raw(file, QSettings::IniFormat);
-            raw.setValue(QStringLiteral("Path/DBPath"), QStringLiteral("C:\\Program Files (x86)\\QUILLMARK\\data\\DATA.FDB"));
+            raw.setValue(QStringLiteral("Path/DBPath"),
+                         QStringLiteral("C:\\Program Files (x86)\\QUILLMARK\\data\\DATA.FDB"));
         }
         SettingsStore store(file);
         QCOMPARE(store.readCopies().OS_BIT, QStringLiteral("64bit"));
@@ -128,12 +247,24 @@ private slots:
         QTest::addColumn<QString>("connect");
         QTest::addColumn<QString>("expected");
         const QString p = QStringLiteral("/srv/data/DATA.FDB");
-        QTest::newRow("this computer") << "True" << "NamedPipe" << "NAME" << p;
-        QTest::newRow("tcp by address") << "False" << "TCP" << "IP" << QStringLiteral("192.168.1.20:") + p;
-        QTest::newRow("tcp by name") << "False" << "TCP" << "NAME" << QStringLiteral("fileserver:") + p;
-        QTest::newRow("pipe by address") << "False" << "NamedPipe" << "IP" << QStringLiteral("\\\\192.168.1.20\\") + p;
-        QTest::newRow("pipe by name") << "False" << "NamedPipe" << "NAME" << QStringLiteral("\\\\fileserver\\") + p;
-        QTest::newRow("flag in lower case") << "true" << "TCP" << "IP" << QStringLiteral("192.168.1.20:") + p;
+        QTest::newRow("this computer") << "True"
+                                       << "NamedPipe"
+                                       << "NAME" << p;
+        QTest::newRow("tcp by address") << "False"
+                                        << "TCP"
+                                        << "IP" << QStringLiteral("192.168.1.20:") + p;
+        QTest::newRow("tcp by name") << "False"
+                                     << "TCP"
+                                     << "NAME" << QStringLiteral("fileserver:") + p;
+        QTest::newRow("pipe by address") << "False"
+                                         << "NamedPipe"
+                                         << "IP" << QStringLiteral("\\\\192.168.1.20\\") + p;
+        QTest::newRow("pipe by name") << "False"
+                                      << "NamedPipe"
+                                      << "NAME" << QStringLiteral("\\\\fileserver\\") + p;
+        QTest::newRow("flag in lower case") << "true"
+                                            << "TCP"
+                                            << "IP" << QStringLiteral("192.168.1.20:") + p;
     }
 
     void databaseLocations()
@@ -154,19 +285,52 @@ private slots:
         QCOMPARE(composeDatabaseLocation(s, QStringLiteral("/srv/data/DATA.FDB")), expected);
     }
 
+    void localPathsAreMadeAbsolute_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("expected");
+        const QString here = QDir::currentPath();
+        // gbak would read "-x.fdb" as a switch; the absolute form cannot be one.
+        QTest::newRow("begins with -") << "-x.fdb" << here + QStringLiteral("/-x.fdb");
+        QTest::newRow("relative") << "data/DATA.FDB" << here + QStringLiteral("/data/DATA.FDB");
+        QTest::newRow("absolute") << "/srv/DATA.FDB"
+                                  << "/srv/DATA.FDB";
+        QTest::newRow("server") << "db:/srv/DATA.FDB"
+                                << "db:/srv/DATA.FDB";
+        QTest::newRow("server, path with -") << "db:-x.fdb"
+                                             << "db:-x.fdb";
+        QTest::newRow("named pipe") << "\\\\db\\DATA.FDB"
+                                    << "\\\\db\\DATA.FDB";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void localPathsAreMadeAbsolute()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, expected);
+        QCOMPARE(absoluteLocalLocation(location), expected);
+        SettingsCopies local;
+        local.Server = QStringLiteral("True");
+        if (!location.contains(QLatin1Char(':')) && !location.startsWith(QLatin1Char('\\')))
+            QCOMPARE(composeDatabaseLocation(local, location), expected);
+    }
+
     void accountFileIsPrivate()
     {
         const QString file = iniFile("account.conf");
         const DatabaseAccount first = DatabaseAccount::load(file);
         QCOMPARE(first.user, QStringLiteral("SYSDBA"));
         QCOMPARE(first.password, QStringLiteral("masterkey"));
-        QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
         DatabaseAccount changed{QStringLiteral("CLOCKLOG"), QStringLiteral("s3cret")};
         QVERIFY(changed.save(file));
         const DatabaseAccount again = DatabaseAccount::load(file);
         QCOMPARE(again.user, QStringLiteral("CLOCKLOG"));
         QCOMPARE(again.password, QStringLiteral("s3cret"));
-        QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 };
 

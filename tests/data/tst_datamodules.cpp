@@ -1,3 +1,4 @@
+#include "clocklogerror.h"
 #include "datetimes.h"
 #include "fbtransaction.h"
 #include "testdatabase.h"
@@ -73,7 +74,8 @@ private slots:
         db.addCard(1, QDate(2021, 3, 1));
         // The second delete fails: the first one must not stay.
         db.exec(QStringLiteral("CREATE EXCEPTION E_KEEP 'kept'"));
-        db.exec(QStringLiteral("CREATE TRIGGER T_SYAIN_KEEP FOR T_SYAIN BEFORE DELETE AS BEGIN EXCEPTION E_KEEP; END"));
+        db.exec(QStringLiteral(
+            "CREATE TRIGGER T_SYAIN_KEEP FOR T_SYAIN BEFORE DELETE AS BEGIN EXCEPTION E_KEEP; END"));
         auto modules = db.open();
         QVERIFY(!modules->DM_db_m.SYAIN_DELETE(QStringLiteral("1")));
         QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG")), 1);
@@ -91,6 +93,37 @@ private slots:
             QVERIFY(!modules->DM_db_m.SYAIN_DELETE(QStringLiteral("1")));
         }
         QCOMPARE(db.count(QStringLiteral("T_SYAIN")), 1);
+    }
+
+    void addressLookupInThePostalDictionary()
+    {
+        TestDatabase db;
+        auto modules = db.open();
+        TDM_db_m &m = modules->DM_db_m;
+        QVERIFY(m.connectPostalDictionary(db.postalPath()));
+        QVERIFY(m.postalDictionaryProblem().isEmpty());
+        m.SQLC_ZIP.execute(QStringLiteral("INSERT INTO T_ZIP (ZIPCODE, TODOUHUKEN, SIKUTYOUSON, TYOUIKI) "
+                                          "VALUES ('100-0001', '東京都', '千代田区', '千代田')"));
+        for (const QString &typed : {QStringLiteral("100-0001"), QStringLiteral("1000001")}) {
+            const QList<TDM_db_m::PostalAddress> found = m.ZIP_LOOKUP(typed);
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found.first().todouhuken, QStringLiteral("東京都"));
+            QCOMPARE(found.first().tyouiki, QStringLiteral("千代田"));
+        }
+        QVERIFY(m.ZIP_LOOKUP(QStringLiteral("9999999")).isEmpty());
+
+        // A file that is no database: the problem is kept, the lookup says so, nothing throws.
+        const QString garbage = db.folder() + QStringLiteral("/GARBAGE.FDB");
+        QFile file(garbage);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(32768, '\x5a'));
+        file.close();
+        QVERIFY(!m.connectPostalDictionary(garbage));
+        QVERIFY(!m.SQLC_ZIP.isConnected());
+        QVERIFY(m.postalDictionaryProblem().startsWith(garbage));
+        QVERIFY_THROWS_EXCEPTION(ClockLogError, m.ZIP_LOOKUP(QStringLiteral("1000001")));
+        // The attendance connection is untouched.
+        QVERIFY(m.SQLC_DB.isConnected());
     }
 
     void serverTimeFallsBackToThePc()
@@ -112,7 +145,8 @@ private slots:
         TestDatabase db;
         auto modules = db.open();
         const auto version = modules->DM_db_m.GET_FIREBIRD_VERSION();
-        QVERIFY2(version.serverVersion.contains(QStringLiteral("Firebird 3.0")), qPrintable(version.serverVersion));
+        QVERIFY2(version.serverVersion.contains(QStringLiteral("Firebird 3.0")),
+                 qPrintable(version.serverVersion));
         QCOMPARE(version.odsVersion, QStringLiteral("12.0"));
         // Its own attachment is gone again.
         QCOMPARE(modules->DM_db_m.SQLC_DB.attachedUsers().size(), 1);

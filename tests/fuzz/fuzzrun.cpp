@@ -1,8 +1,10 @@
 #include "fuzzrun.h"
 
+#include <QFile>
 #include <QString>
 
 #include <limits>
+#include <sys/resource.h>
 
 FuzzRun::FuzzRun(quint32 seed, int maxIterations, double defaultSeconds)
     : m_seed(qEnvironmentVariableIsSet("CLOCKLOG_FUZZ_SEED")
@@ -16,6 +18,40 @@ FuzzRun::FuzzRun(quint32 seed, int maxIterations, double defaultSeconds)
     if (ok && seconds > 0)
         m_maxIterations = std::numeric_limits<int>::max();
     m_timer.start();
+}
+
+bool FuzzRun::limitAddressSpace(qint64 headroom)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    Q_UNUSED(headroom)
+    return false;
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    Q_UNUSED(headroom)
+    return false;
+#endif
+#endif
+    // The address space in use now, from the kernel's own count ("VmSize: N kB").
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    qint64 used = -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            used = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    if (used <= 0)
+        return false;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    const rlim_t wanted = rlim_t(used + headroom);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+        return false;
+    limit.rlim_cur = wanted;
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
 }
 
 bool FuzzRun::next()

@@ -22,6 +22,13 @@ public:
     int below(int bound) { return bound <= 0 ? 0 : int(m_random.bounded(bound)); }
     bool chance(int percent) { return below(100) < percent; }
     QByteArray bytes(int length);
+    // Caps this process's address space (RLIMIT_AS) at what it uses now plus `headroom`, so
+    // that a reader that reserves memory from a length in its input fails here with
+    // std::bad_alloc instead of quietly getting gigabytes of untouched pages from the
+    // kernel. False where it cannot be set, and under AddressSanitizer, whose shadow memory
+    // needs terabytes of address space.
+    static bool limitAddressSpace(qint64 headroom);
+
     // The input with a few random edits: flipped bits, replaced, inserted, removed,
     // duplicated bytes, and "interesting" values (0, 0xFF, 0x7F, 0x80) written over it.
     QByteArray mutate(const QByteArray &input, int edits);

@@ -4,6 +4,7 @@
 #include "xlserror.h"
 #include "xlstemplateworkbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,6 +88,14 @@ class tst_FuzzXlsTemplate : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // 512 MiB more than the test needs: far more than any template, far less than what a
+        // 32-bit length from a crafted file asks for.
+        if (!FuzzRun::limitAddressSpace(qint64(512) << 20))
+            qWarning("the address space could not be limited: huge reservations go unnoticed");
+    }
+
     void damagedTemplatesAreRefusedOrUsable()
     {
         const QString templatePath = TestEnvironment::sourceDir() + QStringLiteral("/print/clocklog.xls");
@@ -146,6 +155,80 @@ private slots:
         QVERIFY(opened > 0 && refused > 0);
         qInfo("%d templates (seed %u): %d opened, %d of them saved, %d refused", run.iterations(), run.seed(),
               opened, saved, refused);
+    }
+
+    // Lengths in the file are not trusted for memory either: a string whose phonetic block
+    // claims nearly 4 GiB is refused as damaged. The crafted template is kept in
+    // tests/fuzz/inputs, which regressionInputs() replays.
+    void hugePhoneticBlockIsRefused_data()
+    {
+        QTest::addColumn<quint32>("length");
+        QTest::newRow("4 GiB") << 0xFFFFFFF0u;
+        QTest::newRow("2 GiB") << 0x80000000u;
+        QTest::newRow("one byte more than there is") << 0x00000000u;
+    }
+
+    void hugePhoneticBlockIsRefused()
+    {
+        QFETCH(quint32, length);
+        const QString templatePath = TestEnvironment::sourceDir() + QStringLiteral("/print/clocklog.xls");
+        const OleContainer container = OleContainer::read(templatePath);
+        QList<Record> list = records(container.child(QByteArrayLiteral("Workbook"))->data);
+        constexpr quint16 sst = 0x00FC;
+        const auto found =
+            std::find_if(list.begin(), list.end(), [](const Record &r) { return r.type == sst; });
+        QVERIFY(found != list.end());
+        // The first string: its flags (after the two counts and its length) get the phonetic
+        // bit, and the 32-bit phonetic length follows the flags and any run count.
+        QByteArray &data = found->data;
+        quint8 flags = quint8(data.at(10));
+        QVERIFY((flags & 0x04) == 0);
+        data[10] = char(flags | 0x04);
+        const int at = 11 + ((flags & 0x08) ? 2 : 0);
+        // "One byte more": what the records still hold after the string's header.
+        if (length == 0) {
+            qsizetype rest = 0;
+            for (auto r = found; r != list.end() && (r == found || r->type == 0x003C); ++r)
+                rest += r->data.size();
+            length = quint32(rest - at + 1);
+        }
+        QByteArray size;
+        for (int i = 0; i < 4; ++i)
+            size += char((length >> (8 * i)) & 0xFF);
+        data.insert(at, size);
+        QTemporaryDir dir;
+        const QString input = dir.filePath(QStringLiteral("template.xls"));
+        const QByteArray bytes = container.write(QByteArrayLiteral("Workbook"), joined(list, -1, 0));
+        QVERIFY(writeFile(input, bytes));
+        const QString keep = qEnvironmentVariable("CLOCKLOG_FUZZ_KEEP_DIR");
+        if (!keep.isEmpty())
+            writeFile(keep + QStringLiteral("/sst-phonetic-%1.xls").arg(length, 8, 16, QLatin1Char('0')),
+                      bytes);
+        try {
+            XlsTemplateWorkbook::open(input);
+            QFAIL("a template whose phonetic block is longer than the file opened");
+        } catch (const XlsError &error) {
+            QVERIFY(!error.message().isEmpty());
+        } catch (const std::exception &error) {
+            QFAIL(qPrintable(
+                QStringLiteral("%1 instead of a refusal").arg(QString::fromLocal8Bit(error.what()))));
+        }
+    }
+
+    // Inputs that once broke a reader, replayed on every run: each is refused or opens.
+    void regressionInputs()
+    {
+        const QDir inputs(TestEnvironment::sourceDir() + QStringLiteral("/tests/fuzz/inputs"));
+        const QStringList files = inputs.entryList({QStringLiteral("*.xls")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString &name : files) {
+            try {
+                XlsTemplateWorkbook::open(inputs.filePath(name));
+            } catch (const XlsError &) {
+            } catch (const std::exception &error) {
+                QFAIL(qPrintable(name + QStringLiteral(": ") + QString::fromLocal8Bit(error.what())));
+            }
+        }
     }
 
     // Counts in the file are not trusted for memory: a string table announcing two billion

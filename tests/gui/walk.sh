@@ -55,10 +55,6 @@ unset FIREBIRD QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME SESSION_MANAGER
 # The caller's locale (ctest gives the users' Japanese one); C.UTF-8 when there is none.
 export LANG="${LANG:-C.UTF-8}"
 
-# The title row in one colour found nowhere else on screen, so that a screenshot shows how
-# far the grid's columns reach (0x00BBGGRR: magenta).
-mkdir -p "$HOME/.config/QUILLMARK"
-printf '[Kankyo]\nTitleFromColor=16711935\nTitleColor=16711935\n' >"$HOME/.config/QUILLMARK/CLOCKLOG.conf"
 
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
@@ -202,6 +198,20 @@ menu() {
     for ((i = 0; i < $2; i++)); do key Down; done
     key Return
 }
+
+# The installation's first start makes its databases and settings file; a settings file
+# written before it would make that start a later one, without a database. Killed once its
+# window is up, so that no exit backup runs.
+"$program" >"$work/first.log" 2>&1 &
+first_pid=$!
+expect "クロックログ - [クロックログ]" >/dev/null || { shot first-start; exit 1; }
+kill -9 "$first_pid" 2>/dev/null
+wait "$first_pid" 2>/dev/null
+settings="$HOME/.config/QUILLMARK/CLOCKLOG.conf"
+# Placed as on a first start again; the title row in one colour found nowhere else on screen,
+# so that a screenshot shows how far the grid's columns reach (0x00BBGGRR: magenta).
+sed -i -e '/^FirstTime=/d' -e 's/^\[Kankyo\]$/[Kankyo]\nTitleFromColor=16711935\nTitleColor=16711935/' "$settings"
+grep -q '^TitleColor=16711935' "$settings" || printf '[Kankyo]\nTitleFromColor=16711935\nTitleColor=16711935\n' >>"$settings"
 
 start=$(date +%s)
 "$program" >"$work/clocklog.log" 2>&1 &

@@ -6,6 +6,7 @@
 #include "testservices.h"
 #include "tf_csv_option.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -294,6 +295,50 @@ private slots:
         QCOMPARE(request.fileName, fileName);
         QVERIFY(request.confirmOverwrite);
         QCOMPARE(f.csvPath(), folder);
+    }
+
+    void formulaGuardIsRememberedByTheDialog_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("remark");
+        QTest::newRow("first export: on") << QString() << true << true << "\"'=1+1\"";
+        QTest::newRow("turned off") << QString() << true << false << "\"=1+1\"";
+        QTest::newRow("off from the last time, left off") << "False" << false << false << "\"=1+1\"";
+        QTest::newRow("off from the last time, turned on") << "False" << false << true << "\"'=1+1\"";
+    }
+
+    void formulaGuardIsRememberedByTheDialog()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
+        QFETCH(bool, chosen);
+        QFETCH(QString, remark);
+        Fixture f;
+        f.services.database.exec(QStringLiteral("UPDATE T_CLOCKLOG SET BIKOU = '=1+1' WHERE SYAIN_ID = 1"));
+        if (!stored.isEmpty())
+            f.services.settingsStore->writeString(SettingsKeys::FClocklog, SettingsKeys::CSVFormulaGuard,
+                                                  stored);
+        f.services.passwordAnswers = {true};
+        bool seen = !shown;
+        f.services.script.onDialog([&](QDialog &dialog) {
+            auto *options = qobject_cast<TF_csv_option *>(&dialog);
+            if (!options)
+                return int(QDialog::Rejected);
+            options->show();
+            seen = options->CHK_FORMULA->isChecked();
+            options->CHK_FORMULA->setChecked(chosen);
+            options->RB_ONE->click();
+            options->Button1->click();
+            return options->result();
+        });
+        const QString path = m_dir.filePath(QStringLiteral("guard.txt"));
+        f.services.script.answerFile(path);
+        CardTextExportCommand::run(f.services, *f.sheet, &f.window);
+        QCOMPARE(seen, shown);
+        QVERIFY2(readAll(path).contains(remark.toLatin1() + "\r\n"), readAll(path).constData());
+        QCOMPARE(f.services.settingsStore->formulaGuard(), chosen);
     }
 
     void nameWithSlashStaysInTheFolder()

@@ -4,6 +4,8 @@
 #include "gridtextexport.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
 #include "testservices.h"
 #include "textfilewriter.h"
 
@@ -216,6 +218,40 @@ private slots:
         QVERIFY(f.services.script.fileRequests().isEmpty());
         QVERIFY(f.services.script.messages().isEmpty());
         QVERIFY(f.services.script.unexpected().isEmpty());
+    }
+
+    void formulaGuardFollowsTheSetting_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("line");
+        const QString guarded = QStringLiteral("\"'=1+1\",\"0001\",\"'+山田\",\"\",\"1\"\r\n");
+        QTest::newRow("missing: guarded") << QString() << guarded;
+        QTest::newRow("True: guarded") << QStringLiteral("True") << guarded;
+        QTest::newRow("unreadable: guarded") << QStringLiteral("ja") << guarded;
+        QTest::newRow("False: as stored")
+            << QStringLiteral("False") << QStringLiteral("\"=1+1\",\"0001\",\"+山田\",\"\",\"1\"\r\n");
+    }
+
+    void formulaGuardFollowsTheSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, line);
+        Fixture f;
+        f.services.database.exec(
+            QStringLiteral("UPDATE T_SYAIN SET SYAIN_BIKOU = '=1+1', SYAIN_NAME = '+山田' "
+                           "WHERE SYAIN_ID = 1"));
+        f.set().close();
+        f.set().open();
+        if (!stored.isEmpty())
+            f.services.store().writeString(SettingsKeys::FClocklog, SettingsKeys::CSVFormulaGuard, stored);
+        f.grid->horizontalHeader()->moveSection(3, 0);
+        const QString path = m_dir.filePath(QStringLiteral("guard.txt"));
+        f.services.script.answerFile(path);
+        CSV_EXPORT(f.services, QStringLiteral("社員"), *f.grid);
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QVERIFY(lines.size() > 2);
+        // The numeric SYAIN_ID stays a number; only the texts are guarded.
+        QCOMPARE(lines.at(1) + '\n', windows31j(line));
     }
 
     void linesWithoutWindows()

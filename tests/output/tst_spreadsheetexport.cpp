@@ -568,7 +568,8 @@ private slots:
         QTest::newRow("a file nobody has open") << QStringList{"book.xls"} << false;
         QTest::newRow("open in LibreOffice") << QStringList{"book.xls", ".~lock.book.xls#"} << true;
         QTest::newRow("another file's lock") << QStringList{"book.xls", ".~lock.other.xls#"} << false;
-        QTest::newRow("cannot be moved aside") << QStringList{"book.xls", "book.xls_"} << true;
+        // A file of the name a rename test would have moved the workbook to says nothing.
+        QTest::newRow("book.xls_ beside it") << QStringList{"book.xls", "book.xls_"} << false;
     }
 
     void inUseCheck()

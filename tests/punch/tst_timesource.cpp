@@ -14,10 +14,6 @@
 
 namespace {
 
-// Seconds since 1900 of 2021-03-05 12:34:56 UTC, worked out independently of the code.
-constexpr quint64 kNtpSeconds20210305 = 3823936496ULL;
-const QDateTime kNtpWallClockTokyo = DateTimes::make(QDate(2021, 3, 5), QTime(21, 34, 56, 500));
-
 enum class Answer { Valid, Unsynchronised, Stratum0, Stratum16, Short, ZeroTime, Silent, FromAnotherPort };
 
 QByteArray packet(int leap, int stratum, quint64 transmit, int size = 48)
@@ -30,11 +26,22 @@ QByteArray packet(int leap, int stratum, quint64 transmit, int size = 48)
     return bytes;
 }
 
-// An NTP server of the test's own on 127.0.0.1, answering every request as told.
+// An NTP answer this far ahead of the PC's clock: near enough to be believed, far enough to
+// tell from the database server's time.
+constexpr qint64 kAheadSeconds = 180;
+
+// Seconds since 1900 of a UTC time, in the 32 bits of the NTP timestamp (which wrap in 2036).
+quint64 ntpSeconds(const QDateTime &utc)
+{
+    return quint64(utc.toSecsSinceEpoch() + 2208988800LL) & 0xFFFFFFFFULL;
+}
+
+// An NTP server of the test's own on 127.0.0.1, answering every request as told: at a fixed
+// time, or kAheadSeconds ahead of the PC.
 class Responder final : public QObject
 {
 public:
-    explicit Responder(Answer answer) : m_answer(answer)
+    explicit Responder(Answer answer, const QDateTime &fixedUtc = {}) : m_answer(answer), m_fixed(fixedUtc)
     {
         m_socket.bind(QHostAddress::LocalHost, 0);
         m_other.bind(QHostAddress::LocalHost, 0);
@@ -51,7 +58,10 @@ private:
         while (m_socket.hasPendingDatagrams()) {
             const QNetworkDatagram request = m_socket.receiveDatagram();
             m_requests << request.data();
-            const quint64 transmit = (kNtpSeconds20210305 << 32) | 0x80000000ULL;
+            const quint64 seconds = m_fixed.isValid()
+                                        ? ntpSeconds(m_fixed)
+                                        : ntpSeconds(QDateTime::currentDateTimeUtc().addSecs(kAheadSeconds));
+            const quint64 transmit = (seconds << 32) | 0x80000000ULL;
             QByteArray reply;
             switch (m_answer) {
             case Answer::Valid:
@@ -82,15 +92,22 @@ private:
     }
 
     Answer m_answer;
+    QDateTime m_fixed;
     QUdpSocket m_socket;
     QUdpSocket m_other;
     QList<QByteArray> m_requests;
 };
 
-// The server's (or the PC's) clock: close to now, far from the responder's 2021.
+// The server's (or the PC's) clock: close to now, not the responder's time.
 bool isNow(const QDateTime &time, const QDateTime &before, const QDateTime &after)
 {
     return time.isValid() && time >= before.addSecs(-2) && time <= after.addSecs(2);
+}
+
+// The responder's time, as a local wall-clock value.
+bool isNtpTime(const QDateTime &time, const QDateTime &before, const QDateTime &after)
+{
+    return isNow(time, before.addSecs(kAheadSeconds), after.addSecs(kAheadSeconds));
 }
 
 } // namespace
@@ -157,9 +174,10 @@ private slots:
         const QDateTime after = DateTimes::nowLocal();
 
         if (ntpTime)
-            QCOMPARE(time, kNtpWallClockTokyo);
+            QVERIFY2(isNtpTime(time, before, after), qPrintable(time.toString(Qt::ISODateWithMs)));
         else
             QVERIFY2(isNow(time, before, after), qPrintable(time.toString(Qt::ISODateWithMs)));
+        QVERIFY(source.ntpWarning().isEmpty());
         // One request in client mode.
         QCOMPARE(responder.requests().size(), 1);
         QCOMPARE(responder.requests().first().size(), 48);
@@ -177,7 +195,8 @@ private slots:
         Responder responder(Answer::Valid);
         TimeSource source(m_modules->DM_db_m);
         source.setNtpPort(responder.port());
-        QCOMPARE(source.GetSNTPTime(QStringLiteral("localhost")), kNtpWallClockTokyo);
+        const QDateTime before = DateTimes::nowLocal();
+        QVERIFY(isNtpTime(source.GetSNTPTime(QStringLiteral("localhost")), before, DateTimes::nowLocal()));
     }
 
     void unusableHosts_data()
@@ -206,7 +225,7 @@ private slots:
         SntpClient client(QStringLiteral("127.0.0.1"), responder.port());
         QVERIFY(!client.query().has_value());
         QVERIFY(!client.lastError().isEmpty());
-        Responder good(Answer::Valid);
+        Responder good(Answer::Valid, QDateTime(QDate(2021, 3, 5), QTime(12, 34, 56), Qt::UTC));
         SntpClient again(QStringLiteral("127.0.0.1"), good.port());
         const std::optional<QDateTime> utc = again.query();
         QVERIFY(utc.has_value());
@@ -259,10 +278,84 @@ private slots:
         const QDateTime time = source.punchTime(settings);
         QCOMPARE(TimeSource::usesNtp(settings), ntpTime);
         if (ntpTime)
-            QCOMPARE(time, kNtpWallClockTokyo);
+            QVERIFY(isNtpTime(time, before, DateTimes::nowLocal()));
         else
             QVERIFY(isNow(time, before, DateTimes::nowLocal()));
         QCOMPARE(responder.requests().size(), ntpTime ? 1 : 0);
+    }
+
+    void answersFarFromBothClocksAreNotBelieved_data()
+    {
+        QTest::addColumn<QDateTime>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("2035") << QDateTime(QDate(2035, 6, 15), QTime(1, 0), Qt::UTC) << "2035/06/15 10:00";
+        QTest::newRow("2001") << QDateTime(QDate(2001, 1, 1), QTime(3, 0), Qt::UTC) << "2001/01/01 12:00";
+        QTest::newRow("1995") << QDateTime(QDate(1995, 7, 1), QTime(0, 0), Qt::UTC) << "1995/07/01 09:00";
+        QTest::newRow("2101") << QDateTime(QDate(2101, 2, 1), QTime(0, 30), Qt::UTC) << "2101/02/01 09:30";
+        QTest::newRow("11 minutes ahead") << QDateTime() << QString();
+    }
+
+    void answersFarFromBothClocksAreNotBelieved()
+    {
+        QFETCH(QDateTime, answer);
+        QFETCH(QString, shown);
+        const QDateTime elevenAhead = QDateTime::currentDateTimeUtc().addSecs(11 * 60);
+        Responder responder(Answer::Valid, answer.isValid() ? answer : elevenAhead);
+        TimeSource source(m_modules->DM_db_m);
+        source.setNtpPort(responder.port());
+        SettingsCopies settings;
+        settings.NTPServerFlg = QStringLiteral("True");
+        settings.NTPServer = QStringLiteral("127.0.0.1");
+        settings.NTPTolerance = 10;
+        const QDateTime before = DateTimes::nowLocal();
+        // The punch takes the database server's time, as when NTP does not answer.
+        QVERIFY(isNow(source.punchTime(settings), before, DateTimes::nowLocal()));
+        QCOMPARE(responder.requests().size(), 1);
+        // The user is told which clock was wrong, once a run.
+        const QString warning = source.ntpWarning();
+        QVERIFY2(warning.startsWith(QStringLiteral("NTPサーバ（127.0.0.1）の時刻 ")), qPrintable(warning));
+        if (!shown.isEmpty())
+            QVERIFY2(warning.contains(shown), qPrintable(warning));
+        QVERIFY(warning.contains(QStringLiteral("10分")));
+        QString taken;
+        QVERIFY(source.takeNtpWarning(taken));
+        QCOMPARE(taken, warning);
+        QVERIFY(isNow(source.punchTime(settings), before, DateTimes::nowLocal()));
+        QVERIFY(!source.takeNtpWarning(taken));
+    }
+
+    void toleranceIsASetting_data()
+    {
+        QTest::addColumn<int>("aheadMinutes");
+        QTest::addColumn<int>("tolerance");
+        QTest::addColumn<bool>("believed");
+        QTest::newRow("9 minutes, default 10") << 9 << 10 << true;
+        QTest::newRow("20 minutes, default 10") << 20 << 10 << false;
+        QTest::newRow("20 minutes, 30 allowed") << 20 << 30 << true;
+        QTest::newRow("4 minutes, 3 allowed") << 4 << 3 << false;
+    }
+
+    void toleranceIsASetting()
+    {
+        QFETCH(int, aheadMinutes);
+        QFETCH(int, tolerance);
+        QFETCH(bool, believed);
+        const QDateTime answer = QDateTime::currentDateTimeUtc().addSecs(aheadMinutes * 60);
+        Responder responder(Answer::Valid, answer);
+        TimeSource source(m_modules->DM_db_m);
+        source.setNtpPort(responder.port());
+        SettingsCopies settings;
+        settings.NTPServerFlg = QStringLiteral("True");
+        settings.NTPServer = QStringLiteral("127.0.0.1");
+        settings.NTPTolerance = tolerance;
+        const QDateTime before = DateTimes::nowLocal();
+        const QDateTime time = source.punchTime(settings);
+        const QDateTime after = DateTimes::nowLocal();
+        if (believed)
+            QVERIFY(isNow(time, before.addSecs(aheadMinutes * 60 - 1), after.addSecs(aheadMinutes * 60)));
+        else
+            QVERIFY(isNow(time, before, after));
+        QCOMPARE(source.ntpWarning().isEmpty(), believed);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "colourfield.h"
 #include "colours.h"
 #include "databaselocation.h"
+#include "fbconnection.h"
 #include "hintswitch.h"
 #include "imemode.h"
 #include "kankyoservices.h"
@@ -55,6 +56,7 @@ const QList<QPair<QString, QString>> kWrittenKeys = {
     {K::Path, K::OS_BIT},
     {K::Path, K::NTPServerFlg},
     {K::Path, K::NTPServer},
+    {K::Path, K::NTPTolerance},
     {K::Path, K::BACKUPPath},
     {K::Kankyo, K::Server},
     {K::Kankyo, K::AutoBackUp},
@@ -117,6 +119,8 @@ private slots:
     void focusColouring();
     void escapeDoesNotClose();
     void unwritableStoreStillCloses();
+    void ntpToleranceIsWholeMinutes_data();
+    void ntpToleranceIsWholeMinutes();
 
 private:
     TF_kankyo &open();
@@ -209,7 +213,8 @@ void tst_Kankyo::layout()
     TF_kankyo &d = open();
     QCOMPARE(F_kankyo, &d);
     QCOMPARE(d.windowTitle(), QStringLiteral("環境設定"));
-    QCOMPARE(d.size(), QSize(384, 395));
+    // The designed 395 and the rows of the plain-wire and NTP-tolerance settings.
+    QCOMPARE(d.size(), QSize(384, 419));
     QCOMPARE(d.font().pixelSize(), 12);
     QCOMPARE(d.PageControl1->count(), 3);
     QCOMPARE(d.PageControl1->tabText(TF_kankyo::DisplayPage), QStringLiteral("表示(&V)"));
@@ -618,6 +623,11 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
     d.CB_PROTOCOL->setCurrentIndex(1);
     d.CB_NTP->setChecked(true);
     d.CB_NTPSERVER->setEditText(QStringLiteral("time.google.com"));
+    QCOMPARE(d.VNE_NTP_TOLERANCE->text(), QStringLiteral("10"));
+    d.VNE_NTP_TOLERANCE->setText(QStringLiteral("25"));
+    QVERIFY(!d.CB_PLAIN_WIRE->isChecked());
+    QVERIFY(!FbConnection::plainWireAllowed());
+    d.CB_PLAIN_WIRE->setChecked(true);
 
     clickOk();
     QVERIFY(script().messages().isEmpty());
@@ -646,6 +656,11 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
     QCOMPARE(c.SV_PROTOCOL, QStringLiteral("NamedPipe"));
     QCOMPARE(c.NTPServerFlg, K::True);
     QCOMPARE(c.NTPServer, QStringLiteral("time.google.com"));
+    QCOMPARE(c.NTPTolerance, 25);
+    QCOMPARE(c.SV_ALLOW_PLAIN, K::True);
+    // The next attachment accepts a server without wire encryption.
+    QVERIFY(FbConnection::plainWireAllowed());
+    FbConnection::setPlainWireAllowed(false);
 
     // Read back from the file, as the next start reads it.
     const SettingsStore reread(storeFile());
@@ -661,6 +676,7 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
         {K::Path, K::DBPath, QStringLiteral("/srv/Program Files (x86)/Firebird/DATA.FDB")},
         {K::Path, K::ZIPPath, QStringLiteral("C:\\Program Files (x86)\\Firebird\\ZIP\\ZIP.FDB")},
         {K::Path, K::NTPServerFlg, K::True},
+        {K::Path, K::SV_ALLOW_PLAIN, K::True},
         {K::Path, K::NTPServer, QStringLiteral("time.google.com")},
         {K::Path, K::BACKUPPath, otherFolder},
         {K::Kankyo, K::Server, K::False},
@@ -675,7 +691,7 @@ void tst_Kankyo::okStoresEveryValueAndUpdatesCopies()
         {K::Kankyo, K::BackUpCountMax, 7},       {K::Kankyo, K::TitleFromColor, 0x010101},
         {K::Kankyo, K::GridColor, 0x020202},     {K::Kankyo, K::EnterColor, 0x030303},
         {K::Kankyo, K::TitleColor, 0x040404},    {K::Kankyo, K::TitleFontColor, 0x050505},
-        {K::Kankyo, K::ReadOnlyColor, 0x060606},
+        {K::Kankyo, K::ReadOnlyColor, 0x060606}, {K::Path, K::NTPTolerance, 25},
     };
     for (const auto &[group, key, expected] : integers)
         QCOMPARE(reread.readIntOptional(group, key), std::optional<int>(expected));
@@ -1079,8 +1095,10 @@ void tst_Kankyo::keyboardNavigation()
     d.CB_OS->setFocus();
     const int os = d.CB_OS->currentIndex();
     pressKey(Qt::Key_Down);
-    QVERIFY(d.CB_NTP->hasFocus());
+    QVERIFY(d.CB_PLAIN_WIRE->hasFocus());
     QCOMPARE(d.CB_OS->currentIndex(), os);
+    pressKey(Qt::Key_Down);
+    QVERIFY(d.CB_NTP->hasFocus());
     pressKey(Qt::Key_F1);
     d.CB_OS->setFocus();
     pressKey(Qt::Key_Down);
@@ -1151,6 +1169,27 @@ void tst_Kankyo::unwritableStoreStillCloses()
     // Nothing reached the disk, so the next start reads the defaults. (Another store on the
     // same file in this process would share the unwritten values, so the file itself is asked.)
     QVERIFY(!QFileInfo::exists(unwritable));
+}
+
+void tst_Kankyo::ntpToleranceIsWholeMinutes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("zero") << QStringLiteral("0");
+}
+
+void tst_Kankyo::ntpToleranceIsWholeMinutes()
+{
+    QFETCH(QString, typed);
+    TF_kankyo &d = open();
+    d.VNE_NTP_TOLERANCE->setText(typed);
+    clickOk();
+    QCOMPARE(script().messageTexts(),
+             QStringList(QStringLiteral("NTPサーバの許容差を分で入力してください。")));
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.PageControl1->currentIndex(), int(TF_kankyo::ServerPage));
+    QVERIFY(focusIsOn(d.VNE_NTP_TOLERANCE));
+    QVERIFY(!anythingStored());
 }
 
 QTEST_MAIN(tst_Kankyo)

@@ -606,6 +606,8 @@ private slots:
         QTest::newRow("name with an emoji") << "DBE_NAME" << QStringLiteral("山田\U0001F600");
         QTest::newRow("reading with a Hangul syllable") << "DBE_KANA" << QStringLiteral("やまだ\uD55C");
         QTest::newRow("remark") << "DBMemo1" << QStringLiteral("メモ\u00E9\u0301");
+        QTest::newRow("name with ESC") << "DBE_NAME" << QStringLiteral("山田\x1b[2K");
+        QTest::newRow("remark with TAB") << "DBMemo1" << QStringLiteral("メモ\tあ");
     }
 
     void unencodableTextRefused()
@@ -623,7 +625,9 @@ private slots:
         type(input, text);
         editor.A_COMMIT->trigger();
         QCOMPARE(script().messages().size(), 1);
-        QVERIFY(script().lastMessage().contains(QStringLiteral("Shift-JISで保存できない文字です。")));
+        QVERIFY2(script().lastMessage().contains(QStringLiteral("Shift-JISで保存できない文字です。")) ||
+                     script().lastMessage().contains(QStringLiteral("は入力できません。")),
+                 qPrintable(script().lastMessage()));
         QVERIFY(editor.isVisible());
         QCOMPARE(QApplication::focusWidget(), input);
         QCOMPARE(db().count(QStringLiteral("T_SYAIN")), 0);

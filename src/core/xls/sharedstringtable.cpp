@@ -4,6 +4,7 @@
 #include "xlserror.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -17,9 +18,18 @@ namespace {
 class SegmentReader final
 {
 public:
-    explicit SegmentReader(const BiffRecords &records) : m_records(records) {}
+    explicit SegmentReader(const BiffRecords &records) : m_records(records)
+    {
+        // What the records after each one hold, so that a length read from the file can be
+        // checked against the bytes that are really left before anything is reserved for it.
+        m_after.assign(records.size(), 0);
+        for (size_t i = records.size(); i-- > 1;)
+            m_after[i - 1] = m_after[i] + records[i].data.size();
+    }
 
     qsizetype remaining() const { return m_records[m_segment].data.size() - m_pos; }
+    // Every byte left in this record and the ones after it.
+    qsizetype left() const { return remaining() + m_after[m_segment]; }
 
     void nextSegment()
     {
@@ -50,6 +60,10 @@ public:
 
     QByteArray bytes(qsizetype count)
     {
+        // A length from a damaged or crafted file (the phonetic block's is 32 bits) must not
+        // reserve gigabytes: more than the records hold is damage.
+        if (count > left())
+            damaged();
         QByteArray result;
         result.reserve(count);
         while (result.size() < count) {
@@ -64,6 +78,8 @@ public:
 
     QString characters(int count, bool highByte)
     {
+        if (count > left())
+            damaged();
         QString text;
         text.reserve(count);
         while (text.size() < count) {
@@ -87,6 +103,7 @@ public:
 
 private:
     const BiffRecords &m_records;
+    std::vector<qsizetype> m_after;
     size_t m_segment = 0;
     qsizetype m_pos = 0;
 };
