@@ -4,6 +4,7 @@
 
 #include "cardhistoryschema.h"
 #include "clocklogerror.h"
+#include "closingschema.h"
 #include "cp932.h"
 #include "datamodules.h"
 #include "fberror.h"
@@ -65,6 +66,11 @@ const Step kSteps[] = {
      QString::fromLatin1(WorkingTimeSchema::RulesTable),
      WorkingTimeSchema::isqlLines(),
      QStringLiteral("ver.1.8.0 T_ROUDOU_SETTEI 更新エラー")},
+    // Closed pay periods and the trigger that keeps their cards as they were.
+    {{},
+     QString::fromLatin1(ClosingSchema::Table),
+     ClosingSchema::isqlLines(),
+     QStringLiteral("ver.1.9.0 T_SHIME 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");

@@ -19,6 +19,7 @@
 #include "missingclockouts.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
+#include "retiredemployees.h"
 #include "settingscopies.h"
 #include "tf_clocklog_rireki.h"
 #include "tf_clocklog_sub.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -281,7 +283,10 @@ void TF_clocklog::createControls()
     setHint(CB_SYAIN_NAME,
             QStringLiteral("クロックログを表示する社員を選択します。CodeNoの入力もできます。"));
     connect(CB_SYAIN_NAME, &QComboBox::activated, this, &TF_clocklog::CB_SYAIN_NAMESelect);
-    topLayout->addWidget(CB_SYAIN_NAME);
+    auto *employeeRow = new QHBoxLayout;
+    employeeRow->addWidget(CB_SYAIN_NAME, 1);
+    employeeRow->addWidget(createRetiredSwitch(top));
+    topLayout->addLayout(employeeRow);
     layout->addWidget(top);
 
     RxDBGrid1 = new DataGrid(m_services.settings(), this);
@@ -719,7 +724,8 @@ void TF_clocklog::A_SYAIN_LOADExecute()
     m_sheet.setEmployeeText({});
     report([this] {
         QStringList entries;
-        for (const CardSheet::Employee &employee : CardSheet::activeEmployees(m_services.data().DM_db_m))
+        for (const CardSheet::Employee &employee :
+             RetiredEmployees::listed(m_services.data().DM_db_m, CHK_TAISYOKU->isChecked()))
             entries << CardSheet::listText(employee.code, employee.name);
         // A new database has nobody to punch yet: the box says where employees come from. Set
         // while the box is empty: a box that drops its placeholder chooses its first entry,
@@ -815,10 +821,12 @@ void TF_clocklog::punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &
     // One time for the whole punch, taken before anything is asked.
     const QDateTime punchTime = m_services.punchTime();
     followClockDate(punchTime.date());
+    const PayPeriod::YearMonth shownBefore{m_sheet.year(), m_sheet.month()};
     ClockPunch::Result result;
     report([&] { result = (m_punch.*kind)(punchTime); });
     if (result.outcome == ClockPunch::Outcome::Stored && result.remarkCut)
         m_services.interaction().information(this, CardRules::remarkCutMessage(ClockPunch::RemarkBytes));
+    returnToPunchPeriod(shownBefore, punchTime.date());
     if (result.outcome == ClockPunch::Outcome::Stored)
         RxDBGrid1->setFocus();
 }
@@ -907,6 +915,8 @@ void TF_clocklog::Timer1Timer()
     const QDate day = now.date();
     if (m_lastTickDate.isValid() && day != m_lastTickDate && m_sheet.isOpen() && !m_punching)
         followClockDate(m_services.punchTime().date());
+    if (m_lastTickDate.isValid() && day != m_lastTickDate && !m_punching)
+        followPayPeriod(m_lastTickDate, day);
     m_lastTickDate = day;
 }
 

@@ -1,4 +1,5 @@
 #include "clocklogctl.h"
+#include "closingcommands.h"
 
 #include "commandhelp.h"
 #include "commandreference.h"
@@ -23,6 +24,7 @@
 #include "payperiod.h"
 #include "recordset.h"
 #include "restorejournal.h"
+#include "retiredemployees.h"
 #include "settingskeys.h"
 
 #include <QFileInfo>
@@ -144,8 +146,20 @@ bool oneScope(ConsoleServices &services, const Arguments &args)
     return false;
 }
 
-// The employee with this code from the cache: the list text, or an exit code.
-std::variant<QString, int> employeeText(ConsoleServices &services, const QString &code)
+bool retiredWorkedIn(ConsoleServices &services, const QString &code, const Month &month)
+{
+    DataModules &data = services.data();
+    const QString shimebi = data.DM_db_lookup.shimebi();
+    return RetiredEmployees::hasPunchedCards(data.DM_db_m, code,
+                                             PayPeriod::CALC_START_DATE(month.year, month.month, shimebi),
+                                             PayPeriod::CALC_END_DATE(month.year, month.month, shimebi));
+}
+
+// The employee with this code from the cache: the list text, or an exit code. With a
+// period, a retired employee who has punched cards in it is taken too: the exports of the
+// final month need them.
+std::variant<QString, int> employeeText(ConsoleServices &services, const QString &code,
+                                        const std::optional<Month> &workedIn = std::nullopt)
 {
     const RecordSet &employees = services.data().DM_db_lookup.CDS_T_SYAIN;
     const int row = employees.findRow(QStringLiteral("SYAIN_CD"), code);
@@ -155,7 +169,8 @@ std::variant<QString, int> employeeText(ConsoleServices &services, const QString
         return NotFound;
     }
     // trimmed(): a fixed-length column pads the flag with blanks.
-    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString().trimmed() == QStringLiteral("退職")) {
+    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString().trimmed() == QStringLiteral("退職") &&
+        !(workedIn && retiredWorkedIn(services, code, *workedIn))) {
         services.console().error(nullptr, QStringLiteral("社員コード「%1」は退職した社員です。").arg(code));
         return NotFound;
     }
@@ -240,7 +255,7 @@ int exportCards(ConsoleServices &services, const Arguments &args)
     if (args.flags.contains(QStringLiteral("no-formula-guard")))
         request.formulaGuard = CsvLine::FormulaGuard::Off;
     if (!all) {
-        const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
+        const auto text = employeeText(services, args.values.value(QStringLiteral("code")), month);
         if (std::holds_alternative<int>(text))
             return std::get<int>(text);
         request.employeeText = std::get<QString>(text);
@@ -300,7 +315,7 @@ int exportXls(ConsoleServices &services, const Arguments &args)
     const std::optional<Month> month = monthOption(services, args);
     if (!month)
         return UsageError;
-    const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
+    const auto text = employeeText(services, args.values.value(QStringLiteral("code")), month);
     if (std::holds_alternative<int>(text))
         return std::get<int>(text);
     if (!services.PASSWORD_CHK())
@@ -547,6 +562,12 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return restore(services, *parsed);
         if (command == QLatin1String("history"))
             return history(services, *parsed, out);
+        if (command == QLatin1String("close"))
+            return ClosingCommands::close(services, parsed->values, out);
+        if (command == QLatin1String("reopen"))
+            return ClosingCommands::reopen(services, parsed->values, out);
+        if (command == QLatin1String("periods"))
+            return ClosingCommands::periods(services, out);
         if (command == QLatin1String("card-register"))
             return IcCardCommands::registerCard(services, parsed->values, out);
         if (command == QLatin1String("card-list"))

@@ -181,6 +181,58 @@ QList<Command> icCardCommands()
     return {registration, list, removal, terminal};
 }
 
+// Closing a month, opening it again, and the list of periods with their state.
+QList<Command> closingCommands()
+{
+    const Text periodLine{
+        QStringLiteral(
+            "「年月<TAB>初日<TAB>末日<TAB>締め済み|再開<TAB>日時<TAB>ユーザー@端末<TAB>再開の理由」"),
+        QStringLiteral(
+            "\"month<TAB>first day<TAB>last day<TAB>締め済み|再開<TAB>when<TAB>user@PC<TAB>reason\"")};
+    Command close;
+    close.name = QStringLiteral("close");
+    close.summary = {QStringLiteral("月の給与期間を締めます。"),
+                     QStringLiteral("Closes a month's pay period.")};
+    close.description = {
+        QStringLiteral("その月の給与期間（今の締日で）を締め、") + periodLine.ja +
+            QStringLiteral(
+                "の行を表示します。締めた期間のカードは、データベースが追加・変更・削除を拒否します"
+                "（isql や古いプログラムからも）。締め済みなら終了コード2です。"),
+        QStringLiteral("Closes the month's pay period (by today's closing day) and prints ") + periodLine.en +
+            QStringLiteral(". The database then refuses to insert, change or delete a card of the period, "
+                           "whichever program asks. Exit code 2 when it is closed already.")};
+    close.options = {month()};
+    close.asksPassword = true;
+
+    Command reopen;
+    reopen.name = QStringLiteral("reopen");
+    reopen.summary = {QStringLiteral("締めた給与期間を再開します。"),
+                      QStringLiteral("Reopens a closed pay period.")};
+    reopen.description = {
+        QStringLiteral(
+            "締めた期間を理由とともに再開し、同じ形の行を表示します。締められていなければ終了コード2です。"),
+        QStringLiteral("Reopens a closed period with the reason given and prints its line as close does. "
+                       "Exit code 2 when it is not closed.")};
+    Option reason;
+    reason.name = QStringLiteral("--reason");
+    reason.value = {QStringLiteral("理由"), QStringLiteral("TEXT")};
+    reason.description = {QStringLiteral("再開する理由（200文字まで）。"),
+                          QStringLiteral("Why the period is opened again, up to 200 characters.")};
+    reason.required = true;
+    reopen.options = {month(), reason};
+    reopen.asksPassword = true;
+
+    Command periods;
+    periods.name = QStringLiteral("periods");
+    periods.summary = {QStringLiteral("締めた給与期間の一覧を表示します。"),
+                       QStringLiteral("Lists the pay periods closed so far with their state.")};
+    periods.description = {QStringLiteral("締めたことのある期間を年月順に") + periodLine.ja +
+                               QStringLiteral("の行で表示します。"),
+                           QStringLiteral("Prints each period ever closed, by month, as ") + periodLine.en +
+                               QStringLiteral(".")};
+    return {close, reopen, periods};
+}
+
 Command history()
 {
     Command c;
@@ -506,6 +558,7 @@ const QList<Command> &commands()
 
         list << history();
         list << workingTimeCommands();
+        list << closingCommands();
         list << icCardCommands();
 
         Command employees;

@@ -1,6 +1,7 @@
 #include "expectedmetadata.h"
 
 #include "cardhistoryschema.h"
+#include "closingschema.h"
 
 #include <QRegularExpression>
 
@@ -14,6 +15,15 @@ QString storedBody(const QString &statement)
     static const QRegularExpression as(QStringLiteral("\\sAS\\s"));
     const QRegularExpressionMatch match = as.match(statement);
     return match.hasMatch() ? statement.mid(match.capturedStart() + 1) : statement;
+}
+
+QString closingTriggerSource()
+{
+    for (const QString &statement : ClosingSchema::statements()) {
+        if (statement.startsWith(QStringLiteral("CREATE TRIGGER ")))
+            return storedBody(statement);
+    }
+    return {};
 }
 
 QStringList historyTriggerSources()
@@ -40,6 +50,12 @@ Set attendance()
 {
     Set set;
     // AFTER INSERT OR UPDATE OR DELETE, as Firebird encodes a trigger of several actions.
+    // BEFORE INSERT OR UPDATE OR DELETE.
+    set.triggers.push_back({QLatin1String(ClosingSchema::Trigger),
+                            QStringLiteral("T_CLOCKLOG"),
+                            113,
+                            {closingTriggerSource()},
+                            QLatin1String(ClosingSchema::Table)});
     set.triggers.push_back({QStringLiteral("TR_CLOCKLOG_RIREKI"), QStringLiteral("T_CLOCKLOG"), 114,
                             historyTriggerSources(), QLatin1String(CardHistorySchema::Table)});
     set.procedures.push_back({QStringLiteral("STR_GET_CARD_ID"), true});
@@ -51,6 +67,10 @@ Set attendance()
     for (const char *table : {"T_CLOCKLOG", "T_SYAIN", "T_KAISYA"})
         set.grants.push_back({QLatin1String(table), readWrite, {}});
     set.grants.push_back({QLatin1String(CardHistorySchema::Table), QStringLiteral("S"), {}});
+    // Closing and reopening are the PCs' own writes; the trigger reads the closed periods.
+    set.grants.push_back({QLatin1String(ClosingSchema::Table), readWrite, {}});
+    set.grants.push_back(
+        {QLatin1String(ClosingSchema::Table), QStringLiteral("S"), QLatin1String(ClosingSchema::Trigger)});
     set.grants.push_back(
         {QLatin1String(CardHistorySchema::Table), QStringLiteral("I"), QStringLiteral("TR_CLOCKLOG_RIREKI")});
     set.grants.push_back(

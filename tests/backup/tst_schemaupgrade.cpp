@@ -7,6 +7,8 @@
 
 #include "cardhistoryschema.h"
 #include "cardstore.h"
+#include "closingschema.h"
+#include "cp932.h"
 #include "datetimes.h"
 #include "iccardschema.h"
 #include "workingtimeschema.h"
@@ -158,10 +160,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(5, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(6, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 5);
+    QCOMPARE(services.runner.calls.size(), 6);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -180,6 +182,12 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
                               IcCardSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
                               "\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(3).script, fourth);
+    // The closed periods' table and lock; its text is Japanese, so the script is Windows-31J.
+    const QByteArray fifth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                             Cp932::encode(ClosingSchema::isqlLines().join(QStringLiteral("\r\n"))) +
+                             "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(4).script, fifth);
+    QVERIFY(fifth.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_SHIME"));
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -206,7 +214,7 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 5);
+    QCOMPARE(services.runner.calls.size(), 6);
     QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
@@ -230,7 +238,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 5);
+    QCOMPARE(services.runner.calls.size(), 6);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }

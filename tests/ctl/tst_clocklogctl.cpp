@@ -5,6 +5,7 @@
 #include "clockpunch.h"
 #include "ctlrun.h"
 #include "datetimes.h"
+#include "fberror.h"
 #include "fbtransaction.h"
 #include "punchprompter.h"
 #include "recordset.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -714,6 +716,96 @@ private slots:
                                  QDir(TestEnvironment::sourceDir()).filePath(CardSheetWorkbook::TemplateFile),
                                  windowXls);
         QCOMPARE(contents(xls), contents(windowXls));
+    }
+
+    void retiredEmployeeOfTheFinalMonthIsExported()
+    {
+        // 鈴木 retired after working on 3 March; April has no punched card of his.
+        m_db->addCard(3, QDate(2021, 3, 3), DateTimes::make(QDate(2021, 3, 3), QTime(9, 0)),
+                      DateTimes::make(QDate(2021, 3, 3), QTime(17, 30)), 1.0, QStringLiteral("最終日"));
+        m_db->addCard(3, QDate(2021, 4, 1));
+        QTemporaryDir dir;
+        const QString text = dir.filePath(QStringLiteral("final.txt"));
+        const QString header = QStringLiteral("\"社員No\",\"氏名\",\"日付\",\"曜日\",\"出勤時刻\","
+                                              "\"退勤時刻\",\"休憩時間\",\"実動時間\",\"出退勤備考\"\r\n");
+        const QString line = QStringLiteral(
+            "\"0003\",\"鈴木 "
+            "一郎\",\"2021/03/03\",\"水\",\"9:00\",\"17:30\",\"1:00\",\"7:30\",\"最終日\"\r\n");
+        auto exportCards = [&](const QString &month, const QStringList &scope) {
+            return ctl(db() +
+                       QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"), month,
+                                   QStringLiteral("--out"), text} +
+                       scope);
+        };
+        const QStringList one{QStringLiteral("--code"), QStringLiteral("0003")};
+        QCOMPARE(exportCards(QStringLiteral("2021-03"), one).code, 0);
+        auto decoded = [&] { return QString(QStringDecoder("windows-31j").decode(contents(text))); };
+        QCOMPARE(decoded(), header + line);
+        QCOMPARE(exportCards(QStringLiteral("2021-03"), {QStringLiteral("--all")}).code, 0);
+        QVERIFY(decoded().contains(line));
+
+        // A month without his work refuses him as before.
+        const Run april = exportCards(QStringLiteral("2021-04"), one);
+        QCOMPARE(april.code, int(ClockLogCtl::NotFound));
+        QCOMPARE(april.err, QStringLiteral("社員コード「0003」は退職した社員です。\n"));
+        QCOMPARE(exportCards(QStringLiteral("2021-04"), {QStringLiteral("--all")}).code, 0);
+        QVERIFY(!decoded().contains(QStringLiteral("鈴木")));
+
+        // The spreadsheet of the final month is written too; punching stays refused.
+        const QString xls = dir.filePath(QStringLiteral("final.xls"));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("export-xls"), QStringLiteral("--month"),
+                                        QStringLiteral("2021-03"), QStringLiteral("--code"),
+                                        QStringLiteral("0003"), QStringLiteral("--out"), xls})
+                     .code,
+                 0);
+        QVERIFY(QFileInfo(xls).size() > 0);
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                        QStringLiteral("0003")})
+                     .code,
+                 int(ClockLogCtl::NotFound));
+    }
+
+    void closeReopenAndPeriods()
+    {
+        m_db->addCard(1, QDate(2021, 3, 5), DateTimes::make(QDate(2021, 3, 5), QTime(9, 0)));
+        const QString pc = QSysInfo::machineHostName() + QLatin1Char(' ') +
+                           QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        // Month, first and last day, state, when (the server's clock), who, reason.
+        auto expected = [&](const QString &state, const QString &reason) {
+            return QRegularExpression(
+                QStringLiteral("^2021-03\t2021/03/01\t2021/03/31\t%1\t\\d{4}/\\d{2}/\\d{2} "
+                               "\\d{2}:\\d{2}:\\d{2}\tSYSDBA@%2\t%3\n$")
+                    .arg(state, QRegularExpression::escape(pc), reason));
+        };
+        const QStringList march{QStringLiteral("--month"), QStringLiteral("2021-03")};
+        Run run = ctl(db() + QStringList{QStringLiteral("close")} + march);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(expected(QStringLiteral("締め済み"), {}).match(run.out).hasMatch(), qPrintable(run.out));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("periods")}).out, run.out);
+
+        // A closed month's card is refused to a punch from any client.
+        auto other = m_db->connection();
+        QVERIFY_THROWS_EXCEPTION(FbError, other->execute(QStringLiteral("DELETE FROM T_CLOCKLOG")));
+        run = ctl(db() + QStringList{QStringLiteral("close")} + march);
+        QCOMPARE(run.code, int(ClockLogCtl::Refused));
+        QCOMPARE(run.err, QStringLiteral("2021-03 は締め済みです。\n"));
+
+        run = ctl(db() + QStringList{QStringLiteral("reopen")} + march);
+        QCOMPARE(run.code, int(ClockLogCtl::UsageError));
+        run = ctl(db() +
+                  QStringList{QStringLiteral("reopen"), QStringLiteral("--reason"),
+                              QStringLiteral("打刻漏れの修正")} +
+                  march);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(expected(QStringLiteral("再開"), QStringLiteral("打刻漏れの修正")).match(run.out).hasMatch(),
+                 qPrintable(run.out));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("periods")}).out, run.out);
+        other->execute(QStringLiteral("DELETE FROM T_CLOCKLOG"));
+        run = ctl(db() +
+                  QStringList{QStringLiteral("reopen"), QStringLiteral("--reason"), QStringLiteral("x")} +
+                  march);
+        QCOMPARE(run.code, int(ClockLogCtl::Refused));
+        QCOMPARE(run.err, QStringLiteral("2021-03 は締められていません。\n"));
     }
 
     void missingClockOutsOfAPayPeriod_data()

@@ -330,7 +330,7 @@ private slots:
                 QCOMPARE(number(5), fixed4(*card.breakHours));
             if (card.actualHours) {
                 QCOMPARE(out.formula(0, row, 6),
-                         QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),(E%1-D%1)*24.0-F%1,0.0)").arg(n));
+                         QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),ROUND((E%1-D%1)*24.0-F%1,4.0),0.0)").arg(n));
                 QCOMPARE(type(6), Number);
                 QCOMPARE(number(6), *card.actualHours);
             } else {
