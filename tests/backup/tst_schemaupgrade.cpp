@@ -182,12 +182,13 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
                               IcCardSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
                               "\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(3).script, fourth);
-    // The closed periods' table and lock; its text is Japanese, so the script is Windows-31J.
-    const QByteArray fifth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+    // After the working-time tables, the closed periods' table and lock; its text is Japanese,
+    // so the script is Windows-31J.
+    const QByteArray sixth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              Cp932::encode(ClosingSchema::isqlLines().join(QStringLiteral("\r\n"))) +
                              "\r\nCOMMIT;\r\nEXIT;\r\n";
-    QCOMPARE(services.runner.calls.at(4).script, fifth);
-    QVERIFY(fifth.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_SHIME"));
+    QCOMPARE(services.runner.calls.at(5).script, sixth);
+    QVERIFY(sixth.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_SHIME"));
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));

@@ -2,7 +2,9 @@
 
 #include "cardhistoryschema.h"
 #include "clocklogerror.h"
+#include "closingschema.h"
 #include "iccardschema.h"
+#include "workingtimeschema.h"
 #include "cp932.h"
 
 #include <QDir>
@@ -125,7 +127,8 @@ void addClockLogObjects(const QString &location, const DatabaseAccount &account)
     QStringList lines{QStringLiteral("SET NAMES SJIS_0208;"),
                       QStringLiteral("CONNECT %1 USER %2 PASSWORD %3;")
                           .arg(quoted(location), quoted(account.user), quoted(account.password))};
-    lines << CardHistorySchema::isqlLines() << IcCardSchema::isqlLines() << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
+    lines << CardHistorySchema::isqlLines() << IcCardSchema::isqlLines() << WorkingTimeSchema::isqlLines()
+          << ClosingSchema::isqlLines() << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
     runIsql(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
