@@ -213,6 +213,22 @@ void TF_main::createMenus()
     ProcessMenu->addAction(A_KANKYO);
     ProcessMenu->addAction(A_BACKUP);
     ProcessMenu->addAction(A_RESTORE);
+    // A maintenance window like the company settings: usable when they are, behind the password.
+    auto *kyotei = new QAction(QStringLiteral("36協定"), this);
+    kyotei->setObjectName(QStringLiteral("A_KYOTEI"));
+    kyotei->setStatusTip(QStringLiteral("全社員の36協定の状況を表示します。"));
+    kyotei->setToolTip(kyotei->statusTip());
+    kyotei->setEnabled(A_M_KAISYA->isEnabled());
+    connect(A_M_KAISYA, &QAction::enabledChanged, kyotei, &QAction::setEnabled);
+    connect(kyotei, &QAction::triggered, this, [this] {
+        ErrorReport::run(m_interaction, this, [this] {
+            if (PASSWORD_CHK())
+                WindowLinks::showKyotei(*this);
+        });
+    });
+    // Last before 終了, so that the entries above keep their places in the menu.
+    ProcessMenu->addSeparator();
+    ProcessMenu->addAction(kyotei);
     ProcessMenu->addSeparator();
     ProcessMenu->addAction(A_CLOSE);
 

@@ -68,7 +68,7 @@ TF_password::~TF_password()
 void TF_password::BB_OKClick()
 {
     // The whole text, exactly: no trimming, no case folding.
-    if (E_password->text() == m_services.data().DM_db_lookup.kanriPassword()) {
+    if (E_password->text() == m_services.data().DM_db_lookup.storedKanriPassword()) {
         m_passed = true;
         accept();
         return;

@@ -10,6 +10,7 @@
 #include "tf_dakoku.h"
 #include "tf_kaisya.h"
 #include "tf_kankyo.h"
+#include "tf_kyotei.h"
 #include "tf_restore.h"
 #include "tf_syain.h"
 
@@ -28,6 +29,12 @@ QWidget *createSyain(MainServices &services)
 void showKaisya(MainServices &services)
 {
     TF_kaisya dialog(services, services.mainWidget());
+    services.interaction().exec(dialog);
+}
+
+void showKyotei(MainServices &services)
+{
+    TF_kyotei dialog(services, services.mainWidget());
     services.interaction().exec(dialog);
 }
 

@@ -16,6 +16,8 @@ QWidget *createSyain(MainServices &services);
 
 // Modal windows, created for one use and freed when they close.
 void showKaisya(MainServices &services);
+// The 36 agreement's list of every employee (after the administrator password).
+void showKyotei(MainServices &services);
 // True when the environment settings dialog was closed with OK.
 bool showKankyo(MainServices &services);
 void showBackup(MainServices &services);

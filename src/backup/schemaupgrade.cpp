@@ -4,6 +4,7 @@
 
 #include "cardhistoryschema.h"
 #include "clocklogerror.h"
+#include "closingschema.h"
 #include "cp932.h"
 #include "datamodules.h"
 #include "fberror.h"
@@ -13,20 +14,23 @@
 #include "schema.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
+#include "workingtimeschema.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
 struct Step
 {
     QString test;  // a SELECT naming the column the step adds
-    QString table; // or the table it adds
+    QString table; // or the table it adds (or adds to, with column)
     QStringList script;
     QString error;
+    QString column = {};    // a column the step adds to a table of the program's own
     QString dateIndex = {}; // or the table whose index led by CARD_DATE it adds
 };
 
@@ -51,6 +55,24 @@ const Step kSteps[] = {
      QString::fromLatin1(IcCardSchema::Table),
      IcCardSchema::isqlLines(),
      QStringLiteral("ver.1.6.0 T_IC_CARD 更新エラー")},
+    // Each history row says what kind of change ClockLog made and why a card was corrected:
+    // two columns and the trigger that fills them, together or not at all. Asked of the
+    // catalogue with the history's own step: one question for both.
+    {{},
+     QString::fromLatin1(CardHistorySchema::Table),
+     CardHistorySchema::kindAndReasonIsqlLines(),
+     QStringLiteral("ver.1.7.0 T_CLOCKLOG_RIREKI 更新エラー"),
+     QStringLiteral("HENKOU_RIYUU")},
+    // The working-time rules and the imported holidays, both tables in one script.
+    {{},
+     QString::fromLatin1(WorkingTimeSchema::RulesTable),
+     WorkingTimeSchema::isqlLines(),
+     QStringLiteral("ver.1.8.0 T_ROUDOU_SETTEI 更新エラー")},
+    // Closed pay periods and the trigger that keeps their cards as they were.
+    {{},
+     QString::fromLatin1(ClosingSchema::Table),
+     ClosingSchema::isqlLines(),
+     QStringLiteral("ver.1.9.0 T_SHIME 更新エラー")},
     // A period of every employee read through the date, not the whole card table. Skipped
     // where any index led by CARD_DATE exists, whatever another installation named it. The
     // new index is measured as it is made; the older ones of the table keep the selectivity
@@ -61,7 +83,8 @@ const Step kSteps[] = {
      QStringList{QString::fromLatin1(Schema::ClockLogDateIndexStatement) + QLatin1Char(';'),
                  QStringLiteral("COMMIT;")} +
          SchemaUpgrade::measureLines(),
-     QStringLiteral("ver.1.7.0 T_CLOCKLOG 更新エラー"),
+     QStringLiteral("ver.1.10.0 T_CLOCKLOG 更新エラー"),
+     {},
      QStringLiteral("T_CLOCKLOG")},
 };
 
@@ -98,11 +121,31 @@ QString SchemaUpgrade::scriptPath() const
 bool SchemaUpgrade::DB_UPDATE()
 {
     Interaction &ui = m_services.interaction();
+    bool changed = false;
+    // The columns of the program's own tables, read once per table from the catalogue (every
+    // question is a round trip to a server) and again after a script changed them.
+    QHash<QString, QStringList> fields;
+    auto present = [&](const Step &step) -> std::optional<bool> {
+        if (!step.dateIndex.isEmpty())
+            return isPresent({}, {}, step.dateIndex);
+        if (step.table.isEmpty())
+            return isPresent(step.test, {}, {});
+        if (!fields.contains(step.table)) {
+            try {
+                fields.insert(step.table, FIELDS_OF(step.table));
+            } catch (const FbError &error) {
+                ui.error(m_services.mainWidget(), error.message());
+                return std::nullopt;
+            }
+        }
+        const QStringList &names = fields.value(step.table);
+        return step.column.isEmpty() ? !names.isEmpty() : names.contains(step.column);
+    };
     for (const Step &step : kSteps) {
-        const std::optional<bool> present = isPresent(step.test, step.table, step.dateIndex);
-        if (!present)
+        const std::optional<bool> found = present(step);
+        if (!found)
             return false;
-        if (*present)
+        if (*found)
             continue;
         if (!step.dateIndex.isEmpty()) {
             // An index only makes reads faster, and the program is correct without it: its
@@ -117,19 +160,21 @@ bool SchemaUpgrade::DB_UPDATE()
             if (!*alone)
                 continue;
             m_quiet = true;
-            ISQL_EXECUTE(step.script);
+            changed = ISQL_EXECUTE(step.script) || changed;
             m_quiet = false;
-            if (!isPresent(step.test, step.table, step.dateIndex).has_value())
+            if (!present(step).has_value())
                 return false;
             continue;
         }
+        changed = true;
         if (!ISQL_EXECUTE(step.script)) {
             ui.error(m_services.mainWidget(), step.error);
             return false;
         }
         // isql ends normally even when the server refused the statement, so only the
         // database can say whether the column is there now.
-        const std::optional<bool> added = isPresent(step.test, step.table, step.dateIndex);
+        fields.clear();
+        const std::optional<bool> added = present(step);
         if (!added)
             return false;
         if (!*added) {
@@ -140,7 +185,23 @@ bool SchemaUpgrade::DB_UPDATE()
             return false;
         }
     }
-    return measureCardIndices();
+    const std::optional<bool> measured = measureCardIndices();
+    if (!measured)
+        return false;
+    if (changed || *measured) {
+        // The program's attachment keeps the triggers it has compiled until it attaches again:
+        // without that, its changes would go on reaching the history through the old trigger.
+        // Its statements keep the plans made before an index was added or measured, too.
+        FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
+        try {
+            db.disconnect();
+            db.connect();
+        } catch (const FbError &error) {
+            ui.error(m_services.mainWidget(), error.message());
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table,
@@ -174,6 +235,19 @@ bool SchemaUpgrade::COLUMN_EXISTS_CHK(const QString &statement)
     return true;
 }
 
+QStringList SchemaUpgrade::FIELDS_OF(const QString &table)
+{
+    // Asked of the catalogue, as TABLE_EXISTS_CHK does: no fields, no table.
+    SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+    query.setSql(QStringLiteral(
+        "SELECT TRIM(RDB$FIELD_NAME) AS F FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :NAME"));
+    query.setParam(QStringLiteral("NAME"), table);
+    QStringList names;
+    for (const QVector<QVariant> &row : query.open().rows)
+        names << row.value(0).toString().trimmed();
+    return names;
+}
+
 bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
 {
     // Asked of the catalogue: "table unknown" from a SELECT could as well mean a damaged
@@ -184,7 +258,7 @@ bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
     return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }
 
-bool SchemaUpgrade::measureCardIndices()
+std::optional<bool> SchemaUpgrade::measureCardIndices()
 {
     // An index made on an empty table keeps the selectivity of an empty table until it is
     // measured again (a restore does), and with nothing known the optimizer takes the date
@@ -197,25 +271,25 @@ bool SchemaUpgrade::measureCardIndices()
             QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
                            "AND COALESCE(RDB$STATISTICS, 0) = 0 AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
         if (query.open().firstValue(QStringLiteral("N")).toInt() == 0)
-            return true;
+            return false;
         query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT FIRST %1 1 AS C FROM T_CLOCKLOG)")
                          .arg(MeasuredCardsAtLeast));
         if (query.open().firstValue(QStringLiteral("N")).toInt() < MeasuredCardsAtLeast)
-            return true;
+            return false;
     } catch (const FbError &error) {
         m_services.interaction().error(m_services.mainWidget(), error.message());
-        return false;
+        return std::nullopt;
     }
     const std::optional<bool> alone = isAlone();
     if (!alone)
+        return std::nullopt;
+    if (!*alone)
         return false;
-    if (*alone) {
-        // Only faster reads are at stake: nothing is shown, and a later start tries again.
-        m_quiet = true;
-        ISQL_EXECUTE(measureLines());
-        m_quiet = false;
-    }
-    return true;
+    // Only faster reads are at stake: nothing is shown, and a later start tries again.
+    m_quiet = true;
+    const bool ran = ISQL_EXECUTE(measureLines());
+    m_quiet = false;
+    return ran;
 }
 
 QStringList SchemaUpgrade::measureLines()

@@ -1,6 +1,7 @@
 #include "tf_clocklog.h"
 
 #include "cardrules.h"
+#include "cardstore.h"
 #include "cardtextexportcommand.h"
 #include "clocklogerror.h"
 #include "colours.h"
@@ -18,15 +19,18 @@
 #include "missingclockouts.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
+#include "retiredemployees.h"
 #include "settingscopies.h"
 #include "tf_clocklog_rireki.h"
 #include "tf_clocklog_sub.h"
 #include "toolicons.h"
 #include "waitcursor.h"
+#include "workingtimepanel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -133,6 +137,8 @@ TF_clocklog::TF_clocklog(MainServices &services, QWidget *parent)
     connect(&cards, &RecordSet::rowChanged, this, &TF_clocklog::cardsChanged);
     connect(&cards, &RecordSet::rowInserted, this, &TF_clocklog::cardsChanged);
     connect(&cards, &RecordSet::rowRemoved, this, &TF_clocklog::cardsChanged);
+    // An edit shows in the totals while it is typed, though the sheet holds only what is stored.
+    connect(&m_sheet, &CardSheet::editedCardChanged, this, &TF_clocklog::cardsChanged);
 
     // Key preview: the window sees every key of its controls first.
     qApp->installEventFilter(this);
@@ -277,7 +283,10 @@ void TF_clocklog::createControls()
     setHint(CB_SYAIN_NAME,
             QStringLiteral("クロックログを表示する社員を選択します。CodeNoの入力もできます。"));
     connect(CB_SYAIN_NAME, &QComboBox::activated, this, &TF_clocklog::CB_SYAIN_NAMESelect);
-    topLayout->addWidget(CB_SYAIN_NAME);
+    auto *employeeRow = new QHBoxLayout;
+    employeeRow->addWidget(CB_SYAIN_NAME, 1);
+    employeeRow->addWidget(createRetiredSwitch(top));
+    topLayout->addLayout(employeeRow);
     layout->addWidget(top);
 
     RxDBGrid1 = new DataGrid(m_services.settings(), this);
@@ -291,18 +300,21 @@ void TF_clocklog::createControls()
     m_model = new RecordSetModel(m_services.data().DM_db_m.CDS_CLOCKLOG, this);
     m_model->setObjectName(QStringLiteral("DS_CLOCKLOG"));
     RxDBGrid1->setRecordSetModel(m_model);
-    RxDBGrid1->setCellHook([this](const QModelIndex &index, const QString &fieldName, GridCell &cell) {
-        cardCell(fieldName, index.data(RecordSetModel::RawValueRole),
-                 m_services.data().DM_db_lookup.hyojiMode(), cell);
-        if (fieldName == QStringLiteral("OUT_TIME")) {
-            const MissingClockOut::Reason reason = missingClockOut(index.row());
-            if (reason != MissingClockOut::Reason::None) {
-                cell.background = Colours::warningBackground();
-                cell.textColour = Colours::warningText();
-                cell.hint = MissingClockOut::hint(reason);
+    auto *workingTime = new WorkingTimePanel(m_services, m_sheet, this);
+    RxDBGrid1->setCellHook(
+        [this, workingTime](const QModelIndex &index, const QString &fieldName, GridCell &cell) {
+            cardCell(fieldName, index.data(RecordSetModel::RawValueRole),
+                     m_services.data().DM_db_lookup.hyojiMode(), cell);
+            workingTime->decorate(index.row(), fieldName, cell);
+            if (fieldName == QStringLiteral("OUT_TIME")) {
+                const MissingClockOut::Reason reason = missingClockOut(index.row());
+                if (reason != MissingClockOut::Reason::None) {
+                    cell.background = Colours::warningBackground();
+                    cell.textColour = Colours::warningText();
+                    cell.hint = MissingClockOut::hint(reason);
+                }
             }
-        }
-    });
+        });
     RxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RxDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(RxDBGrid1->viewport()->mapToGlobal(pos)); });
@@ -315,6 +327,7 @@ void TF_clocklog::createControls()
 
     RxDBGrid1->setFillsWidth(true);
     layout->addWidget(createTotals());
+    layout->addWidget(workingTime);
 
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("P_BOTTOM"));
@@ -711,7 +724,8 @@ void TF_clocklog::A_SYAIN_LOADExecute()
     m_sheet.setEmployeeText({});
     report([this] {
         QStringList entries;
-        for (const CardSheet::Employee &employee : CardSheet::activeEmployees(m_services.data().DM_db_m))
+        for (const CardSheet::Employee &employee :
+             RetiredEmployees::listed(m_services.data().DM_db_m, CHK_TAISYOKU->isChecked()))
             entries << CardSheet::listText(employee.code, employee.name);
         // A new database has nobody to punch yet: the box says where employees come from. Set
         // while the box is empty: a box that drops its placeholder chooses its first entry,
@@ -807,10 +821,12 @@ void TF_clocklog::punch(ClockPunch::Result (ClockPunch::*kind)(const QDateTime &
     // One time for the whole punch, taken before anything is asked.
     const QDateTime punchTime = m_services.punchTime();
     followClockDate(punchTime.date());
+    const PayPeriod::YearMonth shownBefore{m_sheet.year(), m_sheet.month()};
     ClockPunch::Result result;
     report([&] { result = (m_punch.*kind)(punchTime); });
     if (result.outcome == ClockPunch::Outcome::Stored && result.remarkCut)
         m_services.interaction().information(this, CardRules::remarkCutMessage(ClockPunch::RemarkBytes));
+    returnToPunchPeriod(shownBefore, punchTime.date());
     if (result.outcome == ClockPunch::Outcome::Stored)
         RxDBGrid1->setFocus();
 }
@@ -837,16 +853,29 @@ void TF_clocklog::A_DELETEExecute()
     if (!interaction.confirm(this, QStringLiteral("選択している行を削除してよろしいですか？")))
         return;
     repaint();
-    int failed = 0;
+    CardStore::Result result;
     const bool ran = report([&] {
         const WaitCursor wait;
         RecordSet &cards = m_sheet.cards();
-        cards.deleteRecord();
-        failed = cards.apply();
+        const int row = cards.currentRow();
+        result = CardStore(m_services.data().DM_db_m.SQLC_DB).remove(cards.storedRow(row));
+        // A deleted card leaves the sheet; its day comes back blank at the next opening. A card
+        // that could not be deleted stays as stored, and nothing of the deletion waits.
+        if (result.stored())
+            cards.forgetRow(row);
+        else if (!result.card.rows.isEmpty())
+            cards.reloadRow(row, result.card);
+        if (result.stored())
+            emit m_services.data().DM_db_m.cardsChanged();
     });
-    // The card stays off the sheet either way; its day comes back blank at the next opening.
-    if (ran && failed > 0)
-        interaction.error(this, QStringLiteral("削除に失敗しました。"));
+    if (ran && !result.stored()) {
+        QString text = QStringLiteral("削除に失敗しました。");
+        if (!result.message.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + result.message;
+        interaction.error(this, text);
+    } else if (ran && !result.message.isEmpty()) {
+        interaction.warning(this, result.message);
+    }
 }
 
 void TF_clocklog::A_RIREKIExecute()
@@ -886,6 +915,8 @@ void TF_clocklog::Timer1Timer()
     const QDate day = now.date();
     if (m_lastTickDate.isValid() && day != m_lastTickDate && m_sheet.isOpen() && !m_punching)
         followClockDate(m_services.punchTime().date());
+    if (m_lastTickDate.isValid() && day != m_lastTickDate && !m_punching)
+        followPayPeriod(m_lastTickDate, day);
     m_lastTickDate = day;
 }
 

@@ -5,6 +5,7 @@
 #include "dialogpunchprompter.h"
 #include "mdichild.h"
 #include "missingclockout.h"
+#include "payperiod.h"
 #include "spreadsheetexportcommand.h"
 
 #include <QDate>
@@ -19,6 +20,7 @@ class GridFooter;
 class HintSwitch;
 class MainServices;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -85,6 +87,8 @@ public:
     static QString noEmployeeText();
     // One tick of the clock.
     void Timer1Timer();
+    // The day turned from before to after: a sheet on the period that just ended moves on.
+    void followPayPeriod(const QDate &before, const QDate &after);
 
     // The punch clock's date the marks of forgotten clock-outs are judged by: read when a
     // sheet opens, taken from every punch, read again when the server's day changes.
@@ -99,6 +103,8 @@ public:
     QToolButton *TB_OUT_TIME = nullptr;
     QLabel *L_TIME = nullptr;
     QComboBox *CB_SYAIN_NAME = nullptr;
+    // Shows retired employees in the list too, for their last month's cards.
+    QCheckBox *CHK_TAISYOKU = nullptr;
     DataGrid *RxDBGrid1 = nullptr;
     GridFooter *P_TOTALS = nullptr;
     QLabel *L_SUM_DAYS = nullptr;
@@ -154,6 +160,10 @@ private:
     // The totals and the marks after any change of the sheet's cards.
     void cardsChanged();
     void followClockDate(const QDate &date);
+    QWidget *createRetiredSwitch(QWidget *parent);
+    void CHK_TAISYOKUClick();
+    void showPeriod(const PayPeriod::YearMonth &period);
+    void returnToPunchPeriod(const PayPeriod::YearMonth &beforePunch, const QDate &punchDay);
     void showConflict();
     void showConnection(bool connected);
     bool sheetHasCards() const;

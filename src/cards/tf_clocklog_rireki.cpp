@@ -32,6 +32,18 @@ QString orNone(const QString &text)
     return text.isEmpty() ? kNone : text;
 }
 
+// The kind of change in the window's words; a change made outside ClockLog has none.
+QString kindCaption(const QString &kind)
+{
+    if (kind == QLatin1String("punch"))
+        return QStringLiteral("打刻");
+    if (kind == QLatin1String("edit"))
+        return QStringLiteral("修正");
+    if (kind == QLatin1String("delete"))
+        return QStringLiteral("削除");
+    return kind;
+}
+
 QString whoText(const CardChange &change)
 {
     const QString pc = change.pc.isEmpty() ? QStringLiteral("（不明）") : change.pc;
@@ -58,7 +70,8 @@ TF_clocklog_rireki::TF_clocklog_rireki(const QList<CardChange> &changes, int dis
     GRID->setObjectName(QStringLiteral("GRID"));
     GRID->setHorizontalHeaderLabels({QStringLiteral("変更日時"), QStringLiteral("端末（ユーザー）"),
                                      QStringLiteral("日付"), QStringLiteral("項目"), QStringLiteral("変更前"),
-                                     QStringLiteral("変更後")});
+                                     QStringLiteral("変更後"), QStringLiteral("種類"),
+                                     QStringLiteral("修正理由")});
     GRID->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GRID->setSelectionBehavior(QAbstractItemView::SelectRows);
     GRID->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -115,6 +128,8 @@ void TF_clocklog_rireki::fill(const QList<CardChange> &changes, int displayMode)
                     : orNone(CardHistory::displayValue(item, change.before, change.cardDate, displayMode)),
                 removal ? QString()
                         : orNone(CardHistory::displayValue(item, change.after, change.cardDate, displayMode)),
+                kindCaption(change.changeKind),
+                change.reason,
             };
             for (int column = 0; column < ColumnCount; ++column) {
                 auto *cell = new QTableWidgetItem(texts[column]);

@@ -18,7 +18,17 @@ class TF_clocklog_rireki final : public QDialog
     Q_OBJECT
 
 public:
-    enum Column { ColChangedAt, ColWho, ColDate, ColItem, ColBefore, ColAfter, ColumnCount };
+    enum Column {
+        ColChangedAt,
+        ColWho,
+        ColDate,
+        ColItem,
+        ColBefore,
+        ColAfter,
+        ColKind,
+        ColReason,
+        ColumnCount
+    };
 
     // subject: what the lines are about (the employee and month, or the card's date).
     TF_clocklog_rireki(const QList<CardChange> &changes, int displayMode, const QString &subject,

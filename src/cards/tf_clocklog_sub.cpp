@@ -1,10 +1,14 @@
 #include "tf_clocklog_sub.h"
 
+#include "cardfigureslabel.h"
+
 #include "captioncell.h"
 #include "cardrules.h"
 #include "cardsheet.h"
+#include "cardstore.h"
 #include "colours.h"
 #include "cp932.h"
+#include "datamodules.h"
 #include "dateinput.h"
 #include "datetimes.h"
 #include "errorreport.h"
@@ -16,6 +20,7 @@
 #include "mainservices.h"
 #include "recordset.h"
 #include "settingscopies.h"
+#include "tdm_db_m.h"
 #include "tf_calendar.h"
 #include "tf_clocklog_rireki.h"
 #include "toolicons.h"
@@ -60,7 +65,8 @@ constexpr int kRowHeight = 22;
 constexpr int kListWidth = 50;
 constexpr int kColonWidth = 12;
 constexpr int kTimeLeft = 220;
-constexpr int kRowTop[] = {66, 96, 126, 156, 186, 222};
+// The reason shares the frame with the card's items, so the rows stand a little closer.
+constexpr int kRowTop[] = {60, 87, 114, 141, 168, 196, 224};
 
 QString twoDigits(qint64 value)
 {
@@ -99,8 +105,14 @@ QIcon calendarIcon()
 TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidget *parent)
     : EditorDialog(services, QStringLiteral("F_clocklog_sub"), QStringLiteral("クロックログの修正"),
                    QSize(kWidth, kHeight), parent),
-      m_services(services), m_sheet(sheet)
+      m_services(services), m_sheet(sheet),
+      m_card(std::make_unique<RecordSet>(QStringLiteral("CDS_CARD_EDIT"), services.data().DM_db_m.SQLC_DB))
 {
+    // A copy of the sheet's selected card with the sheet's own rules: the derived times
+    // follow every input here, and nothing of it can reach the sheet's record set.
+    m_card->setUpdate(RecordSet::UpdateMode::ReadOnly, QStringLiteral("T_CLOCKLOG"));
+    TDM_db_m::setUpCardFields(*m_card, true);
+    m_card->openCopy(sheet.cards(), sheet.cards().currentRow());
 
     createActions();
     createControls();
@@ -112,6 +124,7 @@ TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidg
     for (QComboBox *list : {CB_IN_H, CB_IN_M, CB_OUT_H, CB_OUT_M, CB_KYUKEI_H, CB_KYUKEI_M})
         m_form->addField(list, ImeMode::DontCare);
     m_form->addField(DBE_BIKOU, ImeMode::Open);
+    m_form->addField(E_RIYUU, ImeMode::Open);
     A_IMEMODE = m_form->A_IMEMODE();
     A_IMEMODE_TRIGGER = m_form->A_IMEMODE_TRIGGER();
 
@@ -124,6 +137,7 @@ TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidg
     connect(&set, &RecordSet::reset, this, &TF_clocklog_sub::showDerived);
     connect(&set, &RecordSet::stateChanged, this, &TF_clocklog_sub::showDerived);
 
+    m_sheet.setEditedCard(m_card.get());
     F_clocklog_sub = this;
 }
 
@@ -131,6 +145,7 @@ TF_clocklog_sub::~TF_clocklog_sub()
 {
     if (F_clocklog_sub == this)
         F_clocklog_sub = nullptr;
+    m_sheet.setEditedCard(nullptr);
     // QDialog's destructor still hides the window after this one has run, and the focused
     // date field's editingFinished would then call into an editor that no longer exists.
     const QList<QObject *> children = findChildren<QObject *>();
@@ -138,9 +153,9 @@ TF_clocklog_sub::~TF_clocklog_sub()
         disconnect(child, nullptr, this, nullptr);
 }
 
-RecordSet &TF_clocklog_sub::cards() const
+RecordSet &TF_clocklog_sub::card() const
 {
-    return m_sheet.cards();
+    return *m_card;
 }
 
 QAction *TF_clocklog_sub::makeAction(const char *name, const QString &caption, const QString &hint,
@@ -306,6 +321,19 @@ void TF_clocklog_sub::createControls()
     DBE_BIKOU->setToolTip(QStringLiteral("備考欄です。"));
     DBE_BIKOU->setStatusTip(QStringLiteral("備考欄です。"));
 
+    // Why the card is corrected: kept in the correction history, not on the card.
+    makeLabel(QStringLiteral("修正理由："), kLabelLeft, kRowTop[6], kLabelWidth, right);
+    E_RIYUU = new QLineEdit(this);
+    E_RIYUU->setObjectName(QStringLiteral("E_RIYUU"));
+    E_RIYUU->setGeometry(kFieldLeft, kRowTop[6], kWidth - 20 - kFieldLeft, kRowHeight);
+    E_RIYUU->setMaxLength(CardStore::ReasonChars);
+    E_RIYUU->setToolTip(QStringLiteral("修正の理由です（省略できます）。修正履歴に残ります。"));
+    E_RIYUU->setStatusTip(E_RIYUU->toolTip());
+    m_figures = new CardFiguresLabel(m_services, m_sheet, this);
+    // In the header band beside the mode, where the fields leave room.
+    m_figures->setGeometry(100, 9, kWidth - 100 - 10, 20);
+    m_figures->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
     BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
     BB_COMMIT->setObjectName(QStringLiteral("BB_COMMIT"));
@@ -338,8 +366,8 @@ void TF_clocklog_sub::createControls()
     });
 
     // Tab order: top to bottom, left to right; the displays take no focus.
-    QWidget *order[] = {E_IN_DATE,   CB_IN_H,     CB_IN_M,  E_OUT_DATE, CB_OUT_H,  CB_OUT_M,
-                        CB_KYUKEI_H, CB_KYUKEI_M, BB_CLEAR, DBE_BIKOU,  BB_COMMIT, BB_CANCEL};
+    QWidget *order[] = {E_IN_DATE,   CB_IN_H,  CB_IN_M,   E_OUT_DATE, CB_OUT_H,  CB_OUT_M, CB_KYUKEI_H,
+                        CB_KYUKEI_M, BB_CLEAR, DBE_BIKOU, E_RIYUU,    BB_COMMIT, BB_CANCEL};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -373,6 +401,7 @@ QDate TF_clocklog_sub::cardDate() const
 
 void TF_clocklog_sub::showFirst()
 {
+    m_figures->load();
     showCard();
 }
 
@@ -425,6 +454,7 @@ void TF_clocklog_sub::showDerived()
     DBE_JITSUDO_H->setText(set.displayText(row, QStringLiteral("JITSUDO_H")));
     DBE_JITSUDO_M->setText(set.displayText(row, QStringLiteral("JITSUDO_M")));
     DBE_JITSUDO_TIME->setText(set.displayText(row, QStringLiteral("JITSUDO_TIME")));
+    m_figures->refresh();
     // The remark is bound both ways; the text being typed is already the card's.
     const QString remark = set.value(row, BIKOU).toString();
     m_bikou = remark;
@@ -547,10 +577,42 @@ bool TF_clocklog_sub::A_COMMITExecute()
         RecordSet &set = cards();
         if (set.isEditing())
             set.post();
-        if (set.apply() > 0) {
-            m_services.interaction().error(this, set.applyFailureMessage(kConflict));
+        if (!set.hasPendingChanges()) {
+            applied = true;
             return;
         }
+        // Only the items the user changed go to the store; it applies them to the card as
+        // stored now and recomputes the derived times from that.
+        const FbResult seen = set.storedRow(0);
+        CardStore::Changes changes;
+        for (const QString &field : {IN_TIME, OUT_TIME, KYUKEI_TIME, BIKOU}) {
+            const QVariant now = set.value(0, field);
+            const QVariant before = CardStore::value(seen, field);
+            if (RecordSet::isNullValue(now) != RecordSet::isNullValue(before) ||
+                (!RecordSet::isNullValue(now) && now != before))
+                changes.insert(field, now);
+        }
+        const QString reason = E_RIYUU->text().trimmed();
+        if (const auto bad = Cp932::firstUnencodable(reason)) {
+            m_services.interaction().warning(this, Cp932::unencodableMessage(*bad));
+            E_RIYUU->setFocus();
+            return;
+        }
+        CardStore store(m_services.data().DM_db_m.SQLC_DB);
+        const CardStore::Result result = store.correct(seen, changes, reason.left(CardStore::ReasonChars));
+        RecordSet &sheet = m_sheet.cards();
+        const int row =
+            sheet.findRow(QStringLiteral("CARD_ID"), CardStore::value(seen, QStringLiteral("CARD_ID")));
+        if (!result.card.rows.isEmpty() && row >= 0)
+            sheet.reloadRow(row, result.card);
+        if (!result.stored()) {
+            // The editor keeps what the user typed; nothing of it waits anywhere else.
+            m_services.interaction().error(this, result.message.isEmpty() ? kConflict : result.message);
+            return;
+        }
+        if (!result.message.isEmpty())
+            m_services.interaction().warning(this, result.message);
+        set.reloadRow(0, result.card);
         applied = true;
     });
     if (!applied)

@@ -2,6 +2,9 @@
 
 #include "editordialog.h"
 
+#include <memory>
+
+class CardFiguresLabel;
 class CardSheet;
 class FormBehaviour;
 class MainServices;
@@ -14,9 +17,10 @@ class QWidget;
 class RecordSet;
 
 // The card editor: corrects the card sheet's selected card by hand (arrival and leaving
-// date and time, break, remark). It edits that card in CDS_CLOCKLOG directly, so the work
-// and actual times beside the inputs follow every keystroke; nothing reaches the database
-// until A_COMMIT applies the record set, and cancelling drops every unapplied change.
+// date and time, break, remark). It edits a copy of that card of its own, so the work and
+// actual times beside the inputs follow every keystroke while the sheet keeps showing what
+// is stored. A_COMMIT hands the items the user changed to the card store, which applies them
+// to the card as stored then; the sheet then shows the stored card. Cancelling drops the copy.
 class TF_clocklog_sub final : public EditorDialog
 {
     Q_OBJECT
@@ -45,6 +49,8 @@ public:
     QLineEdit *DBE_JITSUDO_M = nullptr;
     QLineEdit *DBE_JITSUDO_TIME = nullptr;
     QLineEdit *DBE_BIKOU = nullptr;
+    // Why the card is corrected (optional, up to 100 characters); goes into the history only.
+    QLineEdit *E_RIYUU = nullptr;
     QPushButton *BB_COMMIT = nullptr;
     QPushButton *BB_CANCEL = nullptr;
     QPushButton *BB_RIREKI = nullptr;
@@ -61,6 +67,9 @@ public:
     QAction *A_IMEMODE = nullptr;
     QAction *A_IMEMODE_TRIGGER = nullptr;
 
+    // The card being edited: the editor's own copy, never the sheet's record set.
+    RecordSet &card() const;
+
 protected:
     void showFirst() override;
     QWidget *firstField() const override;
@@ -76,7 +85,7 @@ private:
     QLabel *makeLabel(const QString &text, int left, int top, int width, Qt::Alignment alignment);
     QLineEdit *makeDateEdit(const char *name, QAction *picker, const QString &hint, int top);
 
-    RecordSet &cards() const;
+    RecordSet &cards() const { return card(); }
     QDate cardDate() const;
     void showCard();
     void showDerived();
@@ -97,9 +106,12 @@ private:
 
     MainServices &m_services;
     CardSheet &m_sheet;
+    std::unique_ptr<RecordSet> m_card;
     FormBehaviour *m_form = nullptr;
     // The remark as last accepted by the card, to return to when a keystroke is refused.
     QString m_bikou;
+    // The card's own 深夜, 時間外 and 法定休日.
+    CardFiguresLabel *m_figures = nullptr;
 };
 
 // The card editor while it is open; set and cleared by the editor itself.

@@ -15,6 +15,7 @@
 #include "mainservices.h"
 #include "recordset.h"
 #include "settingscopies.h"
+#include "tf_roudou_settei.h"
 #include "toolicons.h"
 
 #include <QAction>
@@ -304,6 +305,19 @@ void TF_kaisya::createControls()
             [this](bool ticked) { guarded([=, this] { overwriteToggled(ticked); }); });
 
     const int buttonsTop = kHeight - 44;
+    // The working-time rules have a table and a dialog of their own, saved apart from the record.
+    // Reached by click or Alt+W; Enter keeps walking the record's own fields to 登録.
+    auto *roudou = new QPushButton(QStringLiteral("労働時間(&W)"), this);
+    roudou->setFocusPolicy(Qt::ClickFocus);
+    roudou->setObjectName(QStringLiteral("BB_ROUDOU"));
+    roudou->setGeometry(16, buttonsTop, 100, 36);
+    setHint(roudou, QStringLiteral("法定休日・所定休日・法定労働時間・36協定と国民の祝日を設定します。"));
+    roudou->setAutoDefault(false);
+    connect(roudou, &QPushButton::clicked, this, [this] {
+        TF_roudou_settei dialog(m_services, this);
+        m_services.interaction().exec(dialog);
+    });
+
     BB_COMMIT = new QPushButton(ToolIcons::ok(),
                                 FunctionKeyCaption::caption(QStringLiteral("登録"), Qt::Key_F11), this);
     BB_COMMIT->setObjectName(QStringLiteral("BB_COMMIT"));

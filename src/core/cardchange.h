@@ -34,4 +34,8 @@ struct CardChange
     Values after;
     QString user; // the database user
     QString pc;   // "host program", or the client's address for other programs
+    // What ClockLog made the change as: "punch", "edit" or "delete"; empty for a change made
+    // outside ClockLog (another program, an older version).
+    QString changeKind;
+    QString reason; // why a correction was made, as typed in the card editor; empty for none
 };

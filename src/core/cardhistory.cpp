@@ -151,7 +151,9 @@ QString plainLine(const CardChange &change, Item item)
                        itemName(item),
                        Cp932::visible(plainValue(item, change.before)),
                        Cp932::visible(plainValue(item, change.after)),
-                       Cp932::visible(oneLine(who(change)))}
+                       Cp932::visible(oneLine(who(change))),
+                       Cp932::visible(oneLine(change.changeKind)),
+                       Cp932::visible(oneLine(change.reason))}
         .join(QLatin1Char('\t'));
 }
 

@@ -10,15 +10,30 @@
 namespace {
 
 constexpr int kPollMs = 100;
+// How long a tool that was asked to end may take before it is killed. gbak and isql end
+// within milliseconds of SIGTERM.
+constexpr int kTermGraceMs = 3000;
 // How long a tool that was killed may take to be reaped before the run gives up on it.
 constexpr int kReapMs = 10000;
 
 void endTool(QProcess &process)
 {
-    // Killed, not asked: a tool that is past its limit or no longer wanted has nothing left
-    // to save, and its half-written output is the caller's to remove.
+    // Asked first, killed only when it does not listen. The engine inside gbak holds mutexes
+    // in the lock files Firebird shares between processes (the database's lock table, the
+    // user mapping); they are not robust, so a gbak killed while it holds one leaves it held
+    // for ever and every later attachment of any process waits on it. On SIGTERM gbak gives
+    // them up and ends; its half-written output is the caller's to remove.
+    process.terminate();
+    if (process.waitForFinished(kTermGraceMs))
+        return;
     process.kill();
     process.waitForFinished(kReapMs);
+}
+
+// Whether the tool has ended by now, reaping it when it has.
+bool hasEnded(QProcess &process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(0);
 }
 
 } // namespace
@@ -41,7 +56,8 @@ ProcessRunner::Result QProcessRunner::run(const QString &program, const QStringL
         ::setsid();
         // A gbak left running after this program died (killed, or ended by a signal while it
         // waited) would go on writing a backup or a database that nobody will check or finish.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // SIGTERM, not SIGKILL, for the sake of the shared locks (see endTool).
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The parent may have died between the fork and the line above.
         if (::getppid() != parent)
             ::_exit(127);
@@ -57,16 +73,18 @@ ProcessRunner::Result QProcessRunner::run(const QString &program, const QStringL
     while (!process.waitForFinished(kPollMs)) {
         if (process.state() == QProcess::NotRunning)
             break;
-        if (poll && !poll()) {
-            result.cancelled = true;
-            endTool(process);
+        const bool wanted = !poll || poll();
+        const bool late = std::chrono::milliseconds(clock.elapsed()) >= timeLimit;
+        if (wanted && !late)
+            continue;
+        // The poll may have taken a while (it paints windows): a tool that ended meanwhile
+        // ended by itself, and its own result stands.
+        if (hasEnded(process))
             break;
-        }
-        if (std::chrono::milliseconds(clock.elapsed()) >= timeLimit) {
-            result.timedOut = true;
-            endTool(process);
-            break;
-        }
+        result.cancelled = !wanted;
+        result.timedOut = wanted;
+        endTool(process);
+        break;
     }
     result.exitCode = process.exitCode();
     result.crashed = process.exitStatus() == QProcess::CrashExit;

@@ -1,4 +1,5 @@
 #include "clocklogctl.h"
+#include "closingcommands.h"
 
 #include "commandhelp.h"
 #include "commandreference.h"
@@ -6,6 +7,7 @@
 #include "consoleservices.h"
 #include "historycommand.h"
 #include "iccardcommands.h"
+#include "workingtimecommand.h"
 
 #include "backupchecksum.h"
 #include "cardsheet.h"
@@ -22,6 +24,7 @@
 #include "payperiod.h"
 #include "recordset.h"
 #include "restorejournal.h"
+#include "retiredemployees.h"
 #include "settingskeys.h"
 
 #include <QFileInfo>
@@ -143,8 +146,20 @@ bool oneScope(ConsoleServices &services, const Arguments &args)
     return false;
 }
 
-// The employee with this code from the cache: the list text, or an exit code.
-std::variant<QString, int> employeeText(ConsoleServices &services, const QString &code)
+bool retiredWorkedIn(ConsoleServices &services, const QString &code, const Month &month)
+{
+    DataModules &data = services.data();
+    const QString shimebi = data.DM_db_lookup.shimebi();
+    return RetiredEmployees::hasPunchedCards(data.DM_db_m, code,
+                                             PayPeriod::CALC_START_DATE(month.year, month.month, shimebi),
+                                             PayPeriod::CALC_END_DATE(month.year, month.month, shimebi));
+}
+
+// The employee with this code from the cache: the list text, or an exit code. With a
+// period, a retired employee who has punched cards in it is taken too: the exports of the
+// final month need them.
+std::variant<QString, int> employeeText(ConsoleServices &services, const QString &code,
+                                        const std::optional<Month> &workedIn = std::nullopt)
 {
     const RecordSet &employees = services.data().DM_db_lookup.CDS_T_SYAIN;
     const int row = employees.findRow(QStringLiteral("SYAIN_CD"), code);
@@ -154,7 +169,8 @@ std::variant<QString, int> employeeText(ConsoleServices &services, const QString
         return NotFound;
     }
     // trimmed(): a fixed-length column pads the flag with blanks.
-    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString().trimmed() == QStringLiteral("退職")) {
+    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString().trimmed() == QStringLiteral("退職") &&
+        !(workedIn && retiredWorkedIn(services, code, *workedIn))) {
         services.console().error(nullptr, QStringLiteral("社員コード「%1」は退職した社員です。").arg(code));
         return NotFound;
     }
@@ -212,6 +228,7 @@ int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextS
         return Success;
     case ClockPunch::Outcome::AlreadyPunched:
     case ClockPunch::Outcome::NoCard:
+    case ClockPunch::Outcome::Refused:
         return Refused;
     case ClockPunch::Outcome::Cancelled:
         return prompter.repunchDeclined() ? Refused : UsageError;
@@ -238,7 +255,7 @@ int exportCards(ConsoleServices &services, const Arguments &args)
     if (args.flags.contains(QStringLiteral("no-formula-guard")))
         request.formulaGuard = CsvLine::FormulaGuard::Off;
     if (!all) {
-        const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
+        const auto text = employeeText(services, args.values.value(QStringLiteral("code")), month);
         if (std::holds_alternative<int>(text))
             return std::get<int>(text);
         request.employeeText = std::get<QString>(text);
@@ -298,7 +315,7 @@ int exportXls(ConsoleServices &services, const Arguments &args)
     const std::optional<Month> month = monthOption(services, args);
     if (!month)
         return UsageError;
-    const auto text = employeeText(services, args.values.value(QStringLiteral("code")));
+    const auto text = employeeText(services, args.values.value(QStringLiteral("code")), month);
     if (std::holds_alternative<int>(text))
         return std::get<int>(text);
     if (!services.PASSWORD_CHK())
@@ -452,6 +469,35 @@ int history(ConsoleServices &services, const Arguments &args, QTextStream &out)
     return HistoryCommand::run(services, month->year, month->month, code, out);
 }
 
+// summary and overtime: one pay period, everyone or one code, hours or minutes.
+int workingTime(ConsoleServices &services, const Arguments &args, bool agreement, QTextStream &out)
+{
+    const std::optional<Month> month = monthOption(services, args);
+    if (!month || !oneScope(services, args))
+        return UsageError;
+    std::optional<QString> code;
+    if (args.values.contains(QStringLiteral("code")))
+        code = args.values.value(QStringLiteral("code"));
+    const bool minutes = args.flags.contains(QStringLiteral("minutes"));
+    return agreement ? WorkingTimeCommand::overtime(services, month->year, month->month, code, minutes, out)
+                     : WorkingTimeCommand::summary(services, month->year, month->month, code, minutes, out);
+}
+
+int holidays(ConsoleServices &services, const Arguments &args, QTextStream &out)
+{
+    const bool year = args.values.contains(QStringLiteral("year"));
+    if (year == args.values.contains(QStringLiteral("import"))) {
+        services.console().error(
+            nullptr, QStringLiteral(
+                         "--year か --import のどちらかを指定してください / give either --year or --import"));
+        return UsageError;
+    }
+    if (year)
+        return WorkingTimeCommand::holidays(services, args.values.value(QStringLiteral("year")), out);
+    return WorkingTimeCommand::importHolidays(
+        services, QFileInfo(args.values.value(QStringLiteral("import"))).absoluteFilePath());
+}
+
 int employees(ConsoleServices &services, QTextStream &out)
 {
     for (const CardSheet::Employee &employee : CardSheet::activeEmployees(services.data().DM_db_m))
@@ -516,6 +562,12 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return restore(services, *parsed);
         if (command == QLatin1String("history"))
             return history(services, *parsed, out);
+        if (command == QLatin1String("close"))
+            return ClosingCommands::close(services, parsed->values, out);
+        if (command == QLatin1String("reopen"))
+            return ClosingCommands::reopen(services, parsed->values, out);
+        if (command == QLatin1String("periods"))
+            return ClosingCommands::periods(services, out);
         if (command == QLatin1String("card-register"))
             return IcCardCommands::registerCard(services, parsed->values, out);
         if (command == QLatin1String("card-list"))
@@ -524,6 +576,12 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return IcCardCommands::removeCard(services, parsed->values);
         if (command == QLatin1String("card-terminal"))
             return IcCardCommands::terminal(services, parsed->values, out);
+        if (command == QLatin1String("summary"))
+            return workingTime(services, *parsed, false, out);
+        if (command == QLatin1String("overtime"))
+            return workingTime(services, *parsed, true, out);
+        if (command == QLatin1String("holidays"))
+            return holidays(services, *parsed, out);
         return employees(services, out);
     } catch (const ClockLogError &error) {
         services.console().error(nullptr, error.message());

@@ -181,6 +181,58 @@ QList<Command> icCardCommands()
     return {registration, list, removal, terminal};
 }
 
+// Closing a month, opening it again, and the list of periods with their state.
+QList<Command> closingCommands()
+{
+    const Text periodLine{
+        QStringLiteral(
+            "「年月<TAB>初日<TAB>末日<TAB>締め済み|再開<TAB>日時<TAB>ユーザー@端末<TAB>再開の理由」"),
+        QStringLiteral(
+            "\"month<TAB>first day<TAB>last day<TAB>締め済み|再開<TAB>when<TAB>user@PC<TAB>reason\"")};
+    Command close;
+    close.name = QStringLiteral("close");
+    close.summary = {QStringLiteral("月の給与期間を締めます。"),
+                     QStringLiteral("Closes a month's pay period.")};
+    close.description = {
+        QStringLiteral("その月の給与期間（今の締日で）を締め、") + periodLine.ja +
+            QStringLiteral(
+                "の行を表示します。締めた期間のカードは、データベースが追加・変更・削除を拒否します"
+                "（isql や古いプログラムからも）。締め済みなら終了コード2です。"),
+        QStringLiteral("Closes the month's pay period (by today's closing day) and prints ") + periodLine.en +
+            QStringLiteral(". The database then refuses to insert, change or delete a card of the period, "
+                           "whichever program asks. Exit code 2 when it is closed already.")};
+    close.options = {month()};
+    close.asksPassword = true;
+
+    Command reopen;
+    reopen.name = QStringLiteral("reopen");
+    reopen.summary = {QStringLiteral("締めた給与期間を再開します。"),
+                      QStringLiteral("Reopens a closed pay period.")};
+    reopen.description = {
+        QStringLiteral(
+            "締めた期間を理由とともに再開し、同じ形の行を表示します。締められていなければ終了コード2です。"),
+        QStringLiteral("Reopens a closed period with the reason given and prints its line as close does. "
+                       "Exit code 2 when it is not closed.")};
+    Option reason;
+    reason.name = QStringLiteral("--reason");
+    reason.value = {QStringLiteral("理由"), QStringLiteral("TEXT")};
+    reason.description = {QStringLiteral("再開する理由（200文字まで）。"),
+                          QStringLiteral("Why the period is opened again, up to 200 characters.")};
+    reason.required = true;
+    reopen.options = {month(), reason};
+    reopen.asksPassword = true;
+
+    Command periods;
+    periods.name = QStringLiteral("periods");
+    periods.summary = {QStringLiteral("締めた給与期間の一覧を表示します。"),
+                       QStringLiteral("Lists the pay periods closed so far with their state.")};
+    periods.description = {QStringLiteral("締めたことのある期間を年月順に") + periodLine.ja +
+                               QStringLiteral("の行で表示します。"),
+                           QStringLiteral("Prints each period ever closed, by month, as ") + periodLine.en +
+                               QStringLiteral(".")};
+    return {close, reopen, periods};
+}
+
 Command history()
 {
     Command c;
@@ -191,15 +243,20 @@ Command history()
         QStringLiteral(
             "その月の給与期間のカードの変更（出勤時刻、退勤時刻、休憩時間、備考、カードの削除）を古い順に"
             "1項目1行で表示します。列はタブ区切りで、変更日時、社員コード、カードの日付、項目、変更前、"
-            "変更後、変更した人（ユーザー@端末 プログラム）です。"),
+            "変更後、変更した人（ユーザー@端末 プログラム）、変更の種類（punch は打刻、edit は修正、delete "
+            "は削除、"
+            "クロックログ以外での変更は空）、修正理由（なければ空）です。"),
         QStringLiteral(
             "Prints the changes of the cards of the month's pay period, oldest first, one line per item "
             "changed. The database records every change, whichever program made it. Fields, tab-separated: "
             "changed at (yyyy/mm/dd hh:mm:ss, the server's clock), employee code, card date (yyyy/mm/dd), "
             "item (IN_TIME, OUT_TIME, KYUKEI_TIME, BIKOU, or DELETE for a removed card, after a line for "
             "each item it held), old value, new value (times as yyyy/mm/dd hh:mm, a break as hours such as "
-            "1.00, empty for none), and who (user@host program, or user@address for programs other than "
-            "ClockLog's).")};
+            "1.00, empty for none), who (user@host program, or user@address for programs other than "
+            "ClockLog's), the kind of change (punch for a clock-in or clock-out, edit for a correction in "
+            "the "
+            "card editor, delete, empty for a change made outside ClockLog) and the reason given for a "
+            "correction (empty for none).")};
     Option one = code(false, QStringLiteral("scope"));
     one.description = {QStringLiteral("この社員だけ（削除された社員もそのコードで）。"),
                        QStringLiteral("Only the employee with this code, a deleted one included.")};
@@ -209,6 +266,92 @@ Command history()
                  one};
     c.asksPassword = true;
     return c;
+}
+
+Option minutesFlag()
+{
+    Option o;
+    o.name = QStringLiteral("--minutes");
+    o.description = {QStringLiteral("時間を小数2桁の時間ではなく分で表示します。"),
+                     QStringLiteral("Times as whole minutes instead of hours with two decimals.")};
+    return o;
+}
+
+// The month's statutory hours, the 36 agreement's figures and the national holidays.
+QList<Command> workingTimeCommands()
+{
+    Command summary;
+    summary.name = QStringLiteral("summary");
+    summary.summary = {QStringLiteral("月の法定内・時間外・深夜・法定休日の時間を表示します。"),
+                       QStringLiteral("Prints the month's statutory hours of each employee.")};
+    summary.description = {
+        QStringLiteral(
+            "その月の給与期間の集計を社員ごとに1行、コード順に表示します。列はタブ区切りで、コード、氏名、"
+            "出勤日数、実働、法定内、時間外（法定時間外労働）、うち月60時間超、深夜（22時から5時）、"
+            "法定休日労働、所定休日労働です。時間は小数2桁の時間（四捨五入）です。在籍している社員と、"
+            "その期間にカードのある退職した社員が対象です。"),
+        QStringLiteral(
+            "Prints the sums of the month's pay period, one line per employee by code: the active "
+            "employees and any retired one with cards in the period. Fields, tab-separated: code, name, "
+            "days with an arrival, actual time, hours within the statutory limits, statutory overtime "
+            "(beyond 8 h a day and 40 h a week, by the working-time rules), the part of it beyond 60 h, "
+            "late-night work (22:00-05:00), work on the statutory rest day, work on the company's other "
+            "rest days. Times are hours with two decimals, rounded half up.")};
+    Option summaryAll = everyone();
+    summaryAll.description = {
+        QStringLiteral("在籍している全社員（期間にカードのある退職者も）。"),
+        QStringLiteral("Every active employee, and retired ones with cards in the period.")};
+    Option summaryOne = onlyOne();
+    summaryOne.description = {QStringLiteral("この社員だけ（退職した社員も）。"),
+                              QStringLiteral("Only the employee with this code, retired or not.")};
+    summary.options = {month(), summaryAll, summaryOne, minutesFlag()};
+
+    Command overtime = summary;
+    overtime.name = QStringLiteral("overtime");
+    overtime.summary = {QStringLiteral("36協定の時間外労働の状況を表示します。"),
+                        QStringLiteral("Prints each employee's figures against the 36 agreement.")};
+    overtime.description = {
+        QStringLiteral(
+            "その月の給与期間について、36協定の上限に対する状況を社員ごとに1行表示します。列はタブ区切りで、"
+            "コード、氏名、時間外、時間外と法定休日労働の合計、2～6か月平均の最大、協定年度の時間外の累計、"
+            "年度内で月の限度時間を超えた月数、状態（ok, caution, over, violation）です。"),
+        QStringLiteral(
+            "Prints, one line per employee, the month's figures against the 36 agreement: code, name, "
+            "overtime, overtime and statutory rest-day work together, the highest average of the latter "
+            "over the 2 to 6 periods ending with this one, overtime of the agreement's year so far, the "
+            "number of its periods over the monthly limit, and the status: ok; caution when a figure "
+            "reaches 80 % of its limit; over when the monthly or yearly limit is passed under a special "
+            "clause; violation when the law is broken (100 h in a month, an average above 80 h, the "
+            "special clause's yearly limit or number of months passed, or the ordinary limits passed "
+            "without a special clause).")};
+
+    Command holidays;
+    holidays.name = QStringLiteral("holidays");
+    holidays.summary = {QStringLiteral("国民の祝日を表示、または内閣府の一覧を取り込みます。"),
+                        QStringLiteral("Prints the national holidays or imports the Cabinet Office's list.")};
+    holidays.description = {
+        QStringLiteral(
+            "--year ではその年の祝日・休日を「yyyy/mm/dd<TAB>名称」の行で日付順に表示します。祝日法の規定から"
+            "求め、取り込んだ一覧のある年はその一覧によります。--import では内閣府の syukujitsu.csv"
+            "（Windows-31J）を取り込み、その年々の祝日を置き換えます（管理者パスワードを確認します）。"),
+        QStringLiteral(
+            "With --year, prints the year's national holidays as \"yyyy/mm/dd<TAB>name\" lines in date "
+            "order: made from the rules of the law on national holidays, or taken from an imported list "
+            "for the years it covers. With --import, reads the Cabinet Office's syukujitsu.csv "
+            "(Windows-31J, lines \"yyyy/m/d,name\" after a header) and replaces the stored holidays of "
+            "every year it covers; this asks for the administrator password.")};
+    Option year;
+    year.name = QStringLiteral("--year");
+    year.value = {QStringLiteral("YYYY"), QStringLiteral("YYYY")};
+    year.description = {QStringLiteral("表示する年（1948 から 2150 まで）。"),
+                        QStringLiteral("The year to print, 1948 to 2150.")};
+    year.oneOf = QStringLiteral("holidays");
+    Option import = file(QStringLiteral("--import"), {QStringLiteral("取り込む syukujitsu.csv。"),
+                                                      QStringLiteral("The syukujitsu.csv file to import.")});
+    import.required = false;
+    import.oneOf = QStringLiteral("holidays");
+    holidays.options = {year, import};
+    return {summary, overtime, holidays};
 }
 
 } // namespace
@@ -414,6 +557,8 @@ const QList<Command> &commands()
         list << restore;
 
         list << history();
+        list << workingTimeCommands();
+        list << closingCommands();
         list << icCardCommands();
 
         Command employees;
@@ -504,6 +649,12 @@ const QList<Example> &ctlExamples()
          QStringLiteral("List the forgotten clock-outs of the pay period of December 2026.")},
         {QStringLiteral("clocklogctl history --month 2026-12 --code 0001"),
          QStringLiteral("Show who changed employee 0001's cards of the pay period of December 2026.")},
+        {QStringLiteral("clocklogctl summary --month 2026-12 --all"),
+         QStringLiteral("Print every employee's overtime, night and rest-day hours of December 2026.")},
+        {QStringLiteral("clocklogctl overtime --month 2026-12 --all"),
+         QStringLiteral("Print each employee's figures against the 36 agreement for December 2026.")},
+        {QStringLiteral("clocklogctl holidays --import syukujitsu.csv"),
+         QStringLiteral("Take the Cabinet Office's list of national holidays.")},
         {QStringLiteral("clocklogctl backup --out /srv/backup/clocklog.gbk"),
          QStringLiteral("Back the database up, for example from cron with CLOCKLOG_ADMIN_PASSWORD set.")},
         {QStringLiteral("clocklogctl restore --from /srv/backup/clocklog.gbk"),

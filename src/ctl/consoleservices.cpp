@@ -76,7 +76,7 @@ bool ConsoleServices::PASSWORD_CHK()
         return false;
     }
     // The same exact comparison as the password dialog; the typed text is never shown.
-    if (*typed != m_data->DM_db_lookup.kanriPassword()) {
+    if (*typed != m_data->DM_db_lookup.storedKanriPassword()) {
         m_interaction.error(nullptr, QStringLiteral("パスワードが違います！"));
         return false;
     }

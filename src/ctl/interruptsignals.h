@@ -7,8 +7,9 @@
 // ever; with these handlers a signal ends the tool at once, as it would end any program.
 //
 // While a Deferral lives (a gbak run), the first signal is only noted: the run's poll sees it,
-// ends gbak and cleans up (a half-written file, a scratch database), and the Deferral ends
-// the tool by the same signal when it goes. A second signal ends it at once.
+// asks gbak to end (SIGTERM, so that gbak gives up Firebird's shared locks) and cleans up (a
+// half-written file, a scratch database), and the Deferral ends the tool by the same signal
+// when it goes. A second signal ends it at once; gbak then gets SIGTERM as its death signal.
 namespace InterruptSignals {
 
 // Puts the handlers in place. Again after the first attachment: the client library may put

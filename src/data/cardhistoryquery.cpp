@@ -9,7 +9,7 @@ namespace {
 const QString kColumns = QStringLiteral(
     "SELECT RIREKI_ID, HENKOU_TIME, HENKOU_KBN, CARD_ID, SYAIN_ID, SYAIN_CD, SYAIN_NAME, CARD_DATE, "
     "OLD_IN_TIME, NEW_IN_TIME, OLD_OUT_TIME, NEW_OUT_TIME, OLD_KYUKEI_TIME, NEW_KYUKEI_TIME, OLD_BIKOU, "
-    "NEW_BIKOU, DB_USER, TANMATSU FROM T_CLOCKLOG_RIREKI ");
+    "NEW_BIKOU, DB_USER, TANMATSU, HENKOU_SYUBETSU, HENKOU_RIYUU FROM T_CLOCKLOG_RIREKI ");
 
 QString ordered(const QString &where, Order order)
 {
@@ -65,6 +65,8 @@ QList<CardChange> read(FbConnection &db, const QString &sql, const FbParams &par
         c.after = {dateTime(row.at(9)), dateTime(row.at(11)), hours(row.at(13)), text(row.at(15))};
         c.user = row.at(16).toString();
         c.pc = row.at(17).toString();
+        c.changeKind = row.at(18).toString().trimmed();
+        c.reason = row.at(19).toString();
         changes << c;
     }
     return changes;

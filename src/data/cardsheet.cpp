@@ -1,5 +1,6 @@
 #include "cardsheet.h"
 
+#include "cardstore.h"
 #include "datetimes.h"
 #include "fberror.h"
 #include "fbtransaction.h"
@@ -133,14 +134,44 @@ CardSheet::Totals CardSheet::totals() const
     const RecordSet &set = m_dm.CDS_CLOCKLOG;
     if (!set.isOpen())
         return totals;
+    const QString cardId = QStringLiteral("CARD_ID");
+    const bool edited = m_editedCard && m_editedCard->isOpen() && m_editedCard->currentRow() >= 0;
+    const QVariant editedId = edited ? m_editedCard->value(cardId) : QVariant();
+    auto add = [](double &sum, const QVariant &value) {
+        if (!RecordSet::isNullValue(value))
+            sum += value.toDouble();
+    };
     for (int row = 0; row < set.recordCount(); ++row) {
-        if (!RecordSet::isNullValue(set.value(row, QStringLiteral("IN_TIME"))))
+        const bool isEdited = edited && set.value(row, cardId) == editedId;
+        auto value = [&](const QString &field) {
+            return isEdited ? m_editedCard->value(field) : set.value(row, field);
+        };
+        if (!RecordSet::isNullValue(value(QStringLiteral("IN_TIME"))))
             ++totals.daysWithArrival;
+        add(totals.work, value(QStringLiteral("KINMU_TIME")));
+        add(totals.breaks, value(QStringLiteral("KYUKEI_TIME")));
+        add(totals.actual, value(QStringLiteral("JITSUDO_TIME")));
     }
-    totals.work = m_dm.SUM_KINMU_TIME();
-    totals.breaks = m_dm.SUM_KYUKEI_TIME();
-    totals.actual = m_dm.SUM_JITSUDO_TIME();
     return totals;
+}
+
+void CardSheet::setEditedCard(const RecordSet *card)
+{
+    if (m_editedCard)
+        disconnect(m_editedCard, nullptr, this, nullptr);
+    m_editedCard = card;
+    if (card) {
+        connect(card, &RecordSet::rowChanged, this, &CardSheet::editedCardChanged);
+        connect(card, &RecordSet::stateChanged, this, &CardSheet::editedCardChanged);
+        connect(card, &RecordSet::reset, this, &CardSheet::editedCardChanged);
+        connect(card, &QObject::destroyed, this, [this, card] {
+            if (m_editedCard == card) {
+                m_editedCard = nullptr;
+                emit editedCardChanged();
+            }
+        });
+    }
+    emit editedCardChanged();
 }
 
 void CardSheet::close()
@@ -220,120 +251,27 @@ CardSheet::OpenResult CardSheet::fillPeriod(const QDate &first, const QDate &las
 CardSheet::OpenResult CardSheet::fillPeriodLocked(const QDate &first, const QDate &last)
 {
     RecordSet &set = m_dm.CDS_CLOCKLOG;
-    FbConnection &db = m_dm.SQLC_DB;
-    // The lock, the new cards and the re-read share one transaction and one statement: over a
-    // network every statement is a round trip, and a key call and an insert per day made a
-    // new month wait on sixty of them. A transaction the caller already opened is used as it
-    // is and left to the caller.
-    std::optional<FbTransaction> transaction;
-    if (!db.inTransaction())
-        transaction.emplace(db);
-
-    FbResult cards;
-    try {
-        cards = db.query(fillStatement(), {{QStringLiteral("SYAIN_ID"), m_syainId},
-                                           {QStringLiteral("S_DATE"), first},
-                                           {QStringLiteral("E_DATE"), last}});
-    } catch (const FbError &error) {
-        if (error.isLockConflict() || error.isConnectionLost())
-            throw;
-        // The database refuses the cards themselves: the sheet keeps them unsaved, as any
-        // change that could not be written, and the reason is what the user is told.
-        m_fillFailure = RecordSet::writeRefusedMessage(error.message());
-        if (transaction)
-            transaction->rollback();
-        insertMissingDays(first, last);
-        return OpenResult::ApplyFailed;
-    }
-    if (cards.rows.isEmpty()) {
-        // Deleted at another PC since this PC read its cache: its cards would belong to nobody.
-        set.close();
-        return OpenResult::UnknownEmployee;
-    }
-    if (transaction) {
-        try {
-            transaction->commit();
-        } catch (...) {
-            // The cards the sheet would hold were never stored: it must not show them.
-            set.close();
-            throw;
-        }
-    }
-    set.refreshFrom(cards);
-    emit m_dm.cardsChanged();
-    return OpenResult::Opened;
-}
-
-QString CardSheet::fillStatement() const
-{
-    // The block returns the period's cards with the columns the sheet read them with, so
-    // that the rows take the place of the sheet's own.
     QStringList columns;
-    for (const FieldDef &field : m_dm.CDS_CLOCKLOG.fields()) {
+    for (const FieldDef &field : set.fields()) {
         if (!field.calculated)
             columns << field.name;
     }
-    QStringList outputs;
-    QStringList targets;
-    for (const QString &column : std::as_const(columns)) {
-        outputs << column + QStringLiteral(" TYPE OF COLUMN T_CLOCKLOG.") + column;
-        targets << QLatin1Char(':') + column;
+    const CardStore::Period period = CardStore(m_dm.SQLC_DB).fillPeriod(m_syainId, first, last, columns);
+    switch (period.outcome) {
+    case CardStore::Outcome::Stored:
+        break;
+    case CardStore::Outcome::Conflict:
+        // Deleted at another PC since this PC read its cache: its cards would belong to nobody.
+        set.close();
+        return OpenResult::UnknownEmployee;
+    default:
+        // The database refuses the cards themselves: the sheet shows the cards it holds, days
+        // without one stay off it, and nothing waits to be written later. The reason is what
+        // the user is told.
+        m_fillFailure = period.message;
+        return OpenResult::ApplyFailed;
     }
-    // Filling is serialised per employee on the server: the employee's row stays locked until
-    // the transaction ends, so a second PC opening the same period waits and then finds the
-    // cards the first one stored (read committed: every card committed before the lock was
-    // granted is seen). No constraint on the card table is needed, which other installations
-    // share unchanged. The keys come from STR_GET_CARD_ID, the one source of card keys every
-    // installation has (how it makes them, a sequence or a generator of any name, is the
-    // database's own); a rollback never hands out a key twice.
-    return QStringLiteral(
-               "EXECUTE BLOCK (FILL_EMPLOYEE INTEGER = :SYAIN_ID, FILL_FIRST TIMESTAMP = :S_DATE, "
-               "FILL_LAST TIMESTAMP = :E_DATE) RETURNS (%1) AS "
-               "DECLARE FILL_DAY TIMESTAMP; DECLARE FILL_LOCKED INTEGER; DECLARE FILL_KEY INTEGER; "
-               "BEGIN "
-               "  SELECT SYAIN_ID FROM T_SYAIN WHERE SYAIN_ID = :FILL_EMPLOYEE WITH LOCK INTO :FILL_LOCKED; "
-               "  IF (FILL_LOCKED IS NULL) THEN EXIT; "
-               "  FILL_DAY = FILL_FIRST; "
-               "  WHILE (FILL_DAY <= FILL_LAST) DO BEGIN "
-               "    IF (NOT EXISTS (SELECT 1 FROM T_CLOCKLOG WHERE SYAIN_ID = :FILL_EMPLOYEE "
-               "                    AND CARD_DATE = :FILL_DAY)) THEN "
-               "    BEGIN "
-               "      EXECUTE PROCEDURE STR_GET_CARD_ID RETURNING_VALUES :FILL_KEY; "
-               "      INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
-               "      VALUES (:FILL_KEY, :FILL_EMPLOYEE, :FILL_DAY); "
-               "    END "
-               "    FILL_DAY = DATEADD(1 DAY TO FILL_DAY); "
-               "  END "
-               "  FOR SELECT %2 FROM T_CLOCKLOG WHERE SYAIN_ID = :FILL_EMPLOYEE "
-               "      AND CARD_DATE >= :FILL_FIRST AND CARD_DATE <= :FILL_LAST ORDER BY CARD_DATE "
-               "      INTO %3 DO SUSPEND; "
-               "END")
-        .arg(outputs.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
-             targets.join(QStringLiteral(", ")));
-}
-
-void CardSheet::insertMissingDays(const QDate &first, const QDate &last)
-{
-    RecordSet &set = m_dm.CDS_CLOCKLOG;
-    // Days without a card get a blank one, placed in date order so that the sheet reads day
-    // by day also when only some days were missing.
-    int row = 0;
-    for (QDate day = first; day <= last; day = day.addDays(1)) {
-        while (row < set.recordCount() &&
-               set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() < day)
-            ++row;
-        if (row < set.recordCount() && set.value(row, QStringLiteral("CARD_DATE")).toDateTime().date() == day)
-            continue;
-        const int cardId = m_dm.STR_GET_CARD_ID();
-        if (row < set.recordCount()) {
-            set.moveTo(row);
-            set.insert();
-        } else {
-            set.append();
-        }
-        set.setValue(QStringLiteral("CARD_ID"), cardId);
-        set.setValue(QStringLiteral("SYAIN_ID"), m_syainId);
-        set.setValue(QStringLiteral("CARD_DATE"), DateTimes::make(day));
-        set.post();
-    }
+    set.refreshFrom(period.cards);
+    emit m_dm.cardsChanged();
+    return OpenResult::Opened;
 }

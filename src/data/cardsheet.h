@@ -25,7 +25,7 @@ public:
         Opened,          // the sheet is open, every day has its card
         NothingChosen,   // no employee in the list: nothing happened
         UnknownEmployee, // the code is not in the employee cache: the sheet was closed
-        ApplyFailed,     // the new cards could not be written; they stay in memory
+        ApplyFailed,     // the new cards could not be written; the sheet shows the stored ones
     };
 
     CardSheet(TDM_db_m &dm, TDM_db_lookup &lookup, QObject *parent = nullptr);
@@ -87,6 +87,9 @@ public:
         double actual = 0.0;
     };
     Totals totals() const;
+    // The card a card editor is changing, counted in the totals in place of the stored card
+    // while it is typed; the sheet's record set never holds it. Null when no editor is open.
+    void setEditedCard(const RecordSet *card);
 
     // The day the sheet treats as today (the PC's date unless a test sets another).
     void setToday(const QDate &today) { m_today = today; }
@@ -99,6 +102,8 @@ signals:
     void monthChanged();
     void opened();
     void applyFailed();
+    // The edited card (see setEditedCard()) changed, or an editor opened or closed.
+    void editedCardChanged();
 
 private:
     // Fillings tried when the employee's lock ends in a conflict instead of a wait.
@@ -109,12 +114,6 @@ private:
     // sheet then holds what the database holds. Throws FbError.
     OpenResult fillPeriod(const QDate &first, const QDate &last);
     OpenResult fillPeriodLocked(const QDate &first, const QDate &last);
-    // The statement that locks the employee, stores the missing days' cards and returns the
-    // period's cards.
-    QString fillStatement() const;
-    // The new cards kept unsaved in the sheet when the database refuses them: a blank card
-    // for every day the sheet lacks.
-    void insertMissingDays(const QDate &first, const QDate &last);
     static int boundYear(int year);
     static int boundMonth(int month);
 
@@ -126,4 +125,5 @@ private:
     int m_year = FirstYear;
     int m_month = 1;
     QDate m_today;
+    const RecordSet *m_editedCard = nullptr;
 };

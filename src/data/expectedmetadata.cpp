@@ -1,6 +1,7 @@
 #include "expectedmetadata.h"
 
 #include "cardhistoryschema.h"
+#include "closingschema.h"
 
 #include <QRegularExpression>
 
@@ -16,13 +17,26 @@ QString storedBody(const QString &statement)
     return match.hasMatch() ? statement.mid(match.capturedStart() + 1) : statement;
 }
 
-QString historyTriggerSource()
+QString closingTriggerSource()
 {
-    for (const QString &statement : CardHistorySchema::statements()) {
-        if (statement.startsWith(QStringLiteral("CREATE TRIGGER TR_CLOCKLOG_RIREKI ")))
+    for (const QString &statement : ClosingSchema::statements()) {
+        if (statement.startsWith(QStringLiteral("CREATE TRIGGER ")))
             return storedBody(statement);
     }
     return {};
+}
+
+QStringList historyTriggerSources()
+{
+    QStringList sources;
+    for (const QString &statement : CardHistorySchema::statements()) {
+        if (statement.startsWith(QStringLiteral("CREATE TRIGGER TR_CLOCKLOG_RIREKI ")))
+            sources << storedBody(statement);
+    }
+    // A backup of the version before kind and reason: the upgrade brings its trigger up to date.
+    for (const QString &statement : CardHistorySchema::previousTriggerStatements())
+        sources << storedBody(statement);
+    return sources;
 }
 
 } // namespace
@@ -36,11 +50,14 @@ Set attendance()
 {
     Set set;
     // AFTER INSERT OR UPDATE OR DELETE, as Firebird encodes a trigger of several actions.
-    set.triggers.push_back({QStringLiteral("TR_CLOCKLOG_RIREKI"),
+    // BEFORE INSERT OR UPDATE OR DELETE.
+    set.triggers.push_back({QLatin1String(ClosingSchema::Trigger),
                             QStringLiteral("T_CLOCKLOG"),
-                            114,
-                            {historyTriggerSource()},
-                            QLatin1String(CardHistorySchema::Table)});
+                            113,
+                            {closingTriggerSource()},
+                            QLatin1String(ClosingSchema::Table)});
+    set.triggers.push_back({QStringLiteral("TR_CLOCKLOG_RIREKI"), QStringLiteral("T_CLOCKLOG"), 114,
+                            historyTriggerSources(), QLatin1String(CardHistorySchema::Table)});
     set.procedures.push_back({QStringLiteral("STR_GET_CARD_ID"), true});
     set.procedures.push_back({QStringLiteral("STR_GET_SYAIN_ID"), true});
 
@@ -50,6 +67,10 @@ Set attendance()
     for (const char *table : {"T_CLOCKLOG", "T_SYAIN", "T_KAISYA"})
         set.grants.push_back({QLatin1String(table), readWrite, {}});
     set.grants.push_back({QLatin1String(CardHistorySchema::Table), QStringLiteral("S"), {}});
+    // Closing and reopening are the PCs' own writes; the trigger reads the closed periods.
+    set.grants.push_back({QLatin1String(ClosingSchema::Table), readWrite, {}});
+    set.grants.push_back(
+        {QLatin1String(ClosingSchema::Table), QStringLiteral("S"), QLatin1String(ClosingSchema::Trigger)});
     set.grants.push_back(
         {QLatin1String(CardHistorySchema::Table), QStringLiteral("I"), QStringLiteral("TR_CLOCKLOG_RIREKI")});
     set.grants.push_back(

@@ -234,6 +234,75 @@ void RecordSet::reloadRow(int row, const FbResult &stored)
     notifyRowChanged(row);
 }
 
+FbResult RecordSet::storedRow(int row) const
+{
+    FbResult result;
+    if (row < 0 || row >= m_rows.size())
+        return result;
+    const Row &source = m_rows.at(row);
+    const int storedCount = storedFieldCount();
+    for (int i = 0; i < storedCount; ++i) {
+        FbColumn column;
+        column.name = m_fields.at(i).name;
+        column.relation = m_fields.at(i).relation;
+        column.kind = m_fields.at(i).kind;
+        column.byteSize = m_fields.at(i).byteSize;
+        column.nullable = !m_fields.at(i).required;
+        result.columns << column;
+    }
+    QVector<QVariant> values = source.original.mid(0, storedCount);
+    values.resize(storedCount);
+    result.rows << values;
+    for (auto it = source.originalTenths.cbegin(); it != source.originalTenths.cend(); ++it)
+        result.finerFractions.insert({0, it.key()}, it.value());
+    return result;
+}
+
+void RecordSet::openCopy(const RecordSet &source, int row)
+{
+    if (isOpen())
+        close();
+    source.requireOpen();
+    const int storedCount = source.storedFieldCount();
+    m_fields = source.m_fields.mid(0, storedCount);
+    m_fieldIndex.clear();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fieldIndex.insert(m_fields.at(i).name, i);
+    for (const FieldDef &f : std::as_const(m_calculatedFields)) {
+        m_fieldIndex.insert(f.name, int(m_fields.size()));
+        m_fields << f;
+    }
+    for (auto it = m_displays.cbegin(); it != m_displays.cend(); ++it) {
+        const int index = fieldIndex(it.key());
+        if (index >= 0) {
+            m_fields[index].displayFormat = it.value().first;
+            m_fields[index].alignment = it.value().second;
+        }
+    }
+    FbResult one = source.storedRow(row);
+    if (row < 0 || row >= source.m_rows.size())
+        one.rows.clear();
+    loadRows(one);
+    m_deleted.clear();
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_rows.isEmpty();
+    setState(State::Browse);
+    if (!controlsDisabled()) {
+        emit reset();
+        emit currentChanged(m_current);
+    }
+}
+
+void RecordSet::forgetRow(int row)
+{
+    requireOpen();
+    if (row < 0 || row >= m_rows.size())
+        return;
+    if (row == m_current && isEditing())
+        cancel();
+    removeRow(row);
+}
+
 void RecordSet::calculate(QVector<QVariant> &values)
 {
     if (!m_calc || m_calculatedFields.isEmpty())

@@ -67,6 +67,15 @@ public:
     // row of a result read again (columns matched by name) and a pending change of the row is
     // dropped. Not for a row that was never stored; throws ClockLogError for one.
     void reloadRow(int row, const FbResult &stored);
+    // The row's stored fields as they were read (pending edits left out), as a one-row result
+    // with the fields' names, finer timestamp fractions included.
+    FbResult storedRow(int row) const;
+    // Opens this set with one row of another open set: its fields and stored values, nothing
+    // pending, without reading the database. The set's own calculated fields, handlers and
+    // display forms apply.
+    void openCopy(const RecordSet &source, int row);
+    // Takes a row off the set that the database no longer holds; nothing becomes pending.
+    void forgetRow(int row);
 
     const QList<FieldDef> &fields() const { return m_fields; }
     int fieldIndex(const QString &name) const { return m_fieldIndex.value(name.toUpper(), -1); }

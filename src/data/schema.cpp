@@ -1,9 +1,11 @@
 #include "schema.h"
 
 #include "cardhistoryschema.h"
+#include "closingschema.h"
 #include "fbconnection.h"
 #include "iccardschema.h"
 #include "settingsdefaults.h"
+#include "workingtimeschema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,6 +85,7 @@ QStringList attendanceStatements()
                        "VALUES ('末日', 0, 1.0, 0.75, 60)"),
     };
     statements << CardHistorySchema::statements() << IcCardSchema::statements();
+    statements << WorkingTimeSchema::statements() << ClosingSchema::statements();
     return statements;
 }
 

@@ -3,8 +3,6 @@
 #include "clocklogerror.h"
 #include "tdm_db_m.h"
 
-#include <QCoreApplication>
-#include <QThread>
 
 TDM_db_lookup::TDM_db_lookup(TDM_db_m &dm, QObject *parent)
     : QObject(parent), CDS_T_KAISYA(QStringLiteral("CDS_T_KAISYA"), dm.SQLC_DB),
@@ -39,10 +37,10 @@ void TDM_db_lookup::rereadAfterSave(void (TDM_db_lookup::*reread)(), const QStri
 
 bool TDM_db_lookup::Master_Open()
 {
+    // Read at once: no window waits to be drawn here, and clocklogctl reads the caches on
+    // every command.
     CDS_T_KAISYA.close();
     CDS_T_SYAIN.close();
-    QCoreApplication::processEvents();
-    QThread::msleep(10);
     try {
         CDS_T_KAISYA.open();
         CDS_T_SYAIN.open();
@@ -122,6 +120,21 @@ bool TDM_db_lookup::overwriteAllowed() const
 QString TDM_db_lookup::kanriPassword() const
 {
     return company(QStringLiteral("KANRI_PASSWORD")).toString();
+}
+
+QString TDM_db_lookup::storedKanriPassword()
+{
+    // Read at the moment of the check: a password changed at another PC counts at once, not
+    // after this PC's next start. The company record is the first row, as the cache reads it.
+    try {
+        const FbResult rows =
+            CDS_T_KAISYA.connection().query(QStringLiteral("SELECT KANRI_PASSWORD FROM T_KAISYA"));
+        if (!rows.rows.isEmpty())
+            return rows.rows.first().value(0).toString();
+    } catch (const ClockLogError &) {
+        // The database cannot be asked: the password as last read has to do.
+    }
+    return kanriPassword();
 }
 
 QString TDM_db_lookup::kaisyaName() const

@@ -40,6 +40,9 @@ public:
     std::optional<double> kyukeiTime2() const;
     bool overwriteAllowed() const;
     QString kanriPassword() const;
+    // The administrator password as the database holds it now (the cached one when the
+    // database cannot be read): what a password check compares with.
+    QString storedKanriPassword();
     QString kaisyaName() const;
 
     // The key of the employee with this code, from the cache.

@@ -89,6 +89,11 @@ public:
     double SUM_KYUKEI_TIME() const { return CDS_CLOCKLOG.sum(QStringLiteral("KYUKEI_TIME")); }
     double SUM_JITSUDO_TIME() const { return CDS_CLOCKLOG.sum(QStringLiteral("JITSUDO_TIME")); }
 
+    // The card fields' display forms, calculated fields and (with handlers) the recomputing
+    // of the work and actual times as a time or the break is set: for the card record sets
+    // and for the card editor's own copy of a card.
+    static void setUpCardFields(RecordSet &set, bool withHandlers);
+
 signals:
     // Emitted after this PC wrote cards or employees, so that open windows can follow.
     void cardsChanged();
@@ -97,7 +102,6 @@ signals:
     void serverClockChecked(const QString &warning);
 
 private:
-    void setUpCardFields(RecordSet &set, bool withHandlers);
     void checkServerClock(bool connected);
 
     QString m_serverClockWarning;

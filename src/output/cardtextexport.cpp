@@ -6,6 +6,7 @@
 #include "payperiod.h"
 #include "recordset.h"
 #include "recordsetdetach.h"
+#include "retiredemployees.h"
 #include "textfilewriter.h"
 
 namespace {
@@ -40,9 +41,15 @@ QString statement(Scope scope)
         "SELECT T.CARD_ID, T.SYAIN_ID, S.SYAIN_CD, S.SYAIN_NAME, T.CARD_DATE, T.IN_TIME, T.OUT_TIME, "
         "T.KINMU_TIME, T.KYUKEI_TIME, T.JITSUDO_TIME, T.BIKOU "
         "FROM T_CLOCKLOG T LEFT OUTER JOIN T_SYAIN S ON T.SYAIN_ID = S.SYAIN_ID "
-        "WHERE T.CARD_DATE >= :S_DATE AND T.CARD_DATE <= :E_DATE AND S.TAISYOKU_FLG IS NULL ");
+        "WHERE T.CARD_DATE >= :S_DATE AND T.CARD_DATE <= :E_DATE ");
+    // The shown employee is written whoever it is; of all employees a retired one is written
+    // when the period holds their last days of work, which the final pay needs. A card
+    // whose employee was deleted has no T_SYAIN row and is written as before.
     if (scope == Scope::ShownEmployee)
         sql += QStringLiteral("AND T.SYAIN_ID = :SYAIN_ID ");
+    else
+        sql += QStringLiteral("AND (S.SYAIN_ID IS NULL OR ") + RetiredEmployees::workedInPeriodCondition() +
+               QStringLiteral(") ");
     sql += QStringLiteral("ORDER BY S.SYAIN_CD, T.CARD_DATE");
     return sql;
 }

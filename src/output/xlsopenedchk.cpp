@@ -1,7 +1,6 @@
 #include "xlsopenedchk.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 bool XLS_OPENED_CHK(const QString &path)
@@ -9,11 +8,9 @@ bool XLS_OPENED_CHK(const QString &path)
     const QFileInfo file(path);
     if (!file.exists())
         return false;
+    // An office suite that has the workbook open keeps its lock file beside it. Renaming the
+    // workbook to test it proves nothing on Linux, where an open file can be renamed, and
+    // fails for a reason of its own whenever the name it would take exists.
     const QString lockFile = QStringLiteral(".~lock.") + file.fileName() + QLatin1Char('#');
-    if (file.dir().exists(lockFile))
-        return true;
-    const QString aside = path + QLatin1Char('_');
-    if (!QFile::rename(path, aside))
-        return true;
-    return !QFile::rename(aside, path);
+    return file.dir().exists(lockFile);
 }

@@ -1,7 +1,10 @@
 #include "clockpunch.h"
 
+#include "agreementnotice.h"
+
 #include "cardrules.h"
 #include "cardsheet.h"
+#include "cardstore.h"
 #include "cp932.h"
 #include "datetimes.h"
 #include "fberror.h"
@@ -23,6 +26,18 @@ const QString kRepunchIn =
 const QString kRepunchOut =
     QStringLiteral("すでに退勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？");
 
+// The stored time and the one this punch would put in its place, "9:00 → 9:15"; a time on
+// another day than the card's carries its month and day.
+QString oldToNew(const QVariant &stored, const QDateTime &punched, const QDate &cardDate)
+{
+    auto text = [&cardDate](const QDateTime &t) {
+        const QString time = t.toString(QStringLiteral("H:mm"));
+        return t.date() == cardDate ? time : t.toString(QStringLiteral("M/d ")) + time;
+    };
+    const QString before = RecordSet::isNullValue(stored) ? QStringLiteral("－") : text(stored.toDateTime());
+    return before + QStringLiteral(" → ") + text(punched);
+}
+
 } // namespace
 
 ClockPunch::ClockPunch(CardSheet &sheet, TDM_db_m &dm, TDM_db_lookup &lookup, PunchPrompter &prompter)
@@ -31,9 +46,7 @@ ClockPunch::ClockPunch(CardSheet &sheet, TDM_db_m &dm, TDM_db_lookup &lookup, Pu
 
 QString ClockPunch::conflictMessage()
 {
-    return QStringLiteral("登録が競合しました。\r\n\r\n編集中に他のユーザによりこのデータが変更または削除され"
-                          "た可能性があります。"
-                          "\r\n編集を中止して再度開き直してください。");
+    return CardStore::conflictMessage();
 }
 
 ClockPunch::Result ClockPunch::refuse(Outcome outcome, const QString &message)
@@ -62,118 +75,43 @@ void ClockPunch::refreshSheet()
     }
 }
 
-ClockPunch::Result ClockPunch::write(int row, bool seenPunched, bool arrival,
-                                     const std::function<void(RecordSet &)> &setFields, Result result)
+FbResult ClockPunch::seenCard(int row) const
 {
-    RecordSet &cards = m_sheet.cards();
-    FbConnection &db = m_dm.SQLC_DB;
-    const QVariant cardId = cards.value(row, QStringLiteral("CARD_ID"));
-    // The card as the database held it under this punch's lock: what the sheet must show
-    // again when the write does not get through.
-    std::optional<FbResult> locked;
-    try {
-        FbTransaction transaction(db);
-        if (!writeUnchanged(row, setFields, locked)) {
-            // The card is locked and read whole: the punch is computed from what is stored now,
-            // not from the sheet's copy, which may be older than another PC's punch or remark.
-            const FbResult now =
-                db.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE CARD_ID = :CARD_ID WITH LOCK"),
-                         {{QStringLiteral("CARD_ID"), cardId}});
-            if (now.rows.isEmpty()) {
-                // Deleted at another PC meanwhile.
-                transaction.rollback();
-                refreshSheet();
-                return fail(result, conflictMessage());
-            }
-            locked = now;
-            const QString field = arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
-            // A punch stored since the sheet was read (at another PC, or by a key pressed twice)
-            // wins, and this one is refused.
-            if (!seenPunched && !RecordSet::isNullValue(now.firstValue(field))) {
-                transaction.rollback();
-                cards.reloadRow(row, now);
-                refreshSheet();
-                return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
-            }
-            // The columns this punch does not set keep what is stored; the derived times follow
-            // from the stored other time.
-            cards.reloadRow(row, now);
-            cards.moveTo(row);
-            cards.edit();
-            setFields(cards);
-            cards.post();
-            if (cards.apply() > 0) {
-                transaction.rollback();
-                const QString message = cards.applyFailureMessage(conflictMessage());
-                showStored(row, now);
-                return fail(result, message);
-            }
-        }
-        transaction.commit();
-    } catch (const FbError &error) {
-        if (locked)
-            showStored(row, *locked);
-        if (error.isLockConflict()) {
-            // Either a punch made elsewhere held the card and is stored now, or a change made
-            // elsewhere still holds it after the lock wait ran out; only the first is a punch
-            // already made.
-            refreshSheet();
-            const int now = cards.findRow(QStringLiteral("CARD_ID"), cardId);
-            const QString field = arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
-            if (!seenPunched && now >= 0 && !RecordSet::isNullValue(cards.value(now, field)))
-                return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
-            result.outcome = Outcome::Conflict;
-            result.message = conflictMessage();
-            m_prompter.error(result.message);
-            return result;
-        }
-        return fail(result, error.message());
-    }
-    result.outcome = Outcome::Stored;
-    return result;
+    return m_sheet.cards().storedRow(row);
 }
 
-bool ClockPunch::writeUnchanged(int row, const std::function<void(RecordSet &)> &setFields,
-                                std::optional<FbResult> &locked)
+ClockPunch::Result ClockPunch::finish(int row, const CardStore::Result &stored, Result result)
 {
     RecordSet &cards = m_sheet.cards();
-    // Only a sheet read again just now (see refreshSheet()) is likely to match.
-    if (cards.hasPendingChanges() || cards.isEditing())
-        return false;
-    // Most punches find the card as the sheet read it a moment ago. Then one statement locks
-    // the card, finds every stored value as the sheet holds it, and writes the punch computed
-    // from those values: the same write the locked read below leads to, without its round
-    // trip. A card changed since is left untouched, and the locked read decides.
-    FbResult seen;
-    for (const FieldDef &field : cards.fields()) {
-        if (field.calculated)
-            continue;
-        FbColumn column;
-        column.name = field.name;
-        seen.columns << column;
+    // The sheet shows the card as the database holds it, whatever became of the punch.
+    if (!stored.card.rows.isEmpty())
+        cards.reloadRow(row, stored.card);
+    else if (stored.outcome == CardStore::Outcome::Conflict)
+        refreshSheet();
+    switch (stored.outcome) {
+    case CardStore::Outcome::Stored:
+        result.outcome = Outcome::Stored;
+        // A commit whose answer was lost, found stored when asked again: say so.
+        if (!stored.message.isEmpty()) {
+            result.message = stored.message;
+            m_prompter.warning(stored.message);
+        }
+        return result;
+    case CardStore::Outcome::AlreadyPunched: {
+        // Punched meanwhile: the time stored now beside the one this punch brought.
+        const QString field = result.arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
+        return refuse(Outcome::AlreadyPunched,
+                      stored.message + QStringLiteral("\r\n\r\n") +
+                          oldToNew(CardStore::value(stored.card, field), result.stored, result.cardDate));
     }
-    QVector<QVariant> values;
-    for (const FbColumn &column : std::as_const(seen.columns))
-        values << cards.value(row, column.name);
-    seen.rows << values;
-
-    cards.moveTo(row);
-    cards.edit();
-    setFields(cards);
-    cards.post();
-    int failed = 0;
-    try {
-        failed = cards.applyIfUnchanged();
-    } catch (...) {
-        cards.cancelUpdates();
-        throw;
+    case CardStore::Outcome::Refused:
+        return refuse(Outcome::Refused, stored.message);
+    case CardStore::Outcome::Conflict:
+    case CardStore::Outcome::ConnectionLost:
+    case CardStore::Outcome::Failed:
+        break;
     }
-    if (failed > 0) {
-        cards.cancelUpdates();
-        return false;
-    }
-    locked = seen;
-    return true;
+    return fail(result, stored.message);
 }
 
 ClockPunch::Result ClockPunch::fail(Result result, const QString &message)
@@ -182,24 +120,6 @@ ClockPunch::Result ClockPunch::fail(Result result, const QString &message)
     result.message = message;
     m_prompter.error(message);
     return result;
-}
-
-void ClockPunch::showStored(int row, const FbResult &locked)
-{
-    RecordSet &cards = m_sheet.cards();
-    // The write was rolled back, so the database holds the card as it stood under the lock,
-    // unless another PC changed it since: ask again when the database answers.
-    FbResult stored = locked;
-    try {
-        const FbResult again =
-            m_dm.SQLC_DB.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE CARD_ID = :CARD_ID"),
-                               {{QStringLiteral("CARD_ID"), locked.firstValue(QStringLiteral("CARD_ID"))}});
-        if (!again.rows.isEmpty())
-            stored = again;
-    } catch (const ClockLogError &) {
-        // Unreachable now; what stood under the lock is what the rollback left.
-    }
-    cards.reloadRow(row, stored);
 }
 
 bool ClockPunch::acceptRemark(QString &remark, Result &result)
@@ -230,13 +150,19 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
         return refuse(Outcome::NoCard, kNoCard);
     cards.moveTo(row);
     const bool punched = !cards.isNull(QStringLiteral("IN_TIME"));
+    const QDate cardDate = punchTime.date();
+    // The messages show the stored time beside the new one.
+    const QString change = oldToNew(cards.value(QStringLiteral("IN_TIME")), arrival, cardDate);
     if (punched && !m_lookup.overwriteAllowed())
-        return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+        return refuse(Outcome::AlreadyPunched, kAlreadyPunched + QStringLiteral("\r\n\r\n") + change);
 
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
-    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, forgottenClockOutNotice(punchTime.date()),
-                                   remark))
+    const QString notice = AgreementNotice::joined(
+        forgottenClockOutNotice(punchTime.date()),
+        AgreementNotice::text(m_dm.SQLC_DB, m_lookup.shimebi(), CardSheet::codeOf(m_sheet.employeeText()),
+                              punchTime.date()));
+    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, notice, remark))
         return refuse(Outcome::Cancelled, {});
     Result result;
     // A remark left as the sheet showed it is not this punch's to write: the card keeps
@@ -244,19 +170,16 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
     const bool remarkEdited = remark != shownRemark;
     if (remarkEdited && !acceptRemark(remark, result))
         return refuse(Outcome::Cancelled, {});
-    if (punched && !m_prompter.confirmRepunch(kRepunchIn))
+    if (punched && !m_prompter.confirmRepunch(kRepunchIn + QStringLiteral("\r\n\r\n") + change))
         return refuse(Outcome::Cancelled, {});
 
     result.stored = arrival;
     result.cardDate = punchTime.date();
-    return write(
-        row, punched, true,
-        [&](RecordSet &card) {
-            card.setValue(QStringLiteral("IN_TIME"), arrival);
-            if (remarkEdited)
-                card.setValue(QStringLiteral("BIKOU"), remark);
-        },
-        result);
+    result.arrival = true;
+    CardStore store(m_dm.SQLC_DB);
+    const CardStore::Result stored = store.clockIn(
+        seenCard(row), arrival, remarkEdited ? std::optional<QString>(remark) : std::nullopt, punched);
+    return finish(row, stored, result);
 }
 
 namespace {
@@ -327,15 +250,27 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
         return refuse(Outcome::NoCard, kNoCard);
     cards.moveTo(row);
     const bool punched = !cards.isNull(QStringLiteral("OUT_TIME"));
+    const QString change = oldToNew(cards.value(QStringLiteral("OUT_TIME")), leaving, target);
     if (punched && !m_lookup.overwriteAllowed())
-        return refuse(Outcome::AlreadyPunched, kAlreadyPunched);
+        return refuse(Outcome::AlreadyPunched, kAlreadyPunched + QStringLiteral("\r\n\r\n") + change);
 
     const int mode = m_lookup.hyojiMode();
     const std::optional<double> length1 = m_lookup.kyukeiTime1();
     const std::optional<double> length2 = m_lookup.kyukeiTime2();
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
+    // A clock-out punched again offers the break the card has, not "none".
     int choice = 0;
+    if (punched) {
+        const qint64 stored =
+            CardRules::toFixed(RecordSet::isNullValue(cards.value(QStringLiteral("KYUKEI_TIME")))
+                                   ? std::optional<double>()
+                                   : cards.value(QStringLiteral("KYUKEI_TIME")).toDouble());
+        if (stored != 0 && length1 && stored == CardRules::toFixed(length1))
+            choice = 1;
+        else if (stored != 0 && length2 && stored == CardRules::toFixed(length2))
+            choice = 2;
+    }
     if (!m_prompter.confirmLeaving(m_sheet.employeeText(), leaving, CardRules::breakCaption(length1, mode),
                                    CardRules::breakCaption(length2, mode), choice, remark))
         return refuse(Outcome::Cancelled, {});
@@ -348,19 +283,14 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
         breakHours = CardRules::fromFixed(CardRules::toFixed(length1));
     else if (choice == 2)
         breakHours = CardRules::fromFixed(CardRules::toFixed(length2));
-    if (punched && !m_prompter.confirmRepunch(kRepunchOut))
+    if (punched && !m_prompter.confirmRepunch(kRepunchOut + QStringLiteral("\r\n\r\n") + change))
         return refuse(Outcome::Cancelled, {});
 
     result.stored = leaving;
     result.cardDate = target;
-    // The leaving time first, then the break: the actual time follows both.
-    return write(
-        row, punched, false,
-        [&](RecordSet &card) {
-            card.setValue(QStringLiteral("OUT_TIME"), leaving);
-            card.setValue(QStringLiteral("KYUKEI_TIME"), breakHours);
-            if (remarkEdited)
-                card.setValue(QStringLiteral("BIKOU"), remark);
-        },
-        result);
+    CardStore store(m_dm.SQLC_DB);
+    const CardStore::Result stored =
+        store.clockOut(seenCard(row), leaving, breakHours,
+                       remarkEdited ? std::optional<QString>(remark) : std::nullopt, punched);
+    return finish(row, stored, result);
 }

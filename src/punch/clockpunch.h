@@ -1,12 +1,13 @@
 #pragma once
 
+#include "cardstore.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-struct FbResult;
 class CardSheet;
 class PunchPrompter;
 class RecordSet;
@@ -26,7 +27,8 @@ public:
         NoCard,         // the day's card is not in the sheet
         AlreadyPunched, // refused: re-punching is not allowed
         Cancelled,      // the dialog or the re-punch question said no
-        Conflict,       // the apply failed; the change stays pending
+        Refused,        // a rule refused it (a leaving time before the arrival)
+        Conflict,       // not stored: another PC holds the card, or the database failed
     };
 
     struct Result
@@ -36,6 +38,7 @@ public:
         QDate cardDate;         // the card it went to
         QString message;        // the message shown, if any
         bool remarkCut = false; // the remark typed was longer than the column and was cut
+        bool arrival = false;   // a clock-in (else a clock-out)
     };
 
     ClockPunch(CardSheet &sheet, TDM_db_m &dm, TDM_db_lookup &lookup, PunchPrompter &prompter);
@@ -56,18 +59,11 @@ private:
     // False (after telling why) for a remark the column cannot hold; cuts a long one and
     // notes that in the result.
     bool acceptRemark(QString &remark, Result &result);
-    // Writes the card in a transaction that locks it first and sets the fields on the card as
-    // it is stored then; refuses when the card was punched since the sheet showed it
-    // unpunched. When the write fails the sheet shows the card as the database holds it.
-    Result write(int row, bool seenPunched, bool arrival, const std::function<void(RecordSet &)> &setFields,
-                 Result result);
+    // The card as the sheet shows it, for the store to compare with what is stored.
+    FbResult seenCard(int row) const;
+    // Shows the card as the store left it and tells the user what became of the punch.
+    Result finish(int row, const CardStore::Result &stored, Result result);
     Result fail(Result result, const QString &message);
-    void showStored(int row, const FbResult &locked);
-    // Writes the punch in one statement when the card is stored as the sheet shows it; false,
-    // with nothing written and the sheet as before, when it is not. `locked` becomes the card
-    // as it was found.
-    bool writeUnchanged(int row, const std::function<void(RecordSet &)> &setFields,
-                        std::optional<FbResult> &locked);
 
     CardSheet &m_sheet;
     TDM_db_m &m_dm;

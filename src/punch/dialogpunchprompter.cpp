@@ -40,6 +40,7 @@ bool DialogPunchPrompter::confirmLeaving(const QString &employeeText, const QDat
     dialog.setEmployeeText(employeeText);
     dialog.setPunchTime(leaving);
     dialog.setBreakCaptions(break1Caption, break2Caption);
+    dialog.setBreakChoice(breakChoice);
     dialog.setRemark(remark);
     m_services.interaction().exec(dialog);
     if (!dialog.confirmed())

@@ -17,7 +17,8 @@ public:
     virtual bool confirmArrival(const QString &employeeText, const QDateTime &arrival, const QString &notice,
                                 QString &remark) = 0;
     // The clock-out confirmation with the break choice: 0 none, 1 and 2 the company's
-    // lengths, captioned as given.
+    // lengths, captioned as given. breakChoice comes in as the choice to offer first (the
+    // card's break when a clock-out is punched again) and goes out as the one made.
     virtual bool confirmLeaving(const QString &employeeText, const QDateTime &leaving,
                                 const QString &break1Caption, const QString &break2Caption, int &breakChoice,
                                 QString &remark) = 0;

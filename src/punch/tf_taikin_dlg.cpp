@@ -60,6 +60,14 @@ void TF_taikin_dlg::setBreakCaptions(const QString &first, const QString &second
     RB_KYUKEI_TIME2->setText(second);
 }
 
+void TF_taikin_dlg::setBreakChoice(int choice)
+{
+    QRadioButton *buttons[] = {RB_KYUKEI_TIME0, RB_KYUKEI_TIME1, RB_KYUKEI_TIME2};
+    QRadioButton *chosen = buttons[choice >= 0 && choice <= 2 ? choice : 0];
+    chosen->setChecked(true);
+    chosen->setFocus();
+}
+
 int TF_taikin_dlg::breakChoice() const
 {
     if (RB_KYUKEI_TIME0->isChecked())

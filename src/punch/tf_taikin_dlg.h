@@ -21,6 +21,8 @@ public:
     // Captions of the two company break lengths, as the display mode writes them.
     void setBreakCaptions(const QString &first, const QString &second);
     // 0 for "なし", 1 and 2 for the company's lengths, -1 when no button is selected.
+    // The button selected when shown: 0 none (the default), 1 and 2 the company's lengths.
+    void setBreakChoice(int choice);
     int breakChoice() const;
 
     QGroupBox *GroupBox1 = nullptr;

@@ -45,6 +45,17 @@ namespace K = SettingsKeys;
 
 namespace {
 
+// Delivers what is queued now and what that queues in turn: queued calls and posted events
+// are how the windows react to an activation or to the end of the start-up, so a check made
+// afterwards sees their result without guessing how long they take.
+void deliverQueued()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The checks of a failed connection over the network, as the user must read them
 // (full-width indents).
 const QString kNetworkChecks = QStringLiteral("※アプリケーションをネットワークで使用していて、このコンピュー"
@@ -216,7 +227,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_VERIFY(w.A_KANKYO->isEnabled());
-        QTest::qWait(600);
+        // Whatever the start-up queued after that has run before the menu is looked at.
+        deliverQueued();
         const QList<QAction *> usable = {w.A_KANKYO, w.A_CLOCKLOG, w.A_CLOSE,
                                          w.A_MANUAL, w.A_HOMEPAGE, w.A_SYSINFO};
         for (QAction *action : usable)
@@ -722,7 +734,8 @@ private slots:
                  (QStringList{QStringLiteral("クロックログ"), QStringLiteral("打刻端末"), QStringLiteral("-"),
                               QStringLiteral("社員"), QStringLiteral("自社情報"), QStringLiteral("-"),
                               QStringLiteral("環境設定"), QStringLiteral("データのバックアップ"),
-                              QStringLiteral("データの復元"), QStringLiteral("-"), QStringLiteral("終了")}));
+                              QStringLiteral("データの復元"), QStringLiteral("-"), QStringLiteral("36協定"),
+                              QStringLiteral("-"), QStringLiteral("終了")}));
         QCOMPARE(menuTexts(w.HelpMenu),
                  (QStringList{QStringLiteral("マニュアル"), QStringLiteral("ホームページ"),
                               QStringLiteral("-"), QStringLiteral("システム情報")}));
@@ -801,9 +814,10 @@ private slots:
         app.script.onDialog(passPassword);
         w.A_M_SYAIN->trigger();
         QTRY_VERIFY(w.syainWindow() != nullptr);
-        QTest::qWait(50);
+        QTRY_COMPARE(w.mdiArea()->activeSubWindow(), w.syainWindow());
         w.A_CLOCKLOG->trigger();
-        QTest::qWait(50);
+        QTRY_COMPARE(w.mdiArea()->activeSubWindow(), sheet.data());
+        deliverQueued();
         auto *grid = sheet->widget()->findChild<DataGrid *>(QStringLiteral("RxDBGrid1"));
         QVERIFY(grid != nullptr);
         const QList<GridColumn> designed = grid->designedColumns();
@@ -858,7 +872,8 @@ private slots:
         elsewhere.hide();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTest::qWait(100);
+        // What the activation queued (the MDI area's own reaction to it) has run.
+        deliverQueued();
         QCOMPARE(w.mdiArea()->activeSubWindow(), w.syainWindow());
         QVERIFY(w.syainWindow()->widget()->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(w.windowTitle(), QStringLiteral("クロックログ - [社員]"));

@@ -217,6 +217,29 @@ private slots:
         QCOMPARE(afterUp, QStringLiteral("E_password"));
     }
 
+    // Another PC changes the password after this PC read the company record: the check
+    // compares with what the database holds now.
+    void passwordChangedElsewhere()
+    {
+        setStoredPassword(QStringLiteral("old"));
+        m_db->exec(QStringLiteral("UPDATE T_KAISYA SET KANRI_PASSWORD = 'new'"));
+        QCOMPARE(m_app->modules->DM_db_lookup.kanriPassword(), QStringLiteral("old"));
+        QStringList results;
+        for (const QString &typed : {QStringLiteral("old"), QStringLiteral("new")}) {
+            m_app->script.onDialog([&](QDialog &dialog) {
+                auto &prompt = static_cast<TF_password &>(dialog);
+                prompt.show();
+                QTest::keyClicks(prompt.E_password, typed);
+                prompt.BB_OK->click();
+                if (prompt.result() != QDialog::Accepted)
+                    prompt.BB_CANCEL->click();
+                return prompt.result();
+            });
+            results << (m_app->window->PASSWORD_CHK() ? QStringLiteral("passed") : QStringLiteral("refused"));
+        }
+        QCOMPARE(results, (QStringList{QStringLiteral("refused"), QStringLiteral("passed")}));
+    }
+
 private:
     void setStoredPassword(const QString &password)
     {

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -157,8 +158,14 @@ private slots:
         for (int round = 0; round < 6; ++round) {
             QProcess a;
             QProcess b;
+            // The copy left running is killed at the end of the round, perhaps while its engine
+            // holds a mutex in the lock files: the next round's copies get lock files of their own.
+            QProcessEnvironment env = environment(home.path());
+            const QString lock = home.filePath(QStringLiteral("fblock%1").arg(round));
+            QVERIFY(QDir().mkpath(lock));
+            env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
             for (QProcess *copy : {&a, &b}) {
-                copy->setProcessEnvironment(environment(home.path()));
+                copy->setProcessEnvironment(env);
                 copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             }
             a.start(program(), {});

@@ -37,7 +37,9 @@ private slots:
             QVERIFY(termination.install());
             QCOMPARE(::raise(SIGTERM), 0);
             QTRY_COMPARE(received.count(), 4);
-            QTest::qWait(50);
+            // A second delivery would already wait in the socket (the handler writes before
+            // raise() returns): one more pass of the event loop would read it.
+            QCoreApplication::processEvents();
             QCOMPARE(received.count(), 4);
         }
         // The handler that was there before comes back.

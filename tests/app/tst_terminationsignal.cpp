@@ -65,8 +65,8 @@ private slots:
         // The window's place is written only on the way out.
         QVERIFY(
             !QSettings(settingsFile, QSettings::IniFormat).childGroups().contains(QStringLiteral("Fmain")));
-        // Lets the start-up sequence (the card sheet opens after the first activation) finish.
-        QTest::qWait(1000);
+        // The signal may meet the start-up sequence (the card sheet opens after the first
+        // activation) anywhere: it waits in its socket until the main window can answer it.
         QCOMPARE(clocklog.state(), QProcess::Running);
 
         QCOMPARE(::kill(pid_t(clocklog.processId()), signalNumber), 0);
@@ -152,8 +152,6 @@ private:
                 return false;
             QTest::qWait(100);
         }
-        // Lets the start-up sequence (the card sheet opens after the first activation) finish.
-        QTest::qWait(1000);
         return clocklog.state() == QProcess::Running;
     }
 

@@ -13,6 +13,7 @@
 #include "settingsstore.h"
 #include "smallfilesystem.h"
 #include "testenvironment.h"
+#include "toolstandin.h"
 
 #include <QAction>
 #include <QDate>
@@ -125,8 +126,13 @@ void TestBackup::dialogFace()
 void TestBackup::manualBackupWhileAttached()
 {
     RunnerServices services;
-    // Enough cards that gbak runs for several polls even on an idle machine.
-    BackupTestHelpers::seed(services.db().database(), 20000);
+    BackupTestHelpers::seed(services.db().database());
+    // gbak waits at its start until the test has looked at its process, then runs for real.
+    ToolStandIn gbak;
+    gbak.holdAtStart();
+    gbak.continueAs(systemGbak());
+    QVERIFY(gbak.isValid());
+    services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, gbak.program());
     QVERIFY(services.db().isConnected());
     QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
     const QString name = BackupNames::manualBackupName(QStringLiteral("1.2.0"), QDate::currentDate());
@@ -135,7 +141,15 @@ void TestBackup::manualBackupWhileAttached()
 
     TF_backup dialog(services, services.mainWidget());
     QList<bool> enabledWhileRunning;
-    services.runner.onPoll = [&] { enabledWhileRunning << dialog.isEnabled(); };
+    bool seenWhileHeld = false;
+    services.runner.onPoll = [&] {
+        enabledWhileRunning << dialog.isEnabled();
+        // The runner has just looked at its children.
+        if (gbak.isHeld() && services.runner.runningPid() == gbak.heldPid()) {
+            seenWhileHeld = true;
+            gbak.release();
+        }
+    };
     dialog.BitBtn1->click();
 
     QCOMPARE(services.script().fileRequests().size(), 1);
@@ -149,7 +163,7 @@ void TestBackup::manualBackupWhileAttached()
 
     QCOMPARE(services.runner.calls.size(), 1);
     const RecordingRunner::Call call = services.runner.calls.at(0);
-    QCOMPARE(call.program, systemGbak());
+    QCOMPARE(call.program, gbak.program());
     QCOMPARE(call.arguments.mid(0, 4), QStringList({QStringLiteral("-b"), QStringLiteral("-user"),
                                                     QStringLiteral("SYSDBA"), services.db().database()}));
     // gbak writes beside the chosen file; the file is replaced only by a finished backup.
@@ -164,9 +178,10 @@ void TestBackup::manualBackupWhileAttached()
 
     // gbak's own process: the password is in its environment, never on its command line, and
     // never in the program's environment.
-    QVERIFY2(!services.runner.children.isEmpty(), "gbak ended before it could be looked at");
+    QVERIFY(seenWhileHeld);
     for (const RecordingRunner::Seen &child : std::as_const(services.runner.children)) {
-        QCOMPARE(child.program, systemGbak());
+        // The stand-in while it held, gbak itself after.
+        QVERIFY2(child.program == gbak.program() || child.program == systemGbak(), qPrintable(child.program));
         QVERIFY(child.commandLine.contains(QFile::encodeName(file)));
         QVERIFY(!child.commandLine.contains("masterkey"));
         QVERIFY(child.environment.split('\0').contains("ISC_PASSWORD=masterkey"));
@@ -517,9 +532,12 @@ void TestBackup::killedBackupKeepsThePreviousFile()
 {
     QFETCH(bool, automatic);
     RunnerServices services;
-    BackupTestHelpers::seed(services.db().database(), 300);
-    // Enough data that gbak is still writing when it is killed.
-    BackupTestHelpers::addBulk(services.db().database(), 30);
+    // gbak has written the start of its file and waits there until it is killed.
+    ToolStandIn gbak;
+    gbak.writePart("GBAK-PART");
+    gbak.holdAtStart();
+    QVERIFY(gbak.isValid());
+    services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, gbak.program());
     const QString folder = services.settings().BACKUPPath;
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + (automatic ? QStringLiteral("/auto2.gbk") : QStringLiteral("/manual.GBK"));
@@ -528,13 +546,13 @@ void TestBackup::killedBackupKeepsThePreviousFile()
     if (!automatic)
         services.script().answerFile(file);
 
-    // SIGKILL once gbak has begun to write its file.
+    // SIGKILL (the power cut, kill -9) once gbak has begun to write its file.
     qint64 killed = 0;
     services.runner.onPoll = [&] {
         const QStringList parts = scratchFiles(folder);
-        if (killed == 0 && services.runner.runningPid() != 0 && !parts.isEmpty() &&
+        if (killed == 0 && gbak.isHeld() && !parts.isEmpty() &&
             QFileInfo(folder + QLatin1Char('/') + parts.first()).size() > 0) {
-            killed = services.runner.runningPid();
+            killed = gbak.heldPid();
             ::kill(pid_t(killed), SIGKILL);
         }
     };
@@ -544,7 +562,7 @@ void TestBackup::killedBackupKeepsThePreviousFile()
     else
         dialog.MANUAL_BACKUP_EXE();
 
-    QVERIFY2(killed != 0, "gbak ended before it could be killed");
+    QVERIFY(killed != 0);
     const QStringList texts = services.script().messageTexts();
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.at(0).startsWith(kFailed), qPrintable(texts.at(0)));
@@ -581,16 +599,25 @@ void TestBackup::fullDiskKeepsThePreviousFile()
 void TestBackup::toolPastItsTimeLimitIsEnded()
 {
     RunnerServices services;
-    BackupTestHelpers::seed(services.db().database(), 20000);
+    // A gbak that has begun its file and then does not get on.
+    ToolStandIn gbak;
+    gbak.writePart("GBAK-PART");
+    gbak.holdAtStart();
+    QVERIFY(gbak.isValid());
+    services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, gbak.program());
     const QString file = services.base.database.folder() + QStringLiteral("/out.GBK");
     const QByteArray earlier = "the backup of yesterday";
     writeFile(file, earlier);
     services.script().answerFile(file);
-    // The real limit is half an hour; the test gives gbak a moment only.
+    // The real limit is half an hour; the test gives gbak a moment only, and the limit is
+    // seen once gbak surely waits.
     services.runner.timeLimitOverride = std::chrono::milliseconds(1);
+    bool heldAtTheLimit = false;
+    services.runner.onPoll = [&] { heldAtTheLimit = QTest::qWaitFor([&] { return gbak.isHeld(); }, 60000); };
 
     TF_backup dialog(services, services.mainWidget());
     dialog.MANUAL_BACKUP_EXE();
+    QVERIFY(heldAtTheLimit);
 
     QCOMPARE(services.runner.calls.size(), 1);
     QCOMPARE(services.runner.calls.at(0).timeLimit,
@@ -598,9 +625,10 @@ void TestBackup::toolPastItsTimeLimitIsEnded()
     QCOMPARE(services.script().messageTexts(),
              QStringList(kFailed + QStringLiteral("処理が制限時間内に終わらなかったため中止しました。")));
     QCOMPARE(readFile(file), earlier);
-    // gbak itself is gone.
-    QVERIFY(services.runner.runningPid() != 0);
+    // gbak itself is gone, asked to end rather than killed.
+    QCOMPARE(services.runner.runningPid(), gbak.heldPid());
     QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(services.runner.runningPid())));
+    QCOMPARE(gbak.signalsReceived(), QList<int>{SIGTERM});
     QCOMPARE(scratchFiles(services.base.database.folder()), QStringList());
 }
 

@@ -189,7 +189,12 @@ private slots:
         const Run anyway = ctl(restore + QStringList{QStringLiteral("--accept-checksum-mismatch")});
         QVERIFY2(anyway.err.contains(QStringLiteral("チェックサムが一致しないバックアップを復元します。")),
                  qPrintable(anyway.err));
-        QVERIFY(anyway.code == 0 || anyway.code == int(ClockLogCtl::ToolError));
+        // The flipped bit may also land in a definition the restore's own check then refuses
+        // (a trigger's type, say): that is a refusal of its own, told as such.
+        const bool refusedDefinition = anyway.code == int(ClockLogCtl::Refused) &&
+                                       anyway.err.contains(QStringLiteral("知らないデータベースの定義"));
+        QVERIFY2(anyway.code == 0 || anyway.code == int(ClockLogCtl::ToolError) || refusedDefinition,
+                 qPrintable(QString::number(anyway.code) + QLatin1Char(' ') + anyway.err));
     }
 
     void looksComplete_data()

@@ -8,6 +8,7 @@
 #include "fberror.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
+#include "toolstandin.h"
 
 #include <QAction>
 #include <QDir>
@@ -405,17 +406,27 @@ void TestRestore::clientAttachedDuringRestore()
     const QMap<QString, QStringList> current = BackupTestHelpers::snapshot(location);
     const ino_t inode = inodeOf(location);
 
+    // gbak waits at its start until the other PC has attached, then restores for real.
+    ToolStandIn gbak;
+    gbak.holdAtStart();
+    gbak.continueAs(systemGbak());
+    QVERIFY(gbak.isValid());
+    services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, gbak.program());
     services.script().answerFile(file);
     TF_restore dialog(services, services.mainWidget());
     QVERIFY(dialog.isReady());
     // Another PC attaches while gbak runs: its file must not be swapped away under it.
     std::unique_ptr<FbConnection> other;
     services.runner.onPoll = [&] {
+        if (!gbak.isHeld())
+            return;
         if (!other)
             other = services.base.database.connection();
+        gbak.release();
     };
     dialog.RESTORE_EXE();
     QVERIFY(other);
+    QCOMPARE(services.runner.calls.size(), 1);
 
     QCOMPARE(services.script().messageTexts(),
              QStringList(kFailed + QStringLiteral("他にデータベース接続者がいるのでリストアできません。") +
@@ -443,14 +454,20 @@ void TestRestore::restoreOfFirstVersionBackupIsUpgraded()
     dialog.RESTORE_EXE();
     QCOMPARE(services.script().messageTexts(), QStringList(kDone));
     // gbak, then isql once for each missing column, once for the correction history, once
-    // for the IC cards and once for the date index.
-    QCOMPARE(services.runner.calls.size(), 6);
+    // for the IC cards, once for the working-time tables, once for the closed periods and
+    // once for the date index.
+    QCOMPARE(services.runner.calls.size(), 8);
     QCOMPARE(QFileInfo(services.runner.calls.at(1).program).fileName(), QStringLiteral("isql-fb"));
     QCOMPARE(services.data().DM_db_lookup.kaisyaName(), QStringLiteral("株式会社旧版"));
     QCOMPARE(services.data().DM_db_lookup.hyojiMode(), 60);
     QVERIFY(services.db().query(QStringLiteral("SELECT BIKOU FROM T_CLOCKLOG")).rows.at(0).at(0).isNull());
     QCOMPARE(services.db()
                  .query(QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG_RIREKI"))
+                 .firstValue(QStringLiteral("N"))
+                 .toInt(),
+             0);
+    QCOMPARE(services.db()
+                 .query(QStringLiteral("SELECT COUNT(*) AS N FROM T_ROUDOU_SETTEI"))
                  .firstValue(QStringLiteral("N"))
                  .toInt(),
              0);
@@ -503,12 +520,18 @@ void TestRestore::killedRestoreLeavesDatabaseIntact()
 {
     RunnerServices services;
     const QString location = services.db().database();
-    BackupTestHelpers::seed(location, 20000);
+    BackupTestHelpers::seed(location);
     const QString file = backupOf(location, services.base.database.folder() + QStringLiteral("/good.GBK"));
     services.db().execute(QStringLiteral("DELETE FROM T_CLOCKLOG WHERE SYAIN_ID = 1"));
     const QMap<QString, QStringList> current = BackupTestHelpers::snapshot(location);
     const ino_t inode = inodeOf(location);
 
+    // gbak has begun the new database and waits there until it is killed.
+    ToolStandIn gbak;
+    gbak.writePart("half a database");
+    gbak.holdAtStart();
+    QVERIFY(gbak.isValid());
+    services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, gbak.program());
     services.script().answerFile(file);
     TF_restore dialog(services, services.mainWidget());
     QVERIFY(dialog.isReady());
@@ -516,15 +539,15 @@ void TestRestore::killedRestoreLeavesDatabaseIntact()
     qint64 killed = 0;
     services.runner.onPoll = [&] {
         const QStringList parts = leftovers(services.base.database.folder());
-        if (killed == 0 && services.runner.runningPid() != 0 && !parts.isEmpty() &&
+        if (killed == 0 && gbak.isHeld() && !parts.isEmpty() &&
             QFileInfo(services.base.database.folder() + QLatin1Char('/') + parts.first()).size() > 0) {
-            killed = services.runner.runningPid();
+            killed = gbak.heldPid();
             ::kill(pid_t(killed), SIGKILL);
         }
     };
     dialog.RESTORE_EXE();
 
-    QVERIFY2(killed != 0, "gbak ended before it could be killed");
+    QVERIFY(killed != 0);
     const QStringList texts = services.script().messageTexts();
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.at(0).startsWith(kFailed), qPrintable(texts.at(0)));

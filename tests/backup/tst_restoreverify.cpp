@@ -1,4 +1,5 @@
 #include "backuptesthelpers.h"
+#include "cardhistoryschema.h"
 #include "ctlrun.h"
 #include "fbtestserver.h"
 #include "runnerservices.h"
@@ -108,6 +109,14 @@ private slots:
         const QString old = m_files.filePath(QStringLiteral("old.fdb"));
         BackupTestHelpers::createFirstVersionDatabase(old);
         QCOMPARE(MetadataCheck::differences(old, TestDatabase::account()), QStringList());
+        // Nor is one whose history the version before kind and reason made.
+        TestDatabase previous;
+        plant(previous.attendancePath(), QStringLiteral("DROP TRIGGER TR_CLOCKLOG_RIREKI"));
+        plant(previous.attendancePath(),
+              QStringLiteral("ALTER TABLE T_CLOCKLOG_RIREKI DROP HENKOU_SYUBETSU, DROP HENKOU_RIYUU"));
+        plant(previous.attendancePath(), CardHistorySchema::previousTriggerStatements().first());
+        QCOMPARE(MetadataCheck::differences(previous.attendancePath(), TestDatabase::account()),
+                 QStringList());
     }
 
     void whatDiffersIsListed_data()

@@ -6,9 +6,13 @@
 #include "schemaupgrade.h"
 
 #include "cardhistoryschema.h"
+#include "cardstore.h"
+#include "closingschema.h"
+#include "cp932.h"
 #include "datetimes.h"
 #include "iccardschema.h"
 #include "schema.h"
+#include "workingtimeschema.h"
 
 #include "settingsdefaults.h"
 #include "settingskeys.h"
@@ -136,6 +140,8 @@ private slots:
     void aRefusedStatementEndsTheScript();
     void previousVersionGetsTheHistory();
     void aFailedHistoryScriptLeavesNothing();
+    void historyGetsKindAndReason();
+    void version13GetsTheWorkingTimeTables();
     void dateIndexStepFollowsTheCatalogue_data();
     void dateIndexStepFollowsTheCatalogue();
     void aDateIndexThatCannotBeMadeStopsNothing_data();
@@ -175,10 +181,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(5, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(7, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 5);
+    QCOMPARE(services.runner.calls.size(), 7);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -197,11 +203,19 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
                               IcCardSchema::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
                               "\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(3).script, fourth);
-    const QByteArray fifth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
-                             "CREATE INDEX IX_CLOCKLOG_DATE ON T_CLOCKLOG (CARD_DATE, SYAIN_ID);\r\n"
-                             "COMMIT;\r\nSET TERM ^ ;\r\n";
-    QVERIFY(services.runner.calls.at(4).script.startsWith(fifth));
-    QVERIFY(services.runner.calls.at(4).script.endsWith("SET TERM ; ^\r\nCOMMIT;\r\nEXIT;\r\n"));
+    // After the working-time tables, the closed periods' table and lock; its text is Japanese,
+    // so the script is Windows-31J.
+    const QByteArray sixth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                             Cp932::encode(ClosingSchema::isqlLines().join(QStringLiteral("\r\n"))) +
+                             "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(5).script, sixth);
+    QVERIFY(sixth.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_SHIME"));
+    // Last, the date index, and the card table's indices measured with it.
+    const QByteArray seventh = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                               "CREATE INDEX IX_CLOCKLOG_DATE ON T_CLOCKLOG (CARD_DATE, SYAIN_ID);\r\n"
+                               "COMMIT;\r\nSET TERM ^ ;\r\n";
+    QVERIFY(services.runner.calls.at(6).script.startsWith(seventh));
+    QVERIFY(services.runner.calls.at(6).script.endsWith("SET TERM ; ^\r\nCOMMIT;\r\nEXIT;\r\n"));
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -228,7 +242,7 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 5);
+    QCOMPARE(services.runner.calls.size(), 7);
     QCOMPARE(dateIndexCount(old), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
@@ -253,7 +267,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 5);
+    QCOMPARE(services.runner.calls.size(), 7);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
@@ -548,6 +562,94 @@ void TestSchemaUpgrade::aFailedHistoryScriptLeavesNothing()
     QCOMPARE(BackupTestHelpers::snapshot(old).value(QStringLiteral("T_CLOCKLOG")).size(), 1);
 }
 
+void TestSchemaUpgrade::historyGetsKindAndReason()
+{
+    // A database whose history came from the version before: no kind and no reason, and a
+    // trigger that does not ask for them.
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/HISTORY13.FDB");
+    createPreviousVersionDatabase(old);
+    {
+        FbConnection c(QStringLiteral("PREVIOUS"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        for (const QString &statement : CardHistorySchema::statements()) {
+            if (!statement.contains(QLatin1String("CREATE TRIGGER")))
+                c.execute(statement);
+        }
+        c.execute(QStringLiteral("ALTER TABLE T_CLOCKLOG_RIREKI DROP HENKOU_SYUBETSU, DROP HENKOU_RIYUU"));
+        // The trigger exactly as the version before made it.
+        c.execute(CardHistorySchema::previousTriggerStatements().first());
+        c.disconnect();
+    }
+    QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG_RIREKI"), QStringLiteral("HENKOU_SYUBETSU")), 0);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), 1);
+    QVERIFY(services.runner.calls.at(0).script.contains("CREATE OR ALTER TRIGGER TR_CLOCKLOG_RIREKI"));
+    QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG_RIREKI"), QStringLiteral("HENKOU_SYUBETSU")), 1);
+    QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG_RIREKI"), QStringLiteral("HENKOU_RIYUU")), 1);
+
+    QCOMPARE(
+        objectCount(old,
+                    QStringLiteral("SELECT COUNT(*) AS N FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME "
+                                   "AND RDB$TRIGGER_SOURCE CONTAINING 'CLOCKLOG_KIND'"),
+                    QStringLiteral("TR_CLOCKLOG_RIREKI")),
+        1);
+    // A correction through the card store now says what it was and why.
+    CardStore store(services.db());
+    const CardStore::Result r = store.correct(
+        store.read(1), {{QStringLiteral("BIKOU"), QStringLiteral("振替出勤")}}, QStringLiteral("申告"));
+    QVERIFY2(r.stored(), qPrintable(r.message));
+    const FbResult row = services.db().query(QStringLiteral(
+        "SELECT HENKOU_SYUBETSU, HENKOU_RIYUU FROM T_CLOCKLOG_RIREKI ORDER BY RIREKI_ID DESC"));
+    QCOMPARE(row.firstValue(QStringLiteral("HENKOU_SYUBETSU")).toString(), QStringLiteral("edit"));
+    QCOMPARE(row.firstValue(QStringLiteral("HENKOU_RIYUU")).toString(), QStringLiteral("申告"));
+
+    // The next start needs no tool.
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
+}
+
+void TestSchemaUpgrade::version13GetsTheWorkingTimeTables()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/V13.FDB");
+    {
+        const QStringList added = WorkingTimeSchema::statements();
+        FbConnection::createDatabase(old, TestDatabase::account());
+        FbConnection c(QStringLiteral("V13"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        for (const QString &statement : Schema::attendanceStatements())
+            if (!added.contains(statement))
+                c.execute(statement);
+        c.disconnect();
+    }
+    const QMap<QString, QStringList> before = BackupTestHelpers::snapshot(old);
+    QCOMPARE(tableCount(old, QStringLiteral("T_ROUDOU_SETTEI")), 0);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(tableCount(old, QStringLiteral("T_ROUDOU_SETTEI")), 1);
+    QCOMPARE(tableCount(old, QStringLiteral("T_SYUKUJITSU")), 1);
+    // The tables an older program reads are as they were; the new ones are empty.
+    QMap<QString, QStringList> after = BackupTestHelpers::snapshot(old);
+    QVERIFY(after.take(QStringLiteral("T_ROUDOU_SETTEI")).isEmpty());
+    QVERIFY(after.take(QStringLiteral("T_SYUKUJITSU")).isEmpty());
+    QCOMPARE(after, before);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
+}
+
 void TestSchemaUpgrade::dateIndexStepFollowsTheCatalogue_data()
 {
     QTest::addColumn<QStringList>("ddl");
@@ -736,7 +838,7 @@ void TestSchemaUpgrade::indicesMadeOnAnEmptyTableAreMeasuredOnce()
     if (scripts > 0) {
         // The per-employee index has a selectivity again, so the optimizer can tell it apart.
         const FbResult row = c.query(QStringLiteral("SELECT RDB$STATISTICS AS S FROM RDB$INDICES "
-                                                     "WHERE RDB$INDEX_NAME = 'IX_CLOCKLOG_SYAIN_DATE'"));
+                                                    "WHERE RDB$INDEX_NAME = 'IX_CLOCKLOG_SYAIN_DATE'"));
         QVERIFY(row.firstValue(QStringLiteral("S")).toDouble() > 0.0);
     }
     c.disconnect();

@@ -669,7 +669,8 @@ private slots:
         f.pressKey(Qt::Key_F2, Qt::NoModifier, true);
         QCOMPARE(f.s.script.dialogTitles().size(), 2);
         f.pressKey(Qt::Key_F1);
-        QCOMPARE(f.s.script.lastMessage(), QStringLiteral("打刻済みです。"));
+        // The refusal shows the stored time beside the one the key would have punched.
+        QCOMPARE(f.s.script.lastMessage(), QStringLiteral("打刻済みです。\r\n\r\n8:15 → 8:15"));
         QCOMPARE(f.s.script.dialogTitles().size(), 2);
 
         // Clock-out with the first break; the remark offered is the card's.
@@ -703,8 +704,8 @@ private slots:
         QVERIFY(f.show());
         f.openMarch(day);
         f.s.clock = [] { return at(2021, 3, 5, 8, 30); };
-        const QString question =
-            QStringLiteral("すでに出勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？");
+        const QString question = QStringLiteral(
+            "すでに出勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？\r\n\r\n9:00 → 8:30");
 
         answerClockIn(f.s.script, {}, true);
         f.s.script.answer(Interaction::No);
@@ -718,12 +719,22 @@ private slots:
         QCOMPARE(f.stored(day, QStringLiteral("IN_TIME")).toDateTime(), at(2021, 3, 5, 8, 30));
         QCOMPARE(f.stored(day, QStringLiteral("BIKOU")).toString(), QStringLiteral("後"));
 
-        answerClockOut(f.s.script, 0, true);
+        // Punched again, the clock-out offers the card's break (1:00, the first length).
+        bool offeredTheCardsBreak = false;
+        f.s.script.onDialog([&](QDialog &d) {
+            auto &dialog = dynamic_cast<TF_taikin_dlg &>(d);
+            offeredTheCardsBreak = dialog.RB_KYUKEI_TIME1->isChecked();
+            dialog.RB_KYUKEI_TIME0->setChecked(true);
+            dialog.BB_OK->click();
+            return dialog.result();
+        });
         f.s.script.answer(Interaction::Yes);
         f.s.clock = [] { return at(2021, 3, 5, 19, 0); };
         f.w().A_OUT_TIME->trigger();
+        QVERIFY(offeredTheCardsBreak);
         QCOMPARE(f.s.script.lastMessage(),
-                 QStringLiteral("すでに退勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？"));
+                 QStringLiteral("すでに退勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？\r\n\r\n"
+                                "18:00 → 19:00"));
         QCOMPARE(f.stored(day, QStringLiteral("OUT_TIME")).toDateTime(), at(2021, 3, 5, 19, 0));
         QCOMPARE(f.stored(day, QStringLiteral("KYUKEI_TIME")).toDouble(), 0.0);
         QCOMPARE(f.shown(day, QStringLiteral("JITSUDO_TIME")), QStringLiteral("10:30"));
@@ -1323,6 +1334,45 @@ private slots:
         QCOMPARE(f.stored(today, QStringLiteral("BIKOU")).toString(), QStringLiteral("朝"));
     }
 
+    // A deletion the database refuses is reported with its reason and leaves nothing pending:
+    // the card stays on the sheet as stored, and the next clock-out writes only itself.
+    void failedDeletionLeavesNothingPending()
+    {
+        Fixture f;
+        QVERIFY(f.show());
+        TF_clocklog &w = f.w();
+        f.openMarch();
+        const QDate day(2021, 3, 5);
+        f.s.database.exec(
+            QStringLiteral("UPDATE T_CLOCKLOG SET IN_TIME = :IN WHERE SYAIN_ID = 1 AND CARD_DATE = :D"),
+            {{QStringLiteral("IN"), at(2021, 3, 5, 9, 0)}, {QStringLiteral("D"), day}});
+        f.s.database.exec(QStringLiteral("CREATE EXCEPTION E_KEEP 'cards are kept'"));
+        f.s.database.exec(QStringLiteral(
+            "CREATE TRIGGER T_KEEP FOR T_CLOCKLOG BEFORE DELETE AS BEGIN EXCEPTION E_KEEP; END"));
+        f.s.passwordAnswers = {true};
+        f.s.script.answer(Interaction::Yes);
+        w.RxDBGrid1->setCurrentIndex(f.cellIndex(day, QStringLiteral("CARD_DATE")));
+        w.A_DELETE->trigger();
+        const QString shown = f.s.script.lastMessage();
+        QVERIFY2(shown.startsWith(QStringLiteral("削除に失敗しました。")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("cards are kept")), qPrintable(shown));
+        QVERIFY(!f.cards().hasPendingChanges());
+        QVERIFY(f.row(day) >= 0);
+        QCOMPARE(f.shown(day, QStringLiteral("IN_TIME")), QStringLiteral("9:00"));
+
+        f.s.database.exec(QStringLiteral("DROP TRIGGER T_KEEP"));
+        f.s.script.clear();
+        f.s.clock = [] { return at(2021, 3, 5, 17, 0); };
+        answerClockOut(f.s.script, 0, true);
+        w.A_OUT_TIME->trigger();
+        QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG"),
+                                    QStringLiteral("SYAIN_ID = 1 AND CARD_DATE = :D"),
+                                    {{QStringLiteral("D"), day}}),
+                 1);
+        QCOMPARE(f.stored(day, QStringLiteral("OUT_TIME")).toDateTime(), at(2021, 3, 5, 17, 0));
+        QCOMPARE(f.stored(day, QStringLiteral("KINMU_TIME")).toDouble(), 8.0);
+    }
+
     void refusalWhenTheNewCardsCannotBeWritten()
     {
         Fixture f;
@@ -1339,7 +1389,9 @@ private slots:
         QVERIFY(!message.contains(QStringLiteral("登録が競合しました")));
         QCOMPARE(f.s.script.messages().first().icon, Interaction::Icon::Error);
         QCOMPARE(f.s.database.count(QStringLiteral("T_CLOCKLOG")), 0);
-        QVERIFY(f.cards().hasPendingChanges());
+        // Nothing waits to be written later: the sheet shows what is stored, none.
+        QVERIFY(!f.cards().hasPendingChanges());
+        QCOMPARE(f.cards().recordCount(), 0);
     }
 
     void layoutSavedOnCloseAndLoadedAtCreation()

@@ -1,3 +1,4 @@
+#include "cardstore.h"
 #include "datetimes.h"
 #include "recordset.h"
 #include "testservices.h"
@@ -63,13 +64,17 @@ struct Fixture
         window->CB_SYAIN_NAME->setCurrentIndex(index);
         emit window->CB_SYAIN_NAME->activated(index);
 
+        // Corrected as the card editor does, with a reason.
         RecordSet &cards = s.modules->DM_db_m.CDS_CLOCKLOG;
         cards.locate(QStringLiteral("CARD_DATE"), at(3, 2, 0, 0));
-        cards.edit();
-        cards.setValue(QStringLiteral("OUT_TIME"), at(3, 3, 1, 30));
-        cards.setValue(QStringLiteral("KYUKEI_TIME"), 0.75);
-        cards.post();
-        ok = cards.apply() == 0;
+        const CardStore::Result result = CardStore(s.modules->DM_db_m.SQLC_DB)
+                                             .correct(cards.storedRow(cards.currentRow()),
+                                                      {{QStringLiteral("OUT_TIME"), at(3, 3, 1, 30)},
+                                                       {QStringLiteral("KYUKEI_TIME"), 0.75}},
+                                                      QStringLiteral("夜勤の退勤漏れ"));
+        ok = result.stored();
+        if (ok)
+            cards.reloadRow(cards.currentRow(), result.card);
     }
 
     int historyRows() const { return s.database.count(QStringLiteral("T_CLOCKLOG_RIREKI")); }
@@ -143,14 +148,18 @@ private slots:
         const QString program = thisPc() + QStringLiteral("（SYSDBA）");
         const QString day = QStringLiteral("2021/03/02(火)");
         QCOMPARE(f.shown.size(), 3);
-        QCOMPARE(f.shown.at(0).mid(1), (QStringList{program, day, QStringLiteral("退勤時刻"),
-                                                    QStringLiteral("－"), QStringLiteral("3/3 1:30")}));
+        const QString reason = QStringLiteral("夜勤の退勤漏れ");
+        QCOMPARE(f.shown.at(0).mid(1),
+                 (QStringList{program, day, QStringLiteral("退勤時刻"), QStringLiteral("－"),
+                              QStringLiteral("3/3 1:30"), QStringLiteral("修正"), reason}));
         QCOMPARE(f.shown.at(1).mid(1),
-                 (QStringList{program, day, QStringLiteral("休憩時間"), QStringLiteral("－"), breakText}));
-        // The arrival came from a program that names no PC (the embedded engine has no address).
+                 (QStringList{program, day, QStringLiteral("休憩時間"), QStringLiteral("－"), breakText,
+                              QStringLiteral("修正"), reason}));
+        // The arrival came from a program that names no PC (the embedded engine has no address)
+        // and says no kind of change.
         QCOMPARE(f.shown.at(2).mid(1),
                  (QStringList{QStringLiteral("（不明）（SYSDBA）"), day, QStringLiteral("出勤時刻"),
-                              QStringLiteral("－"), QStringLiteral("9:00")}));
+                              QStringLiteral("－"), QStringLiteral("9:00"), QString(), QString()}));
         QVERIFY(f.shown.at(0).at(0) >= f.shown.at(2).at(0));
         QCOMPARE(f.count, QStringLiteral("3 件の変更"));
         // Looking changes nothing.
@@ -218,8 +227,10 @@ private slots:
         w.A_RIREKI->trigger();
         QCOMPARE(f.shown.size(), 7);
         QCOMPARE(f.shown.at(0).mid(3),
-                 (QStringList{QStringLiteral("出勤時刻"), QStringLiteral("9:00"), QStringLiteral("－")}));
-        QCOMPARE(f.shown.at(3).mid(3), (QStringList{QStringLiteral("削除"), QString(), QString()}));
+                 (QStringList{QStringLiteral("出勤時刻"), QStringLiteral("9:00"), QStringLiteral("－"),
+                              QStringLiteral("削除"), QString()}));
+        QCOMPARE(f.shown.at(3).mid(3), (QStringList{QStringLiteral("削除"), QString(), QString(),
+                                                    QStringLiteral("削除"), QString()}));
     }
 };
 

@@ -82,7 +82,8 @@ struct Fixture
         cards().moveTo(sheet->findCard(kDay));
     }
 
-    RecordSet &cards() const { return sheet->cards(); }
+    // The card as the editor holds it while one is open, else as the sheet shows it.
+    RecordSet &cards() const { return editor ? editor->card() : sheet->cards(); }
     QVariant value(const QString &field) const { return cards().value(field); }
     QVariant stored(const QString &field) const
     {
@@ -167,12 +168,14 @@ private slots:
             QCOMPARE(display->palette().color(QPalette::Base), readOnly);
         }
         // Rows from top to bottom as listed: arrival, leaving, work, break, actual, remark.
-        const QList<QWidget *> rows = {e.E_IN_DATE,   e.E_OUT_DATE,    e.DBE_KINMU_H,
-                                       e.CB_KYUKEI_H, e.DBE_JITSUDO_H, e.DBE_BIKOU};
+        const QList<QWidget *> rows = {e.E_IN_DATE,     e.E_OUT_DATE, e.DBE_KINMU_H, e.CB_KYUKEI_H,
+                                       e.DBE_JITSUDO_H, e.DBE_BIKOU,  e.E_RIYUU};
         for (int i = 1; i < rows.size(); ++i)
             QVERIFY(rows.at(i - 1)->geometry().bottom() < rows.at(i)->geometry().top());
         QVERIFY(e.L_DATE->geometry().bottom() < e.E_IN_DATE->geometry().top());
-        QVERIFY(e.DBE_BIKOU->geometry().bottom() < e.BB_COMMIT->geometry().top());
+        QVERIFY(e.E_RIYUU->geometry().bottom() < e.BB_COMMIT->geometry().top());
+        QCOMPARE(e.E_RIYUU->maxLength(), 100);
+        QVERIFY(e.E_RIYUU->testAttribute(Qt::WA_InputMethodEnabled));
         for (QWidget *w : e.findChildren<QWidget *>()) {
             if (w->isVisibleTo(&e) && w->parentWidget() == &e)
                 QVERIFY2(e.rect().contains(w->geometry()), qPrintable(w->objectName()));
@@ -630,6 +633,8 @@ private slots:
         QCOMPARE(f.services.script.messages().last().icon, Interaction::Icon::Error);
         QVERIFY(e.askOnClose());
         QVERIFY(f.cards().hasPendingChanges());
+        // What the user typed waits only in the editor, never in the sheet's record set.
+        QVERIFY(!f.sheet->cards().hasPendingChanges());
         QCOMPARE(f.value(QStringLiteral("IN_TIME")).toDateTime(), at(kDay, 7, 0));
         QCOMPARE(f.value(QStringLiteral("BIKOU")).toString(), QStringLiteral("abc"));
         QCOMPARE(e.CB_IN_H->currentText(), QStringLiteral("07"));
@@ -642,6 +647,68 @@ private slots:
         e.BB_CANCEL->click();
         QVERIFY(!e.isVisible());
         QVERIFY(!f.cards().hasPendingChanges());
+    }
+
+    // The sheet shows IN 9:00; another PC clocks the employee out at 18:00 while the editor is
+    // open; the editor sets a 1:00 break and saves. The break is an item the clock-out wrote
+    // too: the user is told, the card keeps the other PC's consistent times and the sheet shows
+    // them, with nothing pending. Opened again, the same break is stored with the actual time
+    // from 18:00.
+    void correctionAfterAnotherPcsClockOut()
+    {
+        Fixture f(at(kDay, 9, 0));
+        TF_clocklog_sub &e = f.open();
+        f.services.database.exec(
+            QStringLiteral("UPDATE T_CLOCKLOG SET OUT_TIME = :OUT, KINMU_TIME = 9, "
+                           "KYUKEI_TIME = 0, JITSUDO_TIME = 9 WHERE CARD_ID = :ID"),
+            {{QStringLiteral("OUT"), at(kDay, 18, 0)}, {QStringLiteral("ID"), f.cardId}});
+        choose(e.CB_KYUKEI_H, QStringLiteral("01"));
+        QCOMPARE(f.value(QStringLiteral("KYUKEI_TIME")).toDouble(), 1.0);
+        e.A_COMMIT->trigger();
+        QVERIFY(e.isVisible());
+        QCOMPARE(f.services.script.messageTexts(), QStringList{kConflict});
+        QCOMPARE(f.stored(QStringLiteral("KINMU_TIME")).toDouble(), 9.0);
+        QCOMPARE(f.stored(QStringLiteral("KYUKEI_TIME")).toDouble(), 0.0);
+        QCOMPARE(f.stored(QStringLiteral("JITSUDO_TIME")).toDouble(), 9.0);
+        const RecordSet &sheet = f.sheet->cards();
+        QCOMPARE(sheet.value(f.sheet->findCard(kDay), QStringLiteral("OUT_TIME")).toDateTime(),
+                 at(kDay, 18, 0));
+        QVERIFY(!sheet.hasPendingChanges());
+        QVERIFY(!sheet.isEditing());
+
+        f.services.script.answer(Interaction::Yes);
+        e.BB_CANCEL->click();
+        QVERIFY(!e.isVisible());
+        f.services.script.clear();
+        TF_clocklog_sub &again = f.open();
+        QCOMPARE(again.CB_OUT_H->currentText(), QStringLiteral("18"));
+        choose(again.CB_KYUKEI_H, QStringLiteral("01"));
+        again.A_COMMIT->trigger();
+        QVERIFY(!again.isVisible());
+        QVERIFY(f.services.script.messages().isEmpty());
+        QCOMPARE(f.stored(QStringLiteral("OUT_TIME")).toDateTime(), at(kDay, 18, 0));
+        QCOMPARE(f.stored(QStringLiteral("KINMU_TIME")).toDouble(), 9.0);
+        QCOMPARE(f.stored(QStringLiteral("KYUKEI_TIME")).toDouble(), 1.0);
+        QCOMPARE(f.stored(QStringLiteral("JITSUDO_TIME")).toDouble(), 8.0);
+        QCOMPARE(sheet.value(f.sheet->findCard(kDay), QStringLiteral("JITSUDO_TIME")).toDouble(), 8.0);
+    }
+
+    // The reason typed goes into the history row of the correction, never onto the card.
+    void reasonGoesIntoTheHistory()
+    {
+        Fixture f(at(kDay, 9, 0));
+        TF_clocklog_sub &e = f.open();
+        choose(e.CB_KYUKEI_H, QStringLiteral("01"));
+        e.E_RIYUU->setText(QStringLiteral("休憩の申告漏れ"));
+        e.A_COMMIT->trigger();
+        QVERIFY(!e.isVisible());
+        QVERIFY(f.stored(QStringLiteral("BIKOU")).isNull());
+        const FbResult row = f.services.database.query(
+            QStringLiteral("SELECT HENKOU_SYUBETSU, HENKOU_RIYUU FROM T_CLOCKLOG_RIREKI WHERE CARD_ID = :ID "
+                           "ORDER BY RIREKI_ID DESC"),
+            {{QStringLiteral("ID"), f.cardId}});
+        QCOMPARE(row.firstValue(QStringLiteral("HENKOU_SYUBETSU")).toString(), QStringLiteral("edit"));
+        QCOMPARE(row.firstValue(QStringLiteral("HENKOU_RIYUU")).toString(), QStringLiteral("休憩の申告漏れ"));
     }
 
     void remark()
@@ -772,7 +839,7 @@ private slots:
         QCOMPARE(f.stored(QStringLiteral("JITSUDO_TIME")).toDouble(), 16.75);
         QCOMPARE(f.stored(QStringLiteral("BIKOU")).toString(), QStringLiteral("night"));
         // The sheet shows the corrected line.
-        QCOMPARE(f.cards().displayText(f.sheet->findCard(kDay), QStringLiteral("IN_TIME")),
+        QCOMPARE(f.sheet->cards().displayText(f.sheet->findCard(kDay), QStringLiteral("IN_TIME")),
                  QStringLiteral("8:30"));
     }
 

@@ -78,31 +78,40 @@ private slots:
         const CardChange::Values worked{at(1, 9, 0), at(2, 1, 30), 1.0, QStringLiteral("直行")};
         QTest::newRow("arrival set") << change(CardChange::Kind::Inserted, {}, worked) << int(Item::InTime)
                                      << QStringLiteral("2026/12/02 07:05:09\t0001\t2026/12/01\tIN_TIME\t\t"
-                                                       "2026/12/01 09:00\tSYSDBA@uketsuke clocklog");
+                                                       "2026/12/01 09:00\tSYSDBA@uketsuke clocklog\t\t");
         QTest::newRow("leaving on the next day")
             << change(CardChange::Kind::Inserted, {}, worked) << int(Item::OutTime)
             << QStringLiteral("2026/12/02 07:05:09\t0001\t2026/12/01\tOUT_TIME\t\t2026/12/02 01:30\t"
-                              "SYSDBA@uketsuke clocklog");
+                              "SYSDBA@uketsuke clocklog\t\t");
         QTest::newRow("break in hours")
             << change(CardChange::Kind::Updated, {{}, {}, 0.3333, {}}, {{}, {}, 1.0, {}})
             << int(Item::KyukeiTime)
             << QStringLiteral("2026/12/02 07:05:09\t0001\t2026/12/01\tKYUKEI_TIME\t0.33\t1.00\t"
-                              "SYSDBA@uketsuke clocklog");
+                              "SYSDBA@uketsuke clocklog\t\t");
         QTest::newRow("remark with a tab and a line break")
             << change(CardChange::Kind::Updated, {}, {{}, {}, {}, QStringLiteral("a\tb\r\nc")})
             << int(Item::Bikou)
             << QStringLiteral(
-                   "2026/12/02 07:05:09\t0001\t2026/12/01\tBIKOU\t\ta b  c\tSYSDBA@uketsuke clocklog");
+                   "2026/12/02 07:05:09\t0001\t2026/12/01\tBIKOU\t\ta b  c\tSYSDBA@uketsuke clocklog\t\t");
         QTest::newRow("removed card") << change(CardChange::Kind::Deleted, worked, {}) << int(Item::Delete)
                                       << QStringLiteral("2026/12/02 07:05:09\t0001\t2026/12/01\tDELETE\t\t\t"
-                                                        "SYSDBA@uketsuke clocklog");
+                                                        "SYSDBA@uketsuke clocklog\t\t");
         CardChange other = change(CardChange::Kind::Deleted, worked, {});
         other.pc = QStringLiteral("192.168.1.20");
         other.syainCode.clear();
         QTest::newRow("another program, employee unknown")
             << other << int(Item::InTime)
             << QStringLiteral(
-                   "2026/12/02 07:05:09\t\t2026/12/01\tIN_TIME\t2026/12/01 09:00\t\tSYSDBA@192.168.1.20");
+                   "2026/12/02 07:05:09\t\t2026/12/01\tIN_TIME\t2026/12/01 09:00\t\tSYSDBA@192.168.1.20\t\t");
+        // Kind and reason follow who; a tab or line break in the reason keeps the line one line.
+        CardChange edited = change(CardChange::Kind::Updated, {}, {{}, {}, {}, QStringLiteral("直行")});
+        edited.changeKind = QStringLiteral("edit");
+        edited.reason = QStringLiteral("打刻\t忘れ\r\n申告");
+        QTest::newRow("a correction with its reason")
+            << edited << int(Item::Bikou)
+            << QStringLiteral(
+                   "2026/12/02 07:05:09\t0001\t2026/12/01\tBIKOU\t\t直行\tSYSDBA@uketsuke clocklog\t"
+                   "edit\t打刻 忘れ  申告");
     }
 
     void plainLine()

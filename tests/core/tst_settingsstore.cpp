@@ -25,6 +25,25 @@ private:
 private slots:
     void initTestCase() { TestEnvironment::isolate(); }
 
+    void aRemovedValueStaysRemoved()
+    {
+        const QString file = iniFile("removed.conf");
+        {
+            SettingsStore store(file);
+            store.writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, QStringLiteral("/opt/fb/gbak"));
+            store.writeString(SettingsKeys::Path, SettingsKeys::NTPServer, QStringLiteral("ntp.nict.jp"));
+            QVERIFY(store.sync());
+        }
+        {
+            SettingsStore store(file);
+            store.remove(SettingsKeys::Path, SettingsKeys::GBAKPath);
+            QVERIFY(store.sync());
+        }
+        const SettingsStore again(file);
+        QVERIFY(!again.contains(SettingsKeys::Path, SettingsKeys::GBAKPath));
+        QCOMPARE(again.readString(SettingsKeys::Path, SettingsKeys::NTPServer), QStringLiteral("ntp.nict.jp"));
+    }
+
     void defaultsOnAnEmptyStore()
     {
         SettingsStore store(iniFile("empty.conf"));

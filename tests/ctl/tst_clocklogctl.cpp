@@ -5,6 +5,7 @@
 #include "clockpunch.h"
 #include "ctlrun.h"
 #include "datetimes.h"
+#include "fberror.h"
 #include "fbtransaction.h"
 #include "punchprompter.h"
 #include "recordset.h"
@@ -13,11 +14,13 @@
 #include "smallfilesystem.h"
 #include "testdatabase.h"
 #include "testenvironment.h"
+#include "toolstandin.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,6 +80,8 @@ struct Rireki
     QDateTime oldIn, newIn, oldOut, newOut;
     QVariant oldBreak, newBreak, oldRemark, newRemark;
     QString user, pc;
+    // What ClockLog made the change as, and a correction's reason; empty for other programs.
+    QString changeKind = {}, reason = {};
 };
 
 QDateTime dt(int month, int day, int hour, int minute, int second = 0)
@@ -126,6 +131,9 @@ private slots:
 
     void init()
     {
+        // Every case starts from no settings: a tool path or a location one case wrote must
+        // not decide the next one's outcome.
+        QFile::remove(SettingsStore().fileName());
         m_db = std::make_unique<TestDatabase>();
         m_db->addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田 太郎"));
         m_db->addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤 花子"));
@@ -157,7 +165,8 @@ private slots:
              {},
              {},
              QStringLiteral("SYSDBA"),
-             QStringLiteral("uketsuke clocklog")},
+             QStringLiteral("uketsuke clocklog"),
+             QStringLiteral("punch")},
             {2,
              dt(12, 1, 18, 0, 30),
              "U",
@@ -174,7 +183,8 @@ private slots:
              {},
              {},
              QStringLiteral("SYSDBA"),
-             QStringLiteral("uketsuke clocklog")},
+             QStringLiteral("uketsuke clocklog"),
+             QStringLiteral("punch")},
             {3,
              dt(12, 3, 10, 0),
              "U",
@@ -208,7 +218,8 @@ private slots:
              {},
              {},
              QStringLiteral("SYSDBA"),
-             QStringLiteral("jimu clocklogctl")},
+             QStringLiteral("jimu clocklogctl"),
+             QStringLiteral("delete")},
             {5,
              dt(12, 1, 7, 0),
              "I",
@@ -225,7 +236,8 @@ private slots:
              {},
              {},
              QStringLiteral("SYSDBA"),
-             QStringLiteral("uketsuke clocklog")},
+             QStringLiteral("uketsuke clocklog"),
+             QStringLiteral("punch")},
             {6,
              dt(1, 5, 12, 0),
              "U",
@@ -242,32 +254,36 @@ private slots:
              QStringLiteral("休日出勤"),
              QStringLiteral("振替"),
              QStringLiteral("SYSDBA"),
-             QStringLiteral("uketsuke clocklog")},
+             QStringLiteral("uketsuke clocklog"),
+             QStringLiteral("edit"),
+             QStringLiteral("振替\t出勤のため")},
         };
         for (const Rireki &r : rows) {
-            m_db->exec(
-                QStringLiteral("INSERT INTO T_CLOCKLOG_RIREKI (RIREKI_ID, HENKOU_TIME, HENKOU_KBN, CARD_ID, "
-                               "SYAIN_ID, SYAIN_CD, CARD_DATE, OLD_IN_TIME, NEW_IN_TIME, OLD_OUT_TIME, "
-                               "NEW_OUT_TIME, OLD_KYUKEI_TIME, NEW_KYUKEI_TIME, OLD_BIKOU, NEW_BIKOU, "
-                               "DB_USER, TANMATSU) VALUES (:ID, :T, :K, :C, :S, :CD, :D, :OI, :NI, :OO, "
-                               ":NO, :OB, :NB, :OR, :NR, :U, :PC)"),
-                {{QStringLiteral("ID"), r.id},
-                 {QStringLiteral("T"), r.changedAt},
-                 {QStringLiteral("K"), QString::fromLatin1(r.kind)},
-                 {QStringLiteral("C"), r.cardId},
-                 {QStringLiteral("S"), r.syainId},
-                 {QStringLiteral("CD"), r.code},
-                 {QStringLiteral("D"), r.cardDate},
-                 {QStringLiteral("OI"), orNull(r.oldIn)},
-                 {QStringLiteral("NI"), orNull(r.newIn)},
-                 {QStringLiteral("OO"), orNull(r.oldOut)},
-                 {QStringLiteral("NO"), orNull(r.newOut)},
-                 {QStringLiteral("OB"), r.oldBreak},
-                 {QStringLiteral("NB"), r.newBreak},
-                 {QStringLiteral("OR"), r.oldRemark},
-                 {QStringLiteral("NR"), r.newRemark},
-                 {QStringLiteral("U"), r.user},
-                 {QStringLiteral("PC"), r.pc}});
+            m_db->exec(QStringLiteral(
+                           "INSERT INTO T_CLOCKLOG_RIREKI (RIREKI_ID, HENKOU_TIME, HENKOU_KBN, CARD_ID, "
+                           "SYAIN_ID, SYAIN_CD, CARD_DATE, OLD_IN_TIME, NEW_IN_TIME, OLD_OUT_TIME, "
+                           "NEW_OUT_TIME, OLD_KYUKEI_TIME, NEW_KYUKEI_TIME, OLD_BIKOU, NEW_BIKOU, "
+                           "DB_USER, TANMATSU, HENKOU_SYUBETSU, HENKOU_RIYUU) VALUES (:ID, :T, :K, :C, :S, "
+                           ":CD, :D, :OI, :NI, :OO, :NO, :OB, :NB, :OR, :NR, :U, :PC, :HK, :HR)"),
+                       {{QStringLiteral("ID"), r.id},
+                        {QStringLiteral("T"), r.changedAt},
+                        {QStringLiteral("K"), QString::fromLatin1(r.kind)},
+                        {QStringLiteral("C"), r.cardId},
+                        {QStringLiteral("S"), r.syainId},
+                        {QStringLiteral("CD"), r.code},
+                        {QStringLiteral("D"), r.cardDate},
+                        {QStringLiteral("OI"), orNull(r.oldIn)},
+                        {QStringLiteral("NI"), orNull(r.newIn)},
+                        {QStringLiteral("OO"), orNull(r.oldOut)},
+                        {QStringLiteral("NO"), orNull(r.newOut)},
+                        {QStringLiteral("OB"), r.oldBreak},
+                        {QStringLiteral("NB"), r.newBreak},
+                        {QStringLiteral("OR"), r.oldRemark},
+                        {QStringLiteral("NR"), r.newRemark},
+                        {QStringLiteral("U"), r.user},
+                        {QStringLiteral("PC"), r.pc},
+                        {QStringLiteral("HK"), r.changeKind.isEmpty() ? QVariant() : QVariant(r.changeKind)},
+                        {QStringLiteral("HR"), r.reason.isEmpty() ? QVariant() : QVariant(r.reason)}});
         }
     }
 
@@ -279,29 +295,29 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QString a1 =
             QStringLiteral("2026/12/01 09:01:02\t0001\t2026/12/01\tIN_TIME\t\t2026/12/01 09:00\t"
-                           "SYSDBA@uketsuke clocklog");
+                           "SYSDBA@uketsuke clocklog\tpunch\t");
         const QString a2 =
             QStringLiteral("2026/12/01 18:00:30\t0001\t2026/12/01\tOUT_TIME\t\t2026/12/01 18:00\t"
-                           "SYSDBA@uketsuke clocklog");
+                           "SYSDBA@uketsuke clocklog\tpunch\t");
         const QString a3 = QStringLiteral("2026/12/01 18:00:30\t0001\t2026/12/01\tKYUKEI_TIME\t\t1.00\t"
-                                          "SYSDBA@uketsuke clocklog");
+                                          "SYSDBA@uketsuke clocklog\tpunch\t");
         const QString b1 = QStringLiteral("2026/12/03 10:00:00\t0002\t2026/12/02\tIN_TIME\t2026/12/02 09:00\t"
-                                          "2026/12/02 08:45\tKANRI@192.168.1.20");
+                                          "2026/12/02 08:45\tKANRI@192.168.1.20\t\t");
         const QString b2 = QStringLiteral("2026/12/03 10:00:00\t0002\t2026/12/02\tBIKOU\t\t電車遅延\t"
-                                          "KANRI@192.168.1.20");
+                                          "KANRI@192.168.1.20\t\t");
         const QString c1 =
             QStringLiteral("2026/12/21 08:00:00\t0009\t2026/12/20\tIN_TIME\t2026/12/20 22:00\t\t"
-                           "SYSDBA@jimu clocklogctl");
+                           "SYSDBA@jimu clocklogctl\tdelete\t");
         const QString c2 =
             QStringLiteral("2026/12/21 08:00:00\t0009\t2026/12/20\tOUT_TIME\t2026/12/21 06:00\t\t"
-                           "SYSDBA@jimu clocklogctl");
+                           "SYSDBA@jimu clocklogctl\tdelete\t");
         const QString c3 = QStringLiteral("2026/12/21 08:00:00\t0009\t2026/12/20\tDELETE\t\t\t"
-                                          "SYSDBA@jimu clocklogctl");
+                                          "SYSDBA@jimu clocklogctl\tdelete\t");
         const QString d1 =
             QStringLiteral("2026/12/01 07:00:00\t0001\t2026/11/30\tIN_TIME\t\t2026/11/30 09:00\t"
-                           "SYSDBA@uketsuke clocklog");
+                           "SYSDBA@uketsuke clocklog\tpunch\t");
         const QString e1 = QStringLiteral("2027/01/05 12:00:00\t0001\t2026/12/25\tBIKOU\t休日出勤\t振替\t"
-                                          "SYSDBA@uketsuke clocklog");
+                                          "SYSDBA@uketsuke clocklog\tedit\t振替 出勤のため");
         const QString endOfMonth = QStringLiteral("末日");
         QTest::newRow("all, month end") << endOfMonth << QStringList{"--month", "2026-12", "--all"} << 0
                                         << QStringList{a1, a2, a3, b1, b2, c1, c2, c3, e1};
@@ -374,7 +390,7 @@ private slots:
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         const QStringList fields = lines.first().split(QLatin1Char('\t'));
-        QCOMPARE(fields.size(), 7);
+        QCOMPARE(fields.size(), 9);
         QVERIFY2(QDateTime::fromString(fields.at(0), QStringLiteral("yyyy/MM/dd HH:mm:ss")).isValid(),
                  qPrintable(fields.at(0)));
         QCOMPARE(fields.mid(1),
@@ -382,7 +398,8 @@ private slots:
                               QStringLiteral("IN_TIME"), QString(),
                               in.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
                               QStringLiteral("SYSDBA@") + QSysInfo::machineHostName() + QLatin1Char(' ') +
-                                  QFileInfo(QCoreApplication::applicationFilePath()).fileName()}));
+                                  QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                              QStringLiteral("punch"), QString()}));
     }
 
     void usage_data()
@@ -550,7 +567,8 @@ private slots:
         const Run again = ctl(
             db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"), QStringLiteral("0001")});
         QCOMPARE(again.code, int(ClockLogCtl::Refused));
-        QCOMPARE(again.err, QStringLiteral("打刻済みです。\n"));
+        QVERIFY2(again.err.startsWith(QStringLiteral("打刻済みです。\n")), qPrintable(again.err));
+        QVERIFY2(again.err.contains(QStringLiteral(" → ")), qPrintable(again.err));
 
         const Run out =
             ctl(db() + QStringList{QStringLiteral("punch-out"), QStringLiteral("--code"),
@@ -698,6 +716,96 @@ private slots:
                                  QDir(TestEnvironment::sourceDir()).filePath(CardSheetWorkbook::TemplateFile),
                                  windowXls);
         QCOMPARE(contents(xls), contents(windowXls));
+    }
+
+    void retiredEmployeeOfTheFinalMonthIsExported()
+    {
+        // 鈴木 retired after working on 3 March; April has no punched card of his.
+        m_db->addCard(3, QDate(2021, 3, 3), DateTimes::make(QDate(2021, 3, 3), QTime(9, 0)),
+                      DateTimes::make(QDate(2021, 3, 3), QTime(17, 30)), 1.0, QStringLiteral("最終日"));
+        m_db->addCard(3, QDate(2021, 4, 1));
+        QTemporaryDir dir;
+        const QString text = dir.filePath(QStringLiteral("final.txt"));
+        const QString header = QStringLiteral("\"社員No\",\"氏名\",\"日付\",\"曜日\",\"出勤時刻\","
+                                              "\"退勤時刻\",\"休憩時間\",\"実動時間\",\"出退勤備考\"\r\n");
+        const QString line = QStringLiteral(
+            "\"0003\",\"鈴木 "
+            "一郎\",\"2021/03/03\",\"水\",\"9:00\",\"17:30\",\"1:00\",\"7:30\",\"最終日\"\r\n");
+        auto exportCards = [&](const QString &month, const QStringList &scope) {
+            return ctl(db() +
+                       QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"), month,
+                                   QStringLiteral("--out"), text} +
+                       scope);
+        };
+        const QStringList one{QStringLiteral("--code"), QStringLiteral("0003")};
+        QCOMPARE(exportCards(QStringLiteral("2021-03"), one).code, 0);
+        auto decoded = [&] { return QString(QStringDecoder("windows-31j").decode(contents(text))); };
+        QCOMPARE(decoded(), header + line);
+        QCOMPARE(exportCards(QStringLiteral("2021-03"), {QStringLiteral("--all")}).code, 0);
+        QVERIFY(decoded().contains(line));
+
+        // A month without his work refuses him as before.
+        const Run april = exportCards(QStringLiteral("2021-04"), one);
+        QCOMPARE(april.code, int(ClockLogCtl::NotFound));
+        QCOMPARE(april.err, QStringLiteral("社員コード「0003」は退職した社員です。\n"));
+        QCOMPARE(exportCards(QStringLiteral("2021-04"), {QStringLiteral("--all")}).code, 0);
+        QVERIFY(!decoded().contains(QStringLiteral("鈴木")));
+
+        // The spreadsheet of the final month is written too; punching stays refused.
+        const QString xls = dir.filePath(QStringLiteral("final.xls"));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("export-xls"), QStringLiteral("--month"),
+                                        QStringLiteral("2021-03"), QStringLiteral("--code"),
+                                        QStringLiteral("0003"), QStringLiteral("--out"), xls})
+                     .code,
+                 0);
+        QVERIFY(QFileInfo(xls).size() > 0);
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                        QStringLiteral("0003")})
+                     .code,
+                 int(ClockLogCtl::NotFound));
+    }
+
+    void closeReopenAndPeriods()
+    {
+        m_db->addCard(1, QDate(2021, 3, 5), DateTimes::make(QDate(2021, 3, 5), QTime(9, 0)));
+        const QString pc = QSysInfo::machineHostName() + QLatin1Char(' ') +
+                           QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        // Month, first and last day, state, when (the server's clock), who, reason.
+        auto expected = [&](const QString &state, const QString &reason) {
+            return QRegularExpression(
+                QStringLiteral("^2021-03\t2021/03/01\t2021/03/31\t%1\t\\d{4}/\\d{2}/\\d{2} "
+                               "\\d{2}:\\d{2}:\\d{2}\tSYSDBA@%2\t%3\n$")
+                    .arg(state, QRegularExpression::escape(pc), reason));
+        };
+        const QStringList march{QStringLiteral("--month"), QStringLiteral("2021-03")};
+        Run run = ctl(db() + QStringList{QStringLiteral("close")} + march);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(expected(QStringLiteral("締め済み"), {}).match(run.out).hasMatch(), qPrintable(run.out));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("periods")}).out, run.out);
+
+        // A closed month's card is refused to a punch from any client.
+        auto other = m_db->connection();
+        QVERIFY_THROWS_EXCEPTION(FbError, other->execute(QStringLiteral("DELETE FROM T_CLOCKLOG")));
+        run = ctl(db() + QStringList{QStringLiteral("close")} + march);
+        QCOMPARE(run.code, int(ClockLogCtl::Refused));
+        QCOMPARE(run.err, QStringLiteral("2021-03 は締め済みです。\n"));
+
+        run = ctl(db() + QStringList{QStringLiteral("reopen")} + march);
+        QCOMPARE(run.code, int(ClockLogCtl::UsageError));
+        run = ctl(db() +
+                  QStringList{QStringLiteral("reopen"), QStringLiteral("--reason"),
+                              QStringLiteral("打刻漏れの修正")} +
+                  march);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(expected(QStringLiteral("再開"), QStringLiteral("打刻漏れの修正")).match(run.out).hasMatch(),
+                 qPrintable(run.out));
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("periods")}).out, run.out);
+        other->execute(QStringLiteral("DELETE FROM T_CLOCKLOG"));
+        run = ctl(db() +
+                  QStringList{QStringLiteral("reopen"), QStringLiteral("--reason"), QStringLiteral("x")} +
+                  march);
+        QCOMPARE(run.code, int(ClockLogCtl::Refused));
+        QCOMPARE(run.err, QStringLiteral("2021-03 は締められていません。\n"));
     }
 
     void missingClockOutsOfAPayPeriod_data()
@@ -919,7 +1027,7 @@ private slots:
         const QString fifo = m_db->folder() + QStringLiteral("/pipe");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const Run run = ctl(db() + arguments + QStringList{fifo});
-        QCOMPARE(run.code, int(ClockLogCtl::FileError));
+        QVERIFY2(run.code == int(ClockLogCtl::FileError), qPrintable(run.err));
         QVERIFY2(run.err.contains(fifo) && run.err.contains(says), qPrintable(run.err));
         const QFileInfo after(fifo);
         QVERIFY(after.exists() && !after.isFile() && !after.isSymLink());
@@ -966,29 +1074,37 @@ private slots:
     {
         QFETCH(int, signalNumber);
         QVERIFY2(QFileInfo(program()).isExecutable(), qPrintable(program()));
-        // Enough cards that gbak is still writing when the signal comes.
-        addCards(20000);
         const QString file = m_db->folder() + QStringLiteral("/cards.gbk");
         writeContents(file, "the backup of yesterday");
         auto parts = [&] {
             return QDir(m_db->folder())
                 .entryList({QStringLiteral("cards.gbk.clocklog-part-*")}, QDir::Files | QDir::Hidden);
         };
+        // The gbak the tool finds on its PATH has begun its file and waits there.
+        ToolStandIn gbak;
+        gbak.writePart("GBAK-PART");
+        gbak.holdAtStart();
+        QVERIFY(gbak.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"),
+                           gbak.folder() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
 
         QProcess tool;
+        tool.setProcessEnvironment(environment);
         tool.start(program(), db() + QStringList{QStringLiteral("backup"), QStringLiteral("--out"), file});
         QVERIFY(tool.waitForStarted());
-        qint64 gbak = 0;
-        // Once gbak runs.
-        QTRY_VERIFY_WITH_TIMEOUT((gbak = TestEnvironment::childProcesses(tool.processId()).value(0)) != 0 &&
-                                     !parts().isEmpty(),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(gbak.isHeld() && !parts().isEmpty(), 60000);
+        const qint64 held = gbak.heldPid();
+        QCOMPARE(TestEnvironment::childProcesses(tool.processId()), QList<qint64>{held});
         QCOMPARE(::kill(pid_t(tool.processId()), signalNumber), 0);
 
         // The tool ends at once, by the signal, and takes gbak with it.
         QVERIFY2(tool.waitForFinished(20000), "clocklogctl still runs after the signal");
         QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
-        QTRY_VERIFY_WITH_TIMEOUT(TestEnvironment::processEnded(gbak), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnvironment::processEnded(held), 10000);
+        // Asked to end, never killed outright: by the tool itself after Ctrl-C or SIGTERM, by
+        // the death signal when the tool was killed.
+        QCOMPARE(gbak.signalsReceived(), QList<int>{SIGTERM});
         QCOMPARE(contents(file), QByteArray("the backup of yesterday"));
         if (signalNumber != SIGKILL) {
             // It cleaned up behind itself.

@@ -56,6 +56,15 @@ const QString Yamada0731_60 = QStringLiteral(
     "\"0001\",\"山田 太郎\",\"2020/07/31\",\"金\",\"8:30\",\"17:15\",\"0:45\",\"8:00\",\"\"\r\n");
 const QString Yamada0731_10 =
     QStringLiteral("\"0001\",\"山田 太郎\",\"2020/07/31\",\"金\",\"8:30\",\"17:15\",\"0.75\",\"8\",\"\"\r\n");
+// Retired, with cards in July: the final month's pay needs them.
+const QString Sato0701_60 = QStringLiteral(
+    "\"0002\",\"佐藤 花子\",\"2020/07/01\",\"水\",\"9:00\",\"18:00\",\"1:00\",\"8:00\",\"退職者\"\r\n");
+const QString Sato0701_10 = QStringLiteral(
+    "\"0002\",\"佐藤 花子\",\"2020/07/01\",\"水\",\"9:00\",\"18:00\",\"1\",\"8\",\"退職者\"\r\n");
+const QString Sato0801Blank =
+    QStringLiteral("\"0002\",\"佐藤 花子\",\"2020/08/01\",\"土\",\"\",\"\",\"\",\"\",\"\"\r\n");
+const QString Yamada0801 = QStringLiteral(
+    "\"0001\",\"山田 太郎\",\"2020/08/01\",\"土\",\"9:00\",\"18:00\",\"1:00\",\"8:00\",\"\"\r\n");
 const QString Takahashi0701_60 = QStringLiteral(
     "\"0004\",\"高橋, 三郎\",\"2020/07/01\",\"水\",\"9:00\",\"12:20\",\"0:10\",\"3:10\",\"\"\r\n");
 const QString Takahashi0701_10 = QStringLiteral(
@@ -213,6 +222,8 @@ private slots:
         db.addCard(1, QDate(2020, 8, 1), at(2020, 8, 1, 9, 0), at(2020, 8, 1, 18, 0), 1.0);
         db.addCard(2, QDate(2020, 7, 1), at(2020, 7, 1, 9, 0), at(2020, 7, 1, 18, 0), 1.0,
                    QStringLiteral("退職者"));
+        // The sheet of a later period was opened for her: blank cards only.
+        db.addCard(2, QDate(2020, 8, 1));
         db.addCard(4, QDate(2020, 7, 1), at(2020, 7, 1, 9, 0), at(2020, 7, 1, 12, 20), 0.1667);
         db.addCard(4, QDate(2020, 7, 20), at(2020, 7, 20, 13, 0), at(2020, 7, 20, 17, 0), std::nullopt,
                    QStringLiteral("午後のみ"));
@@ -256,19 +267,20 @@ private slots:
         const QString suzuki = QStringLiteral("0003. 鈴木 一郎");
 
         // A card without employee row sorts first (Firebird puts nulls first when ascending);
-        // the retired employee and the cards outside the period are missing.
+        // the retired employee who worked in the period is written, the cards outside the period
+        // are missing.
         QTest::newRow("all, hours and minutes")
             << all << suzuki << "末日" << 60 << 7
             << Header + Orphan60 + Yamada0701_60 + Yamada0702_60 + Yamada0703 + Yamada0706_60 +
-                   Yamada0731_60 + Takahashi0701_60 + Takahashi0720_60;
+                   Yamada0731_60 + Sato0701_60 + Takahashi0701_60 + Takahashi0720_60;
         QTest::newRow("all, decimal hours")
             << all << yamada << "末日" << 10 << 7
             << Header + Orphan10 + Yamada0701_10 + Yamada0702_10 + Yamada0703 + Yamada0706_10 +
-                   Yamada0731_10 + Takahashi0701_10 + Takahashi0720_10;
+                   Yamada0731_10 + Sato0701_10 + Takahashi0701_10 + Takahashi0720_10;
         QTest::newRow("all, closing day 20: 6/21 to 7/20")
             << all << yamada << "20" << 60 << 7
             << Header + Orphan60 + Yamada0621 + Yamada0701_60 + Yamada0702_60 + Yamada0703 + Yamada0706_60 +
-                   Takahashi0701_60 + Takahashi0720_60;
+                   Sato0701_60 + Takahashi0701_60 + Takahashi0720_60;
         QTest::newRow("shown employee")
             << one << yamada << "末日" << 60 << 7
             << Header + Yamada0701_60 + Yamada0702_60 + Yamada0703 + Yamada0706_60 + Yamada0731_60;
@@ -277,8 +289,12 @@ private slots:
             << Header + Takahashi0701_10 + Takahashi0720_10;
         QTest::newRow("shown employee without cards: header only")
             << one << suzuki << "末日" << 60 << 7 << Header;
-        QTest::newRow("shown employee who retired: header only")
-            << one << QStringLiteral("0002. 佐藤 花子") << "末日" << 60 << 7 << Header;
+        QTest::newRow("shown employee who retired")
+            << one << QStringLiteral("0002. 佐藤 花子") << "末日" << 60 << 7 << Header + Sato0701_60;
+        QTest::newRow("shown employee who retired, a period of blank cards")
+            << one << QStringLiteral("0002. 佐藤 花子") << "末日" << 60 << 8 << Header + Sato0801Blank;
+        QTest::newRow("all: a retired employee's blank cards alone leave her out")
+            << all << yamada << "末日" << 60 << 8 << Header + Yamada0801;
         QTest::newRow("a month without any card: header only")
             << all << yamada << "末日" << 60 << 9 << Header;
     }
@@ -386,11 +402,12 @@ private slots:
         const QString one = CardTextExport::statement(Scope::ShownEmployee);
         for (const QString &sql : {all, one}) {
             QVERIFY(sql.contains(QStringLiteral("T.CARD_DATE >= :S_DATE AND T.CARD_DATE <= :E_DATE")));
-            QVERIFY(sql.contains(QStringLiteral("S.TAISYOKU_FLG IS NULL")));
             QVERIFY(sql.endsWith(QStringLiteral("ORDER BY S.SYAIN_CD, T.CARD_DATE")));
             QVERIFY(!sql.contains(QLatin1Char('\'')));
         }
         QVERIFY(!all.contains(QStringLiteral(":SYAIN_ID")));
+        QVERIFY(all.contains(QStringLiteral("S.TAISYOKU_FLG IS NULL OR EXISTS")));
+        QVERIFY(!one.contains(QStringLiteral("TAISYOKU_FLG")));
         QVERIFY(one.contains(QStringLiteral("AND T.SYAIN_ID = :SYAIN_ID")));
 
         // A scope-all export after one of a single employee forgets that employee.
@@ -399,7 +416,7 @@ private slots:
         CardTextExport::openCards(cards, Scope::ShownEmployee, QDate(2020, 7, 1), QDate(2020, 7, 31), 4);
         QCOMPARE(cards.recordCount(), 2);
         CardTextExport::openCards(cards, Scope::AllEmployees, QDate(2020, 7, 1), QDate(2020, 7, 31), 4);
-        QCOMPARE(cards.recordCount(), 8);
+        QCOMPARE(cards.recordCount(), 9);
     }
 
     void unknownEmployeeLeavesAnEmptyFile()

@@ -94,6 +94,13 @@ void seed(const TestDatabase &db)
     db.addCard(2, QDate(2026, 12, 31), at(QDate(2026, 12, 31), 9));
 }
 
+// Another installation's database before the upgrade could add the date index (it waits for
+// a start that finds no other PC attached).
+void dropDateIndex(const TestDatabase &db)
+{
+    db.exec(QStringLiteral("DROP INDEX ") + QString::fromLatin1(Schema::ClockLogDateIndex));
+}
+
 MissingClockOuts::Filter periodOfEveryone()
 {
     MissingClockOuts::Filter filter;
@@ -165,6 +172,7 @@ void TestPeriodDateIndex::periodOfEveryoneStartsFromTheDateIndex()
 
     // Made elsewhere, without the index: the statement still prepares, and reads the table.
     TestDatabase other(TestDatabase::Origin::OtherInstallation);
+    dropDateIndex(other);
     QCOMPARE(other.count(QStringLiteral("RDB$INDICES"), QStringLiteral("RDB$INDEX_NAME = :N"),
                          {{QStringLiteral("N"), index}}),
              0);
@@ -178,12 +186,14 @@ void TestPeriodDateIndex::resultsAreTheSameWithoutTheIndex()
     QTemporaryDir dir;
     TestDatabase own(TestDatabase::Origin::ClockLog);
     TestDatabase other(TestDatabase::Origin::OtherInstallation);
+    dropDateIndex(other);
     seed(own);
     seed(other);
 
     const QByteArray text = exported(own, dir.filePath(QStringLiteral("own.txt")));
-    // Header and the month's cards of the two active employees (every third day, and one more).
-    QCOMPARE(text.count("\r\n"), 1 + 10 + 11);
+    // Header, the month's cards of the two active employees (every third day, and one more)
+    // and those of the retired one, who worked in the month.
+    QCOMPARE(text.count("\r\n"), 1 + 10 + 11 + 10);
     QCOMPARE(exported(other, dir.filePath(QStringLiteral("other.txt"))), text);
 
     const QStringList found = missing(own);

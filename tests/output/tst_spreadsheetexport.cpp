@@ -330,7 +330,7 @@ private slots:
                 QCOMPARE(number(5), fixed4(*card.breakHours));
             if (card.actualHours) {
                 QCOMPARE(out.formula(0, row, 6),
-                         QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),(E%1-D%1)*24.0-F%1,0.0)").arg(n));
+                         QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),ROUND((E%1-D%1)*24.0-F%1,4.0),0.0)").arg(n));
                 QCOMPARE(type(6), Number);
                 QCOMPARE(number(6), *card.actualHours);
             } else {
@@ -568,7 +568,8 @@ private slots:
         QTest::newRow("a file nobody has open") << QStringList{"book.xls"} << false;
         QTest::newRow("open in LibreOffice") << QStringList{"book.xls", ".~lock.book.xls#"} << true;
         QTest::newRow("another file's lock") << QStringList{"book.xls", ".~lock.other.xls#"} << false;
-        QTest::newRow("cannot be moved aside") << QStringList{"book.xls", "book.xls_"} << true;
+        // A file of the name a rename test would have moved the workbook to says nothing.
+        QTest::newRow("book.xls_ beside it") << QStringList{"book.xls", "book.xls_"} << false;
     }
 
     void inUseCheck()

@@ -1,4 +1,5 @@
 #include "cardsheet.h"
+#include "cardstore.h"
 #include "clockpunch.h"
 #include "datetimes.h"
 #include "punchprompter.h"
@@ -202,12 +203,14 @@ private slots:
         const auto second = f.punch->A_IN_TIME(at(2021, 3, 5, 9, 0));
         if (!allowed) {
             QCOMPARE(second.outcome, ClockPunch::Outcome::AlreadyPunched);
-            QCOMPARE(f.prompter.warnings.last(), QStringLiteral("打刻済みです。"));
+            QCOMPARE(f.prompter.warnings.last(), QStringLiteral("打刻済みです。\r\n\r\n8:00 → 9:00"));
             QVERIFY(f.prompter.questions.isEmpty());
         } else {
             QCOMPARE(f.prompter.questions.size(), 1);
-            QCOMPARE(f.prompter.questions.first(),
-                     QStringLiteral("すでに出勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？"));
+            QCOMPARE(
+                f.prompter.questions.first(),
+                QStringLiteral("すでに出勤時刻が打刻されています。\r\n\r\n現在の時刻で更新しますか？\r\n\r\n"
+                               "8:00 → 9:00"));
         }
         QCOMPARE(f.card(QDate(2021, 3, 5)).firstValue(QStringLiteral("IN_TIME")).toDateTime().time().hour(),
                  expectedHour);
@@ -416,7 +419,12 @@ private slots:
         const auto second =
             arrival ? punchB.A_IN_TIME(at(2021, 3, 5, 8, 5)) : punchB.A_OUT_TIME(at(2021, 3, 5, 17, 5));
         QCOMPARE(second.outcome, ClockPunch::Outcome::AlreadyPunched);
-        QCOMPARE(promptB.warnings, QStringList{QStringLiteral("打刻済みです。")});
+        // B is told what A stored beside what B would have punched.
+        QCOMPARE(promptB.warnings.size(), 1);
+        QVERIFY2(promptB.warnings.first().startsWith(
+                     QStringLiteral("打刻済みです。\r\n\r\n") +
+                     (arrival ? QStringLiteral("8:00 → ") : QStringLiteral("17:00 → "))),
+                 qPrintable(promptB.warnings.first()));
         const QString field = arrival ? QStringLiteral("IN_TIME") : QStringLiteral("OUT_TIME");
         QCOMPARE(pcA.card(QDate(2021, 3, 5)).firstValue(field).toDateTime().time().minute(), 0);
         // B's sheet now shows A's punch and holds nothing unsaved.
@@ -478,6 +486,23 @@ private slots:
              {"IN_TIME", "OUT_TIME", "KINMU_TIME", "KYUKEI_TIME", "JITSUDO_TIME", "BIKOU"})
             QCOMPARE(cards.value(row, QString::fromLatin1(field)),
                      card.firstValue(QString::fromLatin1(field)));
+    }
+
+    // The server's clock set back between the two punches: a leaving time before the arrival is
+    // refused with both times named, and nothing is stored.
+    void leavingBeforeTheArrivalIsRefused()
+    {
+        Fixture f;
+        f.show(2021, 3);
+        QCOMPARE(f.punch->A_IN_TIME(at(2021, 3, 5, 10, 0)).outcome, ClockPunch::Outcome::Stored);
+        const auto out = f.punch->A_OUT_TIME(at(2021, 3, 5, 9, 0));
+        QCOMPARE(out.outcome, ClockPunch::Outcome::Refused);
+        QCOMPARE(f.prompter.warnings.last(),
+                 CardStore::leavingBeforeArrivalText(at(2021, 3, 5, 10, 0), at(2021, 3, 5, 9, 0)));
+        QVERIFY(f.prompter.warnings.last().contains(QStringLiteral("2021/03/05 9:00")));
+        QVERIFY(f.prompter.warnings.last().contains(QStringLiteral("2021/03/05 10:00")));
+        QVERIFY(f.card(QDate(2021, 3, 5)).firstValue(QStringLiteral("OUT_TIME")).isNull());
+        QVERIFY(!f.sheet->cards().hasPendingChanges());
     }
 
     void aFailedWriteLeavesTheSheetAsStored_data()

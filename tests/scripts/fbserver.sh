@@ -6,7 +6,8 @@
 #                             is stopped first); with TZ the server runs in that time zone
 #                             (its CURRENT_TIMESTAMP is that zone's local time), as a server
 #                             left on another zone than its clients does
-#   fbserver.sh halt STATE    kill the server abruptly, keep its folder (a crash or outage)
+#   fbserver.sh halt STATE    kill the server abruptly, keep its folder and its port (a crash
+#                             or outage)
 #   fbserver.sh resume STATE  start the halted server again, same port and databases
 #   fbserver.sh stop STATE    stop the server and remove its folder and STATE
 #
@@ -51,10 +52,34 @@ listening() {
     ss -Hltn "sport = :$1" 2>/dev/null | grep -q .
 }
 
+# A halted server listens nowhere, yet its clients will come back to its port when it resumes:
+# a server of another suite started meanwhile must not take the port and answer them with its
+# own databases. Each server reserves its port by a file here that names its folder, from its
+# start to its stop; a reservation whose folder is gone was left by a run that never stopped.
+reservations=${TMPDIR:-/tmp}/clocklog-fbserver.ports
+
+reserved_by_other() {
+    owner=$(cat "$reservations/$1" 2>/dev/null) || return 1
+    [ "$owner" != "$FB_DIR" ] && [ -d "$owner" ]
+}
+
+reserve_port() {
+    mkdir -p "$reservations"
+    chmod 1777 "$reservations" 2>/dev/null || true
+    echo "$FB_DIR" >"$reservations/$1.new"
+    mv "$reservations/$1.new" "$reservations/$1"
+}
+
+release_port() {
+    if [ -n "$FB_PORT" ] && [ -n "$FB_DIR" ] && [ "$(cat "$reservations/$FB_PORT" 2>/dev/null)" = "$FB_DIR" ]; then
+        rm -f "$reservations/$FB_PORT"
+    fi
+}
+
 free_port() {
     port=3051
     while [ $port -lt 3150 ]; do
-        if ! listening $port; then
+        if ! listening $port && ! reserved_by_other $port; then
             echo $port
             return 0
         fi
@@ -109,6 +134,7 @@ make_folder() {
         "$FB_DIR/root/intl/"
     cp "$system_security" "$FB_DIR/security3.fdb"
     FB_PORT=$(free_port)
+    reserve_port "$FB_PORT"
     cat >"$FB_DIR/root/firebird.conf" <<CONF
 ServerMode = Super
 RemoteBindAddress = 127.0.0.1
@@ -170,6 +196,7 @@ if [ -f "$state" ]; then
 fi
 
 remove_folder() {
+    release_port
     if [ -n "$FB_DIR" ]; then
         case "$FB_DIR" in
         */clocklog-fbserver.*) rm -rf "$FB_DIR" ;;

@@ -213,7 +213,8 @@ void tst_Kankyo::layout()
     TF_kankyo &d = open();
     QCOMPARE(F_kankyo, &d);
     QCOMPARE(d.windowTitle(), QStringLiteral("環境設定"));
-    QCOMPARE(d.size(), QSize(384, 395));
+    // The designed 395 and the rows of the plain-wire and NTP-tolerance settings.
+    QCOMPARE(d.size(), QSize(384, 419));
     QCOMPARE(d.font().pixelSize(), 12);
     QCOMPARE(d.PageControl1->count(), 3);
     QCOMPARE(d.PageControl1->tabText(TF_kankyo::DisplayPage), QStringLiteral("表示(&V)"));

@@ -724,7 +724,9 @@ private slots:
     {
         {
             TF_syain &wide = open(QSize(944, 602));
-            QTest::qWait(50);
+            // A fit that narrowed the column would have run from what the showing queued.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
             QCOMPARE(wide.RxDBGrid1->columns().at(3).width, 300);
         }
         m_tester.reset();

@@ -49,6 +49,21 @@ class tst_KilledApply : public QObject
         return false;
     }
 
+    // The inserts the process with this id has made on the server so far, -1 when it has no
+    // attachment there. A transaction of its own: the monitoring tables are a snapshot per
+    // transaction.
+    int insertsOf(qint64 pid)
+    {
+        m_db->startTransaction();
+        const FbResult result = m_db->query(
+            QStringLiteral("SELECT R.MON$RECORD_INSERTS AS N FROM MON$ATTACHMENTS A "
+                           "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
+                           "WHERE A.MON$REMOTE_PID = :P AND A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
+            {{QStringLiteral("P"), pid}});
+        m_db->commit();
+        return result.rows.isEmpty() ? -1 : result.firstValue(QStringLiteral("N")).toInt();
+    }
+
     struct Run
     {
         bool killed = false;
@@ -57,10 +72,28 @@ class tst_KilledApply : public QObject
     };
 
     // Starts an apply, waits until its writing begins, kills it after killAfterMs (never when
-    // negative) and reports what the database holds afterwards, which must be all or nothing.
+    // negative; KillAtLastCard: while it waits for the last new card's key, which another
+    // client holds in a transaction of its own, so that the kill surely lands inside the
+    // apply's transaction with everything else written) and reports what the database holds
+    // afterwards, which must be all or nothing.
+    static constexpr qint64 KillAtLastCard = -2;
+
     bool apply(int firstId, qint64 killAfterMs, Run &run)
     {
         const int before = cards();
+        std::unique_ptr<FbConnection> blocker;
+        if (killAfterMs == KillAtLastCard) {
+            blocker = std::make_unique<FbConnection>(QStringLiteral("BLOCKER"));
+            blocker->setDatabase(m_location);
+            blocker->setAccount(FbTestServer::account());
+            blocker->connect();
+            blocker->startTransaction();
+            blocker->execute(
+                QStringLiteral("INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES (:ID, :S, :D)"),
+                {{QStringLiteral("ID"), firstId + NewCards - 1},
+                 {QStringLiteral("S"), Employee},
+                 {QStringLiteral("D"), DateTimes::make(QDate(1990, 1, 1))}});
+        }
         QProcess driver;
         driver.start(QStringLiteral(CLOCKLOG_STRESS_DRIVER),
                      {QStringLiteral("apply"), m_location, QString::number(Employee),
@@ -77,7 +110,22 @@ class tst_KilledApply : public QObject
             return false;
         QElapsedTimer timer;
         timer.start();
-        if (killAfterMs < 0) {
+        if (killAfterMs == KillAtLastCard) {
+            // Every other card is in; the apply waits for the blocker's key (for a few
+            // seconds, the lock timeout, after which it would give up and roll back itself).
+            const qint64 pid = driver.processId();
+            if (!QTest::qWaitFor([&] { return insertsOf(pid) >= NewCards - 1; }, 120000)) {
+                qWarning("the apply never reached its last card");
+                return false;
+            }
+            driver.kill();
+            driver.waitForFinished(30000);
+            run.killed = !driver.readAll().contains("applied");
+            blocker->rollback();
+            blocker->disconnect();
+            if (!deadAttachmentsGone())
+                return false;
+        } else if (killAfterMs < 0) {
             driver.waitForFinished(300000);
         } else if (!driver.waitForFinished(int(killAfterMs))) {
             driver.kill();
@@ -152,8 +200,18 @@ private slots:
             rolledBack += run.killed && !run.stored ? 1 : 0;
             firstId += 100000;
         }
-        // At least one kill landed inside the transaction and took its whole work with it.
-        QVERIFY(rolledBack > 0);
+        qInfo("%d of the kills at moments landed inside the transaction", rolledBack);
+        // A kill that surely lands inside the transaction takes its whole work with it.
+        // Should the kill come after the apply gave up waiting (the lock timeout) on a machine
+        // that is very busy, the apply rolled back by itself, and it is tried again.
+        Run inside;
+        for (int attempt = 0; attempt < 5 && !inside.killed; ++attempt) {
+            inside = {};
+            QVERIFY(apply(firstId, KillAtLastCard, inside));
+            QVERIFY(!inside.stored);
+            firstId += 100000;
+        }
+        QVERIFY(inside.killed);
 
         // The dead processes' locks are gone: a new apply over the same cards goes through.
         Run after;

@@ -171,7 +171,9 @@ private slots:
         QCOMPARE(f.s.script.messageTexts(), QStringList{ClockPunch::conflictMessage()});
         QCOMPARE(f.s.script.messages().first().icon, Interaction::Icon::Error);
         QVERIFY(editor.isVisible());
-        QVERIFY(f.sheet->cards().hasPendingChanges());
+        // What the user typed waits in the editor alone, never in the sheet's record set.
+        QVERIFY(editor.card().hasPendingChanges());
+        QVERIFY(!f.sheet->cards().hasPendingChanges());
     }
 };
 

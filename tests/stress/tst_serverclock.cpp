@@ -121,7 +121,10 @@ private slots:
         db.disconnect();
         db.connect();
         QVERIFY(!app.modules->DM_db_m.serverClockWarning().isEmpty());
-        QTest::qWait(200);
+        // The warning is shown by a queued call: whatever the reconnection queued is delivered
+        // before the count.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(app.script.messages().size(), 1);
     }
 

@@ -1,5 +1,6 @@
 #include "acceptingprompter.h"
 #include "cardsheet.h"
+#include "cardstore.h"
 #include "clocklogerror.h"
 #include "clockpunch.h"
 #include "datamodules.h"
@@ -169,12 +170,11 @@ private slots:
 
         // The server dies after the card was written and before the write was committed.
         bool halted = false;
-        const QMetaObject::Connection fault =
-            connect(&sheet.cards(), &RecordSet::applied, this, [&] { halted = m_server->halt(); });
+        CardStore::setBeforeCommit([&] { halted = m_server->halt(); });
         AcceptingPrompter prompter;
         ClockPunch punch(sheet, data.DM_db_m, data.DM_db_lookup, prompter);
         const ClockPunch::Result result = punch.A_IN_TIME(DateTimes::make(day, QTime(9, 0)));
-        disconnect(fault);
+        CardStore::setBeforeCommit({});
         QVERIFY2(halted, qPrintable(m_server->lastOutput()));
         QVERIFY(result.outcome != ClockPunch::Outcome::Stored);
         QCOMPARE(prompter.messages.size(), 1);

@@ -4,8 +4,11 @@
 
 #include "databasebackup.h"
 #include "fbconnection.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
 #include "testenvironment.h"
 #include "tf_restore.h"
+#include "toolstandin.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,8 +19,8 @@
 #include <csignal>
 
 // Restores onto a database on a Firebird server, with the faults an office meets: a backup
-// file that ends early, a gbak killed while it fills the scratch database, a gbak killed while
-// it replaces the live database, and then the put-back killed as well. Whatever happens, the
+// file that ends early, a gbak killed in the trial into the scratch database, a gbak killed in
+// the replace of the live database, and then the put-back killed as well. Whatever happens, the
 // live cards are there afterwards (or, in the last case, in a backup the user is told of) and
 // the user is told that the restore failed.
 class tst_ServerRestore : public QObject
@@ -57,18 +60,24 @@ class tst_ServerRestore : public QObject
         services.db().connect();
     }
 
-    // Kills gbak in the n-th tool run (1-based), once `ready` says it is working.
-    static void killRun(RunnerServices &services, int run, const std::function<bool()> &ready,
-                        QList<qint64> &killed)
+    // The restore's gbak is the stand-in: every run waits at its start, the runs named
+    // (1-based) are killed there, the others go on as gbak. So the kill meets the run meant,
+    // however fast gbak is on this machine.
+    static void killRuns(RunnerServices &services, ToolStandIn &tool, const QList<int> &runs,
+                         QList<qint64> &killed)
     {
-        auto previous = services.runner.onPoll;
-        services.runner.onPoll = [&services, run, ready, &killed, previous] {
-            if (previous)
-                previous();
-            if (services.runner.calls.size() == run && services.runner.runningPid() != 0 &&
-                !killed.contains(services.runner.runningPid()) && ready()) {
-                killed << services.runner.runningPid();
+        tool.holdAtStart();
+        tool.continueAs(gbak());
+        QVERIFY(tool.isValid());
+        services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, tool.program());
+        services.runner.onPoll = [&services, &tool, runs, &killed] {
+            if (!tool.isHeld())
+                return;
+            if (runs.contains(int(services.runner.calls.size())) && !killed.contains(tool.heldPid())) {
+                killed << tool.heldPid();
                 ::kill(pid_t(killed.last()), SIGKILL);
+            } else {
+                tool.release();
             }
         };
     }
@@ -145,9 +154,9 @@ private slots:
         useLive(services, live);
         services.script().answerFile(m_changed);
         QList<qint64> killed;
-        // Once gbak has begun to fill the scratch database.
-        killRun(
-            services, 1, [&] { return QFileInfo(scratchFile).size() > 2 * 1024 * 1024; }, killed);
+        // The trial into the scratch database.
+        ToolStandIn tool;
+        killRuns(services, tool, {1}, killed);
         TF_restore dialog(services, services.mainWidget());
         dialog.RESTORE_EXE();
 
@@ -171,10 +180,9 @@ private slots:
         useLive(services, live);
         services.script().answerFile(m_changed);
         QList<qint64> killed;
-        // The third run replaces the live database; it is killed a moment after it began.
-        int polls = 0;
-        killRun(
-            services, 3, [&] { return ++polls >= 5; }, killed);
+        // The third run replaces the live database.
+        ToolStandIn tool;
+        killRuns(services, tool, {3}, killed);
         TF_restore dialog(services, services.mainWidget());
         dialog.RESTORE_EXE();
 
@@ -211,12 +219,9 @@ private slots:
         useLive(services, live);
         services.script().answerFile(m_changed);
         QList<qint64> killed;
-        int replacePolls = 0;
-        int putBackPolls = 0;
-        killRun(
-            services, 3, [&] { return ++replacePolls >= 5; }, killed);
-        killRun(
-            services, 4, [&] { return ++putBackPolls >= 5; }, killed);
+        // The replace and the put-back.
+        ToolStandIn tool;
+        killRuns(services, tool, {3, 4}, killed);
         TF_restore dialog(services, services.mainWidget());
         dialog.RESTORE_EXE();
 

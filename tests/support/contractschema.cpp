@@ -2,8 +2,11 @@
 
 #include "cardhistoryschema.h"
 #include "clocklogerror.h"
-#include "iccardschema.h"
+#include "closingschema.h"
 #include "cp932.h"
+#include "iccardschema.h"
+#include "schema.h"
+#include "workingtimeschema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,7 +128,10 @@ void addClockLogObjects(const QString &location, const DatabaseAccount &account)
     QStringList lines{QStringLiteral("SET NAMES SJIS_0208;"),
                       QStringLiteral("CONNECT %1 USER %2 PASSWORD %3;")
                           .arg(quoted(location), quoted(account.user), quoted(account.password))};
-    lines << CardHistorySchema::isqlLines() << IcCardSchema::isqlLines() << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
+    lines << CardHistorySchema::isqlLines() << IcCardSchema::isqlLines() << WorkingTimeSchema::isqlLines()
+          << ClosingSchema::isqlLines()
+          << QString::fromLatin1(Schema::ClockLogDateIndexStatement) + QLatin1Char(';')
+          << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
     runIsql(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 

@@ -17,6 +17,11 @@ void isolate()
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_DOCUMENTS_DIR", (home.path() + QStringLiteral("/Documents")).toUtf8());
     QDir(home.path()).mkpath(QStringLiteral("Documents"));
+    // Firebird's lock files of this test alone (the child processes it starts inherit them):
+    // a tool killed in another suite while it held a mutex in a shared lock folder would
+    // otherwise hang every attachment here too. Set before the first call into fbclient.
+    QDir(home.path()).mkpath(QStringLiteral("fblock"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(home.path() + QStringLiteral("/fblock")));
     QStandardPaths::setTestModeEnabled(false);
 }
 

@@ -4,7 +4,8 @@
 #include <QString>
 
 // Points HOME, XDG folders and the settings store of a test at a private temporary folder,
-// so that no test reads or writes the real user's files. Call first in initTestCase().
+// so that no test reads or writes the real user's files, and Firebird's lock files at a folder
+// of the test's own. Call first in initTestCase().
 namespace TestEnvironment {
 void isolate();
 // The repository's root folder.

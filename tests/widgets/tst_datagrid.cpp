@@ -514,7 +514,9 @@ private slots:
         if (watched)
             watched->fitWhenShown(gridFolder(), kWindow, QStringLiteral("SYAIN_BIKOU"));
         QTRY_VERIFY(watched.isNull());
-        QTest::qWait(20);
+        // Whatever the fit had queued for the grid is delivered after it went.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     // A child window restored behind a maximised one, or minimised, is not what anybody sees:
@@ -538,7 +540,9 @@ private slots:
         other->showMaximized();
         QVERIFY(!grid->isShownAtRealSize());
         grid->fitWhenShown(gridFolder(), kWindow, QStringLiteral("SYAIN_BIKOU"));
-        QTest::qWait(50);
+        // A fit that did not wait would have run from what the call queued.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(grid->fitDue());
         QCOMPARE(grid->columns()[3].width, 300);
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -283,7 +284,7 @@ void TestClockLogSheet::cardRows()
             QCOMPARE(number(5), fixed4(*card.breakHours));
         if (card.actualHours) {
             QCOMPARE(out.formula(0, row, 6),
-                     QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),(E%1-D%1)*24.0-F%1,0.0)").arg(n));
+                     QStringLiteral("IF(AND(D%1<>\"\",E%1<>\"\"),ROUND((E%1-D%1)*24.0-F%1,4.0),0.0)").arg(n));
             QCOMPARE(type(6), Number);
             QCOMPARE(number(6), fixed4(*card.actualHours));
         } else {
@@ -500,17 +501,32 @@ void TestClockLogSheet::libreOfficeShowsTheValues()
     QVERIFY(fods.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&fods);
     QStringList formulas;
+    QMap<QString, QString> values; // row formula -> the value LibreOffice computed for it
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement) {
             const QStringView formula = xml.attributes().value(QStringLiteral("table:formula"));
-            if (!formula.isEmpty())
+            if (!formula.isEmpty()) {
                 formulas << formula.toString();
+                values.insert(formula.toString(),
+                              xml.attributes().value(QStringLiteral("office:value")).toString());
+            }
         }
     }
+    // The recalculated actual time is exact: the night shift of day 8 (row 12) is 7.5, not
+    // 7.4999999999, and every row is a whole number of ten-thousandths.
+    QCOMPARE(values.value(QStringLiteral(
+                 "of:=IF(AND(([.D12]<>\"\");([.E12]<>\"\"));ROUND(([.E12]-[.D12])*24-[.F12];4);0)")),
+             QStringLiteral("7.5"));
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!it.key().contains(QStringLiteral("ROUND")))
+            continue;
+        const double v = it.value().toDouble();
+        QCOMPARE(std::round(v * 10000) / 10000, v);
+    }
     QVERIFY(formulas.contains(
-        QStringLiteral("of:=IF(AND(([.D5]<>\"\");([.E5]<>\"\"));([.E5]-[.D5])*24-[.F5];0)")));
+        QStringLiteral("of:=IF(AND(([.D5]<>\"\");([.E5]<>\"\"));ROUND(([.E5]-[.D5])*24-[.F5];4);0)")));
     QVERIFY(formulas.contains(
-        QStringLiteral("of:=IF(AND(([.D35]<>\"\");([.E35]<>\"\"));([.E35]-[.D35])*24-[.F35];0)")));
+        QStringLiteral("of:=IF(AND(([.D35]<>\"\");([.E35]<>\"\"));ROUND(([.E35]-[.D35])*24-[.F35];4);0)")));
     QVERIFY(formulas.contains(QStringLiteral("of:=SUM([.G5:.G35])")));
 }
 

@@ -43,6 +43,17 @@ void TestFormulaCompiler::tokens_data()
                                            "44 22 00 04 C0 44 22 00 03 C0 04 15 1E 18 00 05 44 22 00 05 C0 04"
                                            "1E 00 00 42 03 01 00");
 
+    // The decimal row as written now: rounded to four places inside the formula.
+    QTest::newRow("decimal row 5 rounded")
+        << QStringLiteral("IF(AND((D5<>\"\"),(E5<>\"\")),ROUND((E5-D5)*24-F5,4),0)")
+        << hex("44 04 00 03 C0 17 00 00 0E 15"
+               "44 04 00 04 C0 17 00 00 0E 15 42 02 24 00"
+               "44 04 00 04 C0 44 04 00 03 C0 04 15 1E 18 00 05 44 04 00 05 C0 04"
+               "1E 04 00 41 1B 00"
+               "1E 00 00 42 03 01 00");
+    QTest::newRow("ROUND is a fixed function")
+        << QStringLiteral("ROUND(A1,2)") << hex("44 00 00 00 C0 1E 02 00 41 1B 00");
+
     // References.
     QTest::newRow("absolute") << QStringLiteral("$A$1") << hex("44 00 00 00 00");
     QTest::newRow("absolute column") << QStringLiteral("$B3") << hex("44 02 00 01 80");

@@ -89,9 +89,12 @@ void writeClockLogSheet(XlsTemplateWorkbook &book, const ClockLogSheet &sheet)
             // minutes: a column of 0.00 reads as a month of days at work for nothing.
             if (card.breakHours)
                 book.setNumber(row, ColumnF, roundedHours(card.breakHours));
+            // Day fractions times 24 are not exact in binary: 22:00 to 6:00 less 0.5 recalculates
+            // as 7.4999999999, and a ROUNDDOWN in a pay formula loses a minute. Four places
+            // keep every whole minute (1/60 h) and match the cached value.
             if (card.actualHours)
                 book.setFormula(row, ColumnG,
-                                rowFormula("IF(AND((D%1<>\"\"),(E%1<>\"\")),(E%1-D%1)*24-F%1,0)", n),
+                                rowFormula("IF(AND((D%1<>\"\"),(E%1<>\"\")),ROUND((E%1-D%1)*24-F%1,4),0)", n),
                                 roundedHours(card.actualHours));
         }
         book.setText(row, ColumnH, card.remark);

@@ -24,6 +24,7 @@ constexpr quint8 PtgParen = 0x15;
 constexpr quint8 PtgStr = 0x17;
 constexpr quint8 PtgInt = 0x1E;
 constexpr quint8 PtgNum = 0x1F;
+constexpr quint8 PtgFuncValue = 0x41;
 constexpr quint8 PtgRefReference = 0x24;
 constexpr quint8 PtgAreaReference = 0x25;
 constexpr quint8 PtgFuncVarValue = 0x42;
@@ -46,6 +47,7 @@ constexpr FunctionInfo Functions[] = {
     {"IF", 1, 2, 3, false},
     {"SUM", 4, 1, 30, true},
     {"AND", 36, 1, 30, true},
+    {"ROUND", 27, 2, 2, false},
 };
 
 quint16 columnField(int column, bool rowRelative, bool columnRelative)
@@ -408,6 +410,13 @@ void FormulaParser::emitTokens(const Node &node, bool referenceClass, QByteArray
         for (const NodePtr &argument : node.operands) {
             const bool bare = argument->kind == Node::Kind::Reference || argument->kind == Node::Kind::Area;
             emitTokens(*argument, info.referenceArguments && bare, out);
+        }
+        // A function of fixed arity is written as tFunc, without the argument count, as
+        // Excel itself writes it; readers reject a tFuncVar for some of them.
+        if (info.minArguments == info.maxArguments) {
+            BiffBytes::appendU8(out, PtgFuncValue);
+            BiffBytes::appendU16(out, info.number);
+            return;
         }
         BiffBytes::appendU8(out, PtgFuncVarValue);
         BiffBytes::appendU8(out, quint8(node.operands.size()));

@@ -1,0 +1,218 @@
+#include "workingtimereport.h"
+
+#include "fbconnection.h"
+#include "recordset.h"
+#include "workingtimestore.h"
+
+#include <QHash>
+
+namespace WorkingTimeReport {
+
+namespace {
+
+std::optional<double> hoursOf(const QVariant &value)
+{
+    if (RecordSet::isNullValue(value))
+        return std::nullopt;
+    return value.toDouble();
+}
+
+QDateTime timeOf(const QVariant &value)
+{
+    return RecordSet::isNullValue(value) ? QDateTime() : value.toDateTime();
+}
+
+struct Range
+{
+    QDate first;
+    QDate last;
+};
+
+Range periodOf(const PayPeriod::YearMonth &month, const QString &shimebi)
+{
+    return {PayPeriod::CALC_START_DATE(month.year, month.month, shimebi),
+            PayPeriod::CALC_END_DATE(month.year, month.month, shimebi)};
+}
+
+// The employees to report, in code order: one statement.
+QList<Employee> employees(FbConnection &db, const Range &period, const Scope &scope)
+{
+    QString sql = QStringLiteral("SELECT S.SYAIN_ID, S.SYAIN_CD, S.SYAIN_NAME FROM T_SYAIN S");
+    FbParams params;
+    if (scope.code) {
+        sql += QStringLiteral(" WHERE S.SYAIN_CD = :SYAIN_CD");
+        params.insert(QStringLiteral("SYAIN_CD"), *scope.code);
+    } else {
+        // A retired employee still has his last period paid.
+        sql += QStringLiteral(
+            " WHERE S.TAISYOKU_FLG IS NULL OR EXISTS (SELECT 1 FROM T_CLOCKLOG C "
+            "WHERE C.SYAIN_ID = S.SYAIN_ID AND C.CARD_DATE >= :S_DATE AND C.CARD_DATE <= :E_DATE "
+            "AND (C.IN_TIME IS NOT NULL OR C.OUT_TIME IS NOT NULL))");
+        params.insert(QStringLiteral("S_DATE"), period.first);
+        params.insert(QStringLiteral("E_DATE"), period.last);
+    }
+    sql += QStringLiteral(" ORDER BY S.SYAIN_CD");
+    const FbResult result = db.query(sql, params);
+    const int id = result.columnIndex(QStringLiteral("SYAIN_ID"));
+    const int code = result.columnIndex(QStringLiteral("SYAIN_CD"));
+    const int name = result.columnIndex(QStringLiteral("SYAIN_NAME"));
+    QList<Employee> list;
+    for (const QVector<QVariant> &row : result.rows)
+        list.append({row.at(id).toInt(), row.at(code).toString(), row.at(name).toString()});
+    return list;
+}
+
+// The punched cards of first..last by employee, in date order: one statement.
+QHash<int, QList<WorkingHours::Card>> cards(FbConnection &db, const QDate &first, const QDate &last,
+                                            const Scope &scope, std::optional<int> syainId = std::nullopt)
+{
+    QString sql = QStringLiteral(
+        "SELECT C.SYAIN_ID, C.CARD_DATE, C.IN_TIME, C.OUT_TIME, C.KINMU_TIME, C.KYUKEI_TIME, C.JITSUDO_TIME "
+        "FROM T_CLOCKLOG C WHERE C.CARD_DATE >= :S_DATE AND C.CARD_DATE <= :E_DATE "
+        "AND (C.IN_TIME IS NOT NULL OR C.OUT_TIME IS NOT NULL)");
+    FbParams params{{QStringLiteral("S_DATE"), first}, {QStringLiteral("E_DATE"), last}};
+    if (scope.code) {
+        sql += QStringLiteral(
+            " AND C.SYAIN_ID IN (SELECT S.SYAIN_ID FROM T_SYAIN S WHERE S.SYAIN_CD = :SYAIN_CD)");
+        params.insert(QStringLiteral("SYAIN_CD"), *scope.code);
+    }
+    if (syainId) {
+        sql += QStringLiteral(" AND C.SYAIN_ID = :SYAIN_ID");
+        params.insert(QStringLiteral("SYAIN_ID"), *syainId);
+    }
+    sql += QStringLiteral(" ORDER BY C.SYAIN_ID, C.CARD_DATE, C.IN_TIME");
+    const FbResult result = db.query(sql, params);
+    const int id = result.columnIndex(QStringLiteral("SYAIN_ID"));
+    const int date = result.columnIndex(QStringLiteral("CARD_DATE"));
+    const int in = result.columnIndex(QStringLiteral("IN_TIME"));
+    const int out = result.columnIndex(QStringLiteral("OUT_TIME"));
+    const int work = result.columnIndex(QStringLiteral("KINMU_TIME"));
+    const int brk = result.columnIndex(QStringLiteral("KYUKEI_TIME"));
+    const int actual = result.columnIndex(QStringLiteral("JITSUDO_TIME"));
+    QHash<int, QList<WorkingHours::Card>> byEmployee;
+    for (const QVector<QVariant> &row : result.rows) {
+        if (RecordSet::isNullValue(row.at(date)))
+            continue;
+        byEmployee[row.at(id).toInt()].append(card(row.at(date).toDateTime().date(), row.at(in), row.at(out),
+                                                   row.at(work), row.at(brk), row.at(actual)));
+    }
+    return byEmployee;
+}
+
+} // namespace
+
+WorkingHours::Card card(const QDate &date, const QVariant &in, const QVariant &out, const QVariant &work,
+                        const QVariant &brk, const QVariant &actual)
+{
+    WorkingHours::Card c;
+    c.date = date;
+    c.in = timeOf(in);
+    c.out = timeOf(out);
+    c.workHours = hoursOf(work);
+    c.breakHours = hoursOf(brk);
+    c.actualHours = hoursOf(actual);
+    return c;
+}
+
+std::optional<Employee> employee(FbConnection &db, const QString &code)
+{
+    const FbResult result = db.query(
+        QStringLiteral("SELECT SYAIN_ID, SYAIN_CD, SYAIN_NAME FROM T_SYAIN WHERE SYAIN_CD = :SYAIN_CD"),
+        {{QStringLiteral("SYAIN_CD"), code}});
+    if (result.rows.isEmpty())
+        return std::nullopt;
+    return Employee{result.firstValue(QStringLiteral("SYAIN_ID")).toInt(),
+                    result.firstValue(QStringLiteral("SYAIN_CD")).toString(),
+                    result.firstValue(QStringLiteral("SYAIN_NAME")).toString()};
+}
+
+QList<SummaryLine> summaries(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi,
+                             const Scope &scope)
+{
+    const WorkingTimeRules rules = WorkingTimeStore::readRules(db);
+    const Range period = periodOf(month, shimebi);
+    // The week's days before the period count towards its weekly limit.
+    const QDate from = WorkingHours::weekStart(period.first, rules);
+    const HolidayCalendar calendar = WorkingTimeStore::calendar(db, from.year(), period.last.year());
+    const QHash<int, QList<WorkingHours::Card>> all = cards(db, from, period.last, scope);
+    QList<SummaryLine> lines;
+    for (const Employee &employee : employees(db, period, scope)) {
+        const QList<WorkingHours::Card> own = all.value(employee.syainId);
+        const QList<WorkingHours::CardHours> hours = WorkingHours::compute(own, rules, calendar);
+        lines.append({employee, WorkingHours::summarize(own, hours, period.first, period.last)});
+    }
+    return lines;
+}
+
+QList<AgreementLine> agreement(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi,
+                               const Scope &scope)
+{
+    const WorkingTimeRules rules = WorkingTimeStore::readRules(db);
+    const QList<PayPeriod::YearMonth> months = AgreementMonitor::monthsNeeded(month, rules);
+    QList<Range> ranges;
+    for (const PayPeriod::YearMonth &m : months)
+        ranges.append(periodOf(m, shimebi));
+    const Range period = ranges.last();
+    const QDate from = WorkingHours::weekStart(ranges.first().first, rules);
+    const HolidayCalendar calendar = WorkingTimeStore::calendar(db, from.year(), period.last.year());
+    const QHash<int, QList<WorkingHours::Card>> all = cards(db, from, period.last, scope);
+    QList<AgreementLine> lines;
+    for (const Employee &employee : employees(db, period, scope)) {
+        const QList<WorkingHours::Card> own = all.value(employee.syainId);
+        const QList<WorkingHours::CardHours> hours = WorkingHours::compute(own, rules, calendar);
+        QList<AgreementMonitor::Period> periods;
+        for (int i = 0; i < months.size(); ++i) {
+            const WorkingHours::Summary s =
+                WorkingHours::summarize(own, hours, ranges.at(i).first, ranges.at(i).last);
+            periods.append({months.at(i), s.overtime, s.legalRest});
+        }
+        lines.append({employee, AgreementMonitor::evaluate(month, periods, rules)});
+    }
+    return lines;
+}
+
+SheetContext sheetContext(FbConnection &db, int syainId, const PayPeriod::YearMonth &month,
+                          const QString &shimebi)
+{
+    SheetContext context;
+    context.rules = WorkingTimeStore::readRules(db);
+    const QList<PayPeriod::YearMonth> months = AgreementMonitor::monthsNeeded(month, context.rules);
+    QList<Range> ranges;
+    for (const PayPeriod::YearMonth &m : months)
+        ranges.append(periodOf(m, shimebi));
+    context.first = ranges.last().first;
+    context.last = ranges.last().last;
+    const QDate from = WorkingHours::weekStart(ranges.first().first, context.rules);
+    context.calendar = WorkingTimeStore::calendar(db, from.year(), context.last.year());
+    // The sheet's own cards come from the sheet; the database gives what lies before it.
+    const QList<WorkingHours::Card> stored =
+        cards(db, from, context.first.addDays(-1), {}, syainId).value(syainId);
+    const QList<WorkingHours::CardHours> hours =
+        WorkingHours::compute(stored, context.rules, context.calendar);
+    for (int i = 0; i + 1 < months.size(); ++i) {
+        const WorkingHours::Summary s =
+            WorkingHours::summarize(stored, hours, ranges.at(i).first, ranges.at(i).last);
+        context.otherPeriods.append({months.at(i), s.overtime, s.legalRest});
+    }
+    const QDate weekStart = WorkingHours::weekStart(context.first, context.rules);
+    for (const WorkingHours::Card &card : stored)
+        if (card.date >= weekStart)
+            context.weekBefore.append(card);
+    return context;
+}
+
+SheetFigures sheetFigures(const SheetContext &context, const PayPeriod::YearMonth &month,
+                          const QList<WorkingHours::Card> &sheetCards)
+{
+    SheetFigures figures;
+    const QList<WorkingHours::Card> all = context.weekBefore + sheetCards;
+    const QList<WorkingHours::CardHours> hours = WorkingHours::compute(all, context.rules, context.calendar);
+    figures.hours = hours.mid(context.weekBefore.size());
+    figures.summary = WorkingHours::summarize(all, hours, context.first, context.last);
+    QList<AgreementMonitor::Period> periods = context.otherPeriods;
+    periods.append({month, figures.summary.overtime, figures.summary.legalRest});
+    figures.agreement = AgreementMonitor::evaluate(month, periods, context.rules);
+    return figures;
+}
+
+} // namespace WorkingTimeReport

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "agreementmonitor.h"
+#include "japaneseholidays.h"
+#include "payperiod.h"
+#include "workinghours.h"
+#include "workingtimerules.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class FbConnection;
+
+// The month's statutory hours and the 36 agreement's figures of every employee, read from
+// the database without a window, for clocklogctl and the windows alike. Each report runs a
+// fixed number of statements whatever the number of employees or months: the rules, the
+// imported holidays, the employees and the cards of the whole range, each bounded by date.
+namespace WorkingTimeReport {
+
+struct Employee
+{
+    int syainId = 0;
+    QString code;
+    QString name;
+};
+
+struct SummaryLine
+{
+    Employee employee;
+    WorkingHours::Summary summary;
+};
+
+struct AgreementLine
+{
+    Employee employee;
+    AgreementMonitor::Figures figures;
+};
+
+// Which employees: the active ones, plus a retired one who has cards in the period; or the
+// one with this code, retired or not.
+struct Scope
+{
+    std::optional<QString> code;
+};
+
+// shimebi: the company's closing day, as the card sheet takes it. Throws FbError.
+QList<SummaryLine> summaries(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi,
+                             const Scope &scope = {});
+QList<AgreementLine> agreement(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi,
+                               const Scope &scope = {});
+
+// What one employee's card sheet of a period needs besides its own cards to show its
+// statutory hours and its 36 agreement status: the rules, the holidays, the cards of the
+// week's days before the period, and the figures of the other months the monitor looks at.
+// Three statements.
+struct SheetContext
+{
+    WorkingTimeRules rules;
+    HolidayCalendar calendar;
+    QDate first; // the period
+    QDate last;
+    QList<WorkingHours::Card> weekBefore;
+    QList<AgreementMonitor::Period> otherPeriods;
+};
+SheetContext sheetContext(FbConnection &db, int syainId, const PayPeriod::YearMonth &month,
+                          const QString &shimebi);
+
+// The sheet's figures from its own cards (those of first..last) and the context.
+struct SheetFigures
+{
+    QList<WorkingHours::CardHours> hours; // one per sheet card, in the order given
+    WorkingHours::Summary summary;
+    AgreementMonitor::Figures agreement;
+};
+SheetFigures sheetFigures(const SheetContext &context, const PayPeriod::YearMonth &month,
+                          const QList<WorkingHours::Card> &sheetCards);
+
+// Whether an employee of this code exists; the lookup of --code.
+std::optional<Employee> employee(FbConnection &db, const QString &code);
+
+// Turns stored card values into the rules' card.
+WorkingHours::Card card(const QDate &date, const QVariant &in, const QVariant &out, const QVariant &work,
+                        const QVariant &brk, const QVariant &actual);
+
+} // namespace WorkingTimeReport

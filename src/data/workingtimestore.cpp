@@ -1,0 +1,119 @@
+#include "workingtimestore.h"
+
+#include "clocklogerror.h"
+#include "cp932.h"
+#include "fbconnection.h"
+#include "fbtransaction.h"
+#include "holidaycsv.h"
+#include "recordset.h"
+
+namespace WorkingTimeStore {
+
+namespace {
+
+const QString Flag = QStringLiteral("○");
+constexpr int RowId = 1;
+
+int intOr(const FbResult &result, const char *column, int fallback)
+{
+    const QVariant value = result.firstValue(QString::fromLatin1(column));
+    return RecordSet::isNullValue(value) ? fallback : value.toInt();
+}
+
+bool flagOr(const FbResult &result, const char *column, bool fallback)
+{
+    const QVariant value = result.firstValue(QString::fromLatin1(column));
+    return RecordSet::isNullValue(value) ? fallback : value.toString().trimmed() == Flag;
+}
+
+QVariant flag(bool set)
+{
+    return set ? QVariant(Flag) : QVariant();
+}
+
+} // namespace
+
+WorkingTimeRules readRules(FbConnection &db)
+{
+    const FbResult result = db.query(QStringLiteral("SELECT * FROM T_ROUDOU_SETTEI WHERE SETTEI_ID = :ID"),
+                                     {{QStringLiteral("ID"), RowId}});
+    WorkingTimeRules rules;
+    if (result.rows.isEmpty())
+        return rules;
+    rules.legalRestDay = intOr(result, "HOUTEI_KYUJITSU", rules.legalRestDay);
+    rules.companyRestDays = intOr(result, "SYOTEI_KYUJITSU", rules.companyRestDays);
+    // Stored as "○" or null like every flag of this system: null means no.
+    rules.holidaysAreRestDays = flagOr(result, "SYUKUJITSU_KYUJITSU_FLG", false);
+    rules.weekStart = intOr(result, "SYU_KISANBI", rules.weekStart);
+    rules.dailyLimit = intOr(result, "NICHI_GENDO", rules.dailyLimit);
+    rules.weeklyLimit = intOr(result, "SYU_GENDO", rules.weeklyLimit);
+    rules.agreementStartMonth = intOr(result, "KYOTEI_KISANGETSU", rules.agreementStartMonth);
+    rules.monthlyLimit = intOr(result, "KYOTEI_TSUKI_GENDO", rules.monthlyLimit);
+    rules.yearlyLimit = intOr(result, "KYOTEI_NEN_GENDO", rules.yearlyLimit);
+    rules.specialClause = flagOr(result, "TOKUBETSU_FLG", false);
+    rules.specialYearlyLimit = intOr(result, "TOKUBETSU_NEN_GENDO", rules.specialYearlyLimit);
+    rules.monthsOverAllowed = intOr(result, "TOKUBETSU_KAISU", rules.monthsOverAllowed);
+    return rules;
+}
+
+void writeRules(FbConnection &db, const WorkingTimeRules &rules)
+{
+    db.execute(
+        QStringLiteral("UPDATE OR INSERT INTO T_ROUDOU_SETTEI (SETTEI_ID, HOUTEI_KYUJITSU, SYOTEI_KYUJITSU, "
+                       "SYUKUJITSU_KYUJITSU_FLG, SYU_KISANBI, NICHI_GENDO, SYU_GENDO, KYOTEI_KISANGETSU, "
+                       "KYOTEI_TSUKI_GENDO, KYOTEI_NEN_GENDO, TOKUBETSU_FLG, TOKUBETSU_NEN_GENDO, "
+                       "TOKUBETSU_KAISU) VALUES (:ID, :HOUTEI, :SYOTEI, :SYUKU, :KISANBI, :NICHI, :SYU, "
+                       ":KISANGETSU, :TSUKI, :NEN, :TOKU, :TOKU_NEN, :KAISU) MATCHING (SETTEI_ID)"),
+        {{QStringLiteral("ID"), RowId},
+         {QStringLiteral("HOUTEI"), rules.legalRestDay},
+         {QStringLiteral("SYOTEI"), rules.companyRestDays},
+         {QStringLiteral("SYUKU"), flag(rules.holidaysAreRestDays)},
+         {QStringLiteral("KISANBI"), rules.weekStart},
+         {QStringLiteral("NICHI"), rules.dailyLimit},
+         {QStringLiteral("SYU"), rules.weeklyLimit},
+         {QStringLiteral("KISANGETSU"), rules.agreementStartMonth},
+         {QStringLiteral("TSUKI"), rules.monthlyLimit},
+         {QStringLiteral("NEN"), rules.yearlyLimit},
+         {QStringLiteral("TOKU"), flag(rules.specialClause)},
+         {QStringLiteral("TOKU_NEN"), rules.specialYearlyLimit},
+         {QStringLiteral("KAISU"), rules.monthsOverAllowed}});
+}
+
+HolidayCalendar calendar(FbConnection &db, int firstYear, int lastYear)
+{
+    const FbResult result = db.query(
+        QStringLiteral(
+            "SELECT SYUKUJITSU_DATE, SYUKUJITSU_NAME FROM T_SYUKUJITSU "
+            "WHERE SYUKUJITSU_DATE >= :S_DATE AND SYUKUJITSU_DATE < :E_DATE ORDER BY SYUKUJITSU_DATE"),
+        {{QStringLiteral("S_DATE"), QDate(firstYear, 1, 1)},
+         {QStringLiteral("E_DATE"), QDate(lastYear + 1, 1, 1)}});
+    const int date = result.columnIndex(QStringLiteral("SYUKUJITSU_DATE"));
+    const int name = result.columnIndex(QStringLiteral("SYUKUJITSU_NAME"));
+    QList<JapaneseHolidays::Holiday> imported;
+    for (const QVector<QVariant> &row : result.rows)
+        imported.append({row.at(date).toDateTime().date(), row.at(name).toString()});
+    return HolidayCalendar(imported);
+}
+
+int importHolidays(FbConnection &db, const QList<JapaneseHolidays::Holiday> &holidays)
+{
+    for (const JapaneseHolidays::Holiday &holiday : holidays)
+        if (const std::optional<QString> bad = Cp932::firstUnencodable(holiday.name))
+            throw EncodingError(Cp932::unencodableMessage(*bad));
+        else if (Cp932::byteLength(holiday.name) > 100)
+            throw ClockLogError(QStringLiteral("祝日名「%1」が100バイトを超えています。").arg(holiday.name));
+    FbTransaction transaction(db);
+    for (const int year : HolidayCsv::years(holidays))
+        db.execute(QStringLiteral("DELETE FROM T_SYUKUJITSU WHERE SYUKUJITSU_DATE >= :S_DATE AND "
+                                  "SYUKUJITSU_DATE < :E_DATE"),
+                   {{QStringLiteral("S_DATE"), QDate(year, 1, 1)},
+                    {QStringLiteral("E_DATE"), QDate(year + 1, 1, 1)}});
+    for (const JapaneseHolidays::Holiday &holiday : holidays)
+        db.execute(
+            QStringLiteral("INSERT INTO T_SYUKUJITSU (SYUKUJITSU_DATE, SYUKUJITSU_NAME) VALUES (:D, :NAME)"),
+            {{QStringLiteral("D"), holiday.date}, {QStringLiteral("NAME"), holiday.name}});
+    transaction.commit();
+    return static_cast<int>(holidays.size());
+}
+
+} // namespace WorkingTimeStore

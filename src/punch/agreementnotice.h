@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class FbConnection;
+
+// The clock-in dialog's word on the 36 agreement: the employee's status for the pay period
+// that holds today, when it is caution or worse. It only informs; the punch goes on.
+namespace AgreementNotice {
+
+// Empty at ok, and when the figures cannot be read (the punch must not wait on them).
+QString text(FbConnection &db, const QString &shimebi, const QString &code, const QDate &today);
+
+// The notices of one dialog in one paragraph.
+QString joined(const QString &first, const QString &second);
+
+} // namespace AgreementNotice

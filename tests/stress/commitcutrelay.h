@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A TCP relay on 127.0.0.1 in front of the tests' Firebird server that can break a connection
+// at the commit, as a network that fails at the worst moment does. Armed, it watches what the
+// client sends for the commit request (the only eight-byte request a write sends on its own:
+// operation and transaction handle; the wire encryption keeps lengths) and then either passes
+// it on and drops the server's answer, or drops the request itself; either way both sockets
+// are closed. Unarmed it forwards everything, so a client can connect again through it.
+class CommitCutRelay final
+{
+public:
+    enum class Cut { AfterCommit, BeforeCommit };
+
+    explicit CommitCutRelay(int targetPort);
+    ~CommitCutRelay();
+    CommitCutRelay(const CommitCutRelay &) = delete;
+    CommitCutRelay &operator=(const CommitCutRelay &) = delete;
+
+    int port() const { return m_port; }
+    // Cuts the next commit of any connection in the given way.
+    void arm(Cut cut);
+    // Whether an armed cut has happened.
+    bool hasCut() const { return m_cuts.load() > 0; }
+
+private:
+    void acceptLoop();
+    void serve(int client);
+
+    int m_targetPort;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_armed{-1};
+    std::atomic<int> m_cuts{0};
+    std::thread m_acceptor;
+    std::mutex m_mutex;
+    std::vector<std::thread> m_links;
+};
