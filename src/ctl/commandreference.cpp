@@ -407,10 +407,19 @@ Command exportPayroll()
     noHeader.name = QStringLiteral("--no-header");
     noHeader.description = {QStringLiteral("見出しの行を書きません。"),
                             QStringLiteral("Leaves out the header line.")};
+    Option plainCodes;
+    plainCodes.name = QStringLiteral("--plain-codes");
+    plainCodes.description = {
+        QStringLiteral("社員Noの先頭に ' を付けずに書きます（コードをそのまま取り込む給与ソフト用）。"),
+        QStringLiteral("Writes the codes without the leading ', for a payroll program that takes them as "
+                       "they are.")};
     c.options = {month(),
                  file(QStringLiteral("--out"),
                       {QStringLiteral("書き出すファイル。"), QStringLiteral("The CSV file to write.")}),
-                 notation, encoding, noHeader};
+                 notation,
+                 encoding,
+                 noHeader,
+                 plainCodes};
     c.asksPassword = true;
     return c;
 }

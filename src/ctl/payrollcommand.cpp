@@ -42,6 +42,7 @@ int run(ConsoleServices &services, const QHash<QString, QString> &values, const 
     layout.notation = *notation;
     layout.encoding = *encoding;
     layout.header = !flags.contains(QStringLiteral("no-header"));
+    layout.codeAsText = !flags.contains(QStringLiteral("plain-codes"));
     if (!services.PASSWORD_CHK())
         return Refused;
 

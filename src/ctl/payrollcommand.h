@@ -10,7 +10,7 @@ class ConsoleServices;
 // writes it with the standard columns. Returns clocklogctl's exit code.
 namespace PayrollCommand {
 
-// values: the options with a value (month, out, notation, encoding); flags: no-header.
+// values: the options with a value (month, out, notation, encoding); flags: no-header, plain-codes.
 int run(ConsoleServices &services, const QHash<QString, QString> &values, const QSet<QString> &flags);
 
 } // namespace PayrollCommand

@@ -42,15 +42,29 @@ private slots:
         QTest::addColumn<QString>("decimal");
         QTest::addColumn<QString>("hm");
         QTest::addColumn<QString>("whole");
-        QTest::newRow("none") << 0 << "0.00" << "0:00" << "0";
-        QTest::newRow("half an hour") << 30 << "0.50" << "0:30" << "30";
+        QTest::newRow("none") << 0 << "0.00"
+                              << "0:00"
+                              << "0";
+        QTest::newRow("half an hour") << 30 << "0.50"
+                                      << "0:30"
+                                      << "30";
         // 10 / 60 = 0.1666…: down; 1 / 60 = 0.01666…: up; 3 / 60 = 0.05 exactly.
-        QTest::newRow("ten minutes") << 10 << "0.17" << "0:10" << "10";
-        QTest::newRow("one minute") << 1 << "0.02" << "0:01" << "1";
-        QTest::newRow("three minutes") << 3 << "0.05" << "0:03" << "3";
+        QTest::newRow("ten minutes") << 10 << "0.17"
+                                     << "0:10"
+                                     << "10";
+        QTest::newRow("one minute") << 1 << "0.02"
+                                    << "0:01"
+                                    << "1";
+        QTest::newRow("three minutes") << 3 << "0.05"
+                                       << "0:03"
+                                       << "3";
         // 0.125 h would be 7.5 minutes; 7 minutes = 0.11666… and 8 = 0.1333…
-        QTest::newRow("seven minutes") << 7 << "0.12" << "0:07" << "7";
-        QTest::newRow("past a day") << 7385 << "123.08" << "123:05" << "7385";
+        QTest::newRow("seven minutes") << 7 << "0.12"
+                                       << "0:07"
+                                       << "7";
+        QTest::newRow("past a day") << 7385 << "123.08"
+                                    << "123:05"
+                                    << "7385";
     }
 
     void durations()
@@ -68,9 +82,10 @@ private slots:
     {
         QTest::addColumn<Notation>("notation");
         QTest::addColumn<QString>("line");
-        QTest::newRow("decimal") << Notation::Decimal
-                                 << "\"'0001\",\"山田 太郎\",\"7\",\"44.17\",\"32.00\",\"4.17\",\"0.00\",\"7.00\","
-                                    "\"8.00\",\"4.00\"";
+        QTest::newRow("decimal")
+            << Notation::Decimal
+            << "\"'0001\",\"山田 太郎\",\"7\",\"44.17\",\"32.00\",\"4.17\",\"0.00\",\"7.00\","
+               "\"8.00\",\"4.00\"";
         QTest::newRow("hm") << Notation::HoursMinutes
                             << "\"'0001\",\"山田 太郎\",\"7\",\"44:10\",\"32:00\",\"4:10\",\"0:00\",\"7:00\","
                                "\"8:00\",\"4:00\"";
@@ -119,9 +134,11 @@ private slots:
         layout.codeAsText = false;
         layout.header = false;
         e.code = QStringLiteral("-1");
-        QCOMPARE(lines({e}, layout), QStringList(QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\",\"'-1\",\"250\"")));
+        QCOMPARE(lines({e}, layout),
+                 QStringList(QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\",\"'-1\",\"250\"")));
         e.code = QStringLiteral("0001");
-        QCOMPARE(lines({e}, layout), QStringList(QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\",\"0001\",\"250\"")));
+        QCOMPARE(lines({e}, layout),
+                 QStringList(QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\",\"0001\",\"250\"")));
     }
 
     void encodings()
@@ -138,7 +155,8 @@ private slots:
         } catch (const EncodingError &error) {
             QVERIFY2(error.message().contains(QStringLiteral("U+1F600")), qPrintable(error.message()));
         }
-        QCOMPARE(encode(emoji, Encoding::Utf8), QByteArray("\xef\xbb\xbf\"\xe5\xb1\xb1\xe7\x94\xb0\xf0\x9f\x98\x80\"\r\n"));
+        QCOMPARE(encode(emoji, Encoding::Utf8),
+                 QByteArray("\xef\xbb\xbf\"\xe5\xb1\xb1\xe7\x94\xb0\xf0\x9f\x98\x80\"\r\n"));
     }
 
     void layoutsRoundTrip()
@@ -157,11 +175,13 @@ private slots:
         QCOMPARE(layoutsFromText(layoutsToText({a, b})), QList<Layout>({a, b}));
         // Hand-edited: an unknown column is dropped, a layout without a name or columns skipped,
         // unknown notation and encoding fall back.
-        QCOMPARE(layoutsFromText(QStringLiteral(
-                     "[{\"name\":\"x\",\"columns\":[{\"column\":\"bogus\"},{\"column\":\"days\",\"heading\":\"日数\"}],"
-                     "\"notation\":\"roman\",\"encoding\":\"ebcdic\"},{\"name\":\"\",\"columns\":[{\"column\":"
-                     "\"days\"}]},{\"name\":\"y\",\"columns\":[]},7]")),
-                 QList<Layout>({Layout{QStringLiteral("x"), {{Column::Days, QStringLiteral("日数")}}}}));
+        QCOMPARE(
+            layoutsFromText(QStringLiteral(
+                "[{\"name\":\"x\",\"columns\":[{\"column\":\"bogus\"},{\"column\":\"days\",\"heading\":"
+                "\"日数\"}],"
+                "\"notation\":\"roman\",\"encoding\":\"ebcdic\"},{\"name\":\"\",\"columns\":[{\"column\":"
+                "\"days\"}]},{\"name\":\"y\",\"columns\":[]},7]")),
+            QList<Layout>({Layout{QStringLiteral("x"), {{Column::Days, QStringLiteral("日数")}}}}));
         QVERIFY(layoutsFromText(QStringLiteral("not json")).isEmpty());
     }
 
