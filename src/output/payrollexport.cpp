@@ -25,7 +25,7 @@ PeriodState periodState(DataModules &data, const PayPeriod::YearMonth &month)
 
 QString notClosedNotice(const PayPeriod::YearMonth &month, const PeriodState &state)
 {
-    return QStringLiteral("%1年%2月の給与期間（%3～%4）はまだ締められていません。\r\n"
+    return QStringLiteral("%1年%2月の給与期間はまだ締められていません。\r\n期間: %3～%4\r\n"
                           "締めるまではカードが変わることがあります。")
         .arg(month.year)
         .arg(month.month)

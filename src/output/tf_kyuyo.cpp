@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -137,6 +138,7 @@ TF_kyuyo::TF_kyuyo(MainServices &services, QWidget *parent)
     GRID->verticalHeader()->setDefaultSectionSize(25);
     GRID->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GRID->setColumnWidth(kFigure, 160);
+    GRID->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GRID->horizontalHeader()->setSectionResizeMode(kHeading, QHeaderView::Stretch);
     setHint(GRID, QStringLiteral("チェックした項目を上から順に書き出します。見出しはダブルクリックで"
                                  "給与ソフトの項目名に変えられます。"));
@@ -180,14 +182,17 @@ TF_kyuyo::TF_kyuyo(MainServices &services, QWidget *parent)
                            "コードをそのまま取り込む給与ソフトでは外します。"));
     connect(CB_CODE_TEXT, &QCheckBox::toggled, this, [this] { updatePreview(); });
 
-    L_PREVIEW = new QLabel(this);
-    L_PREVIEW->setObjectName(QStringLiteral("L_PREVIEW"));
-    L_PREVIEW->setGeometry(12, 412, kWidth - 24, 48);
-    L_PREVIEW->setFrameShape(QFrame::StyledPanel);
-    L_PREVIEW->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    L_PREVIEW->setTextFormat(Qt::PlainText);
-    L_PREVIEW->setMargin(3);
-    setHint(L_PREVIEW, QStringLiteral("書き出すファイルの最初の行です。"));
+    // The file's first lines as they will be written, scrolled sideways rather than cut off.
+    E_PREVIEW = new QPlainTextEdit(this);
+    E_PREVIEW->setObjectName(QStringLiteral("E_PREVIEW"));
+    E_PREVIEW->setGeometry(12, 412, kWidth - 24, 54);
+    E_PREVIEW->setReadOnly(true);
+    E_PREVIEW->setLineWrapMode(QPlainTextEdit::NoWrap);
+    E_PREVIEW->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    E_PREVIEW->setFocusPolicy(Qt::NoFocus);
+    E_PREVIEW->setPalette(palette());
+    E_PREVIEW->setBackgroundRole(QPalette::Window);
+    setHint(E_PREVIEW, QStringLiteral("書き出すファイルの最初の行です。"));
 
     const int buttonsTop = kHeight - 48;
     BB_OUT = button(this, QStringLiteral("BB_OUT"),
@@ -300,6 +305,10 @@ void TF_kyuyo::showLayout(const PayrollLines::Layout &layout)
         }
     }
     GRID->setRowCount(int(rows.size()));
+    // Every figure in sight at once: no scrolling to find the one to tick.
+    GRID->resize(GRID->width(), GRID->horizontalHeader()->sizeHint().height() +
+                                    int(rows.size()) * GRID->verticalHeader()->defaultSectionSize() +
+                                    2 * GRID->frameWidth());
     for (int row = 0; row < rows.size(); ++row) {
         auto *figure = new QTableWidgetItem(PayrollLines::standardHeading(rows.at(row).column));
         figure->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -381,8 +390,8 @@ void TF_kyuyo::updatePreview()
         return;
     const PayrollLines::Layout layout = currentLayout();
     const QStringList lines = PayrollLines::lines(m_employees.mid(0, 1), layout);
-    L_PREVIEW->setText(lines.isEmpty() ? QStringLiteral("（書き出す社員がいません）")
-                                       : lines.join(QLatin1Char('\n')));
+    E_PREVIEW->setPlainText(lines.isEmpty() ? QStringLiteral("（書き出す社員がいません）")
+                                            : lines.join(QLatin1Char('\n')));
 }
 
 void TF_kyuyo::A_SAVEExecute()

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
@@ -64,7 +65,7 @@ public:
     QComboBox *CB_ENCODING = nullptr;
     QCheckBox *CB_HEADER = nullptr;
     QCheckBox *CB_CODE_TEXT = nullptr;
-    QLabel *L_PREVIEW = nullptr;
+    QPlainTextEdit *E_PREVIEW = nullptr;
     QPushButton *BB_OUT = nullptr;
     QPushButton *BB_CLOSE = nullptr;
 

@@ -209,9 +209,9 @@ private slots:
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QString());
         // Not closed yet: said, and written all the same.
-        QVERIFY2(r.err.contains(QStringLiteral(
-                     "2026年4月の給与期間（2026/04/01～2026/04/30）はまだ締められていません。")),
+        QVERIFY2(r.err.contains(QStringLiteral("2026年4月の給与期間はまだ締められていません。")),
                  qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("期間: 2026/04/01～2026/04/30")), qPrintable(r.err));
         const QByteArray expected = utf8 ? QByteArray("\xef\xbb\xbf") + text.toUtf8() : Cp932::encode(text);
         QCOMPARE(readAll(file), expected);
     }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -92,7 +93,7 @@ private slots:
         QCOMPARE(gridRows(d).first(), QStringLiteral("x 社員No 社員No"));
         QCOMPARE(gridRows(d).last(), QStringLiteral("x 所定休日労働 所定休日労働"));
         QCOMPARE(
-            d.L_PREVIEW->text(),
+            d.E_PREVIEW->toPlainText(),
             QStringLiteral(
                 "\"社員No\",\"氏名\",\"出勤日数\",\"実働時間\",\"法定内時間\",\"時間外労働\",\"月60時間超\","
                 "\"深夜労働\",\"法定休日労働\",\"所定休日労働\"\n"
@@ -105,10 +106,10 @@ private slots:
         QCOMPARE(f.s.script.fileRequests().size(), 1);
         QCOMPARE(f.s.script.fileRequests().first().fileName,
                  QStringLiteral("給与ソフト用データ【2026年4月】.csv"));
-        QCOMPARE(f.s.script.lastMessage(),
-                 QStringLiteral(
-                     "書込みが完了しました。\r\n\r\n2026年4月の給与期間（2026/04/01～2026/04/30）はまだ締め"
-                     "られていません。\r\n締めるまではカードが変わることがあります。"));
+        QCOMPARE(
+            f.s.script.lastMessage(),
+            QStringLiteral("書込みが完了しました。\r\n\r\n2026年4月の給与期間はまだ締められていません。\r\n"
+                           "期間: 2026/04/01～2026/04/30\r\n締めるまではカードが変わることがあります。"));
         QCOMPARE(
             readAll(file),
             Cp932::encode(QStringLiteral(
@@ -155,7 +156,7 @@ private slots:
         d.CB_NOTATION->setCurrentIndex(2);
         d.CB_ENCODING->setCurrentIndex(1);
         d.CB_HEADER->setChecked(false);
-        QCOMPARE(d.L_PREVIEW->text(), QStringLiteral("\"'0001\",\"420\",\"250\""));
+        QCOMPARE(d.E_PREVIEW->toPlainText(), QStringLiteral("\"'0001\",\"420\",\"250\""));
 
         d.CB_LAYOUT->setEditText(QStringLiteral("給与ソフトA"));
         QTest::mouseClick(d.BB_SAVE, Qt::LeftButton);
@@ -214,7 +215,7 @@ private slots:
         emit d.CB_LAYOUT->activated(1);
         QCOMPARE(d.currentLayout(), b);
         QVERIFY(!d.CB_CODE_TEXT->isChecked());
-        QCOMPARE(d.L_PREVIEW->text(), QStringLiteral("\"コード\",\"日数\"\n\"0001\",\"7\""));
+        QCOMPARE(d.E_PREVIEW->toPlainText(), QStringLiteral("\"コード\",\"日数\"\n\"0001\",\"7\""));
 
         f.s.script.answer(Interaction::Yes);
         QTest::mouseClick(d.BB_DELETE, Qt::LeftButton);
