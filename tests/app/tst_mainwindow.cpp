@@ -1026,7 +1026,7 @@ private slots:
     void guardedCommandsAskEveryTime_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *name : {"A_M_SYAIN", "A_M_KAISYA", "A_KANKYO", "A_BACKUP", "A_RESTORE"})
+        for (const char *name : {"A_M_SYAIN", "A_M_KAISYA", "A_KANKYO", "A_BACKUP", "A_RESTORE", "A_KYUYO"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -1048,6 +1048,26 @@ private slots:
         QVERIFY(w.mdiArea()->subWindowList().isEmpty());
         QCOMPARE(F_password, nullptr);
         QVERIFY(action->isEnabled());
+    }
+
+    void payrollDataOpensAfterThePassword()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.A_ENABLED->trigger();
+        app.script.onDialog([](QDialog &dialog) {
+            static_cast<TF_password &>(dialog).BB_OK->click();
+            return dialog.result();
+        });
+        app.script.onDialog([](QDialog &dialog) {
+            dialog.reject();
+            return dialog.result();
+        });
+        w.findChild<QAction *>(QStringLiteral("A_KYUYO"))->trigger();
+        QCOMPARE(app.script.dialogTitles(),
+                 (QStringList{QStringLiteral("管理パスワードの入力"), QStringLiteral("給与ソフト用データ")}));
+        QVERIFY(app.script.messages().isEmpty());
     }
 
     void unguardedCommandsDoNotAsk()
