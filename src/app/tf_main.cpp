@@ -232,6 +232,23 @@ void TF_main::createMenus()
     ProcessMenu->addSeparator();
     ProcessMenu->addAction(A_CLOSE);
 
+    // The outputs of the whole month; the card sheet's own outputs stay in its menu.
+    OutputMenu = menuBar()->addMenu(QStringLiteral("出力(&O)"));
+    OutputMenu->setObjectName(QStringLiteral("OutputMenu"));
+    auto *kyuyo = new QAction(QStringLiteral("給与ソフト用データ"), this);
+    kyuyo->setObjectName(QStringLiteral("A_KYUYO"));
+    kyuyo->setStatusTip(QStringLiteral("月の集計を給与ソフトが取り込むファイルに書き出します。"));
+    kyuyo->setToolTip(kyuyo->statusTip());
+    kyuyo->setEnabled(A_M_KAISYA->isEnabled());
+    connect(A_M_KAISYA, &QAction::enabledChanged, kyuyo, &QAction::setEnabled);
+    connect(kyuyo, &QAction::triggered, this, [this] {
+        ErrorReport::run(m_interaction, this, [this] {
+            if (PASSWORD_CHK())
+                WindowLinks::showKyuyo(*this);
+        });
+    });
+    OutputMenu->addAction(kyuyo);
+
     WindowMenu = menuBar()->addMenu(QStringLiteral("ウインドウ(&W)"));
     WindowMenu->setObjectName(QStringLiteral("WindowMenu"));
     WindowMenu->addAction(WindowCascade1);
@@ -628,7 +645,7 @@ void TF_main::GET_FIREBIRD_VERSION()
 void TF_main::setShowHint(bool show)
 {
     m_showHint = show;
-    for (QMenu *menu : {ProcessMenu, WindowMenu, HelpMenu}) {
+    for (QMenu *menu : {ProcessMenu, OutputMenu, WindowMenu, HelpMenu}) {
         if (menu != nullptr)
             menu->setToolTipsVisible(show);
     }

@@ -123,6 +123,7 @@ public:
     QAction *WindowArrange1 = nullptr;
 
     QMenu *ProcessMenu = nullptr;
+    QMenu *OutputMenu = nullptr;
     QMenu *WindowMenu = nullptr;
     QMenu *HelpMenu = nullptr;
 

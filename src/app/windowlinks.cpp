@@ -11,6 +11,7 @@
 #include "tf_kaisya.h"
 #include "tf_kankyo.h"
 #include "tf_kyotei.h"
+#include "tf_kyuyo.h"
 #include "tf_restore.h"
 #include "tf_syain.h"
 
@@ -35,6 +36,12 @@ void showKaisya(MainServices &services)
 void showKyotei(MainServices &services)
 {
     TF_kyotei dialog(services, services.mainWidget());
+    services.interaction().exec(dialog);
+}
+
+void showKyuyo(MainServices &services)
+{
+    TF_kyuyo dialog(services, services.mainWidget());
     services.interaction().exec(dialog);
 }
 

@@ -728,8 +728,9 @@ private slots:
         QStringList bar;
         for (const QAction *action : w.menuBar()->actions())
             bar << action->text();
-        QCOMPARE(bar, (QStringList{QStringLiteral("処理(&S)"), QStringLiteral("ウインドウ(&W)"),
-                                   QStringLiteral("ヘルプ(&H)")}));
+        QCOMPARE(bar, (QStringList{QStringLiteral("処理(&S)"), QStringLiteral("出力(&O)"),
+                                   QStringLiteral("ウインドウ(&W)"), QStringLiteral("ヘルプ(&H)")}));
+        QCOMPARE(menuTexts(w.OutputMenu), QStringList(QStringLiteral("給与ソフト用データ")));
         QCOMPARE(menuTexts(w.ProcessMenu),
                  (QStringList{QStringLiteral("クロックログ"), QStringLiteral("打刻端末"), QStringLiteral("-"),
                               QStringLiteral("社員"), QStringLiteral("自社情報"), QStringLiteral("-"),
@@ -960,24 +961,24 @@ private slots:
         QMdiSubWindow *listWindow = w.mdiArea()->addSubWindow(withMenu);
         listWindow->show();
         w.mdiArea()->setActiveSubWindow(listWindow);
-        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QCOMPARE(w.menuBar()->actions().size(), 5);
         QCOMPARE(w.menuBar()->actions().first(), withMenu->mergedMenu()->menuAction());
         QCOMPARE(w.menuBar()->actions().at(1), w.ProcessMenu->menuAction());
 
         // The card sheet has a menu of its own, merged in turn.
         w.mdiArea()->setActiveSubWindow(w.clocklogWindow());
-        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QCOMPARE(w.menuBar()->actions().size(), 5);
         QVERIFY(w.menuBar()->actions().first() != withMenu->mergedMenu()->menuAction());
         QCOMPARE(w.menuBar()->actions().at(1), w.ProcessMenu->menuAction());
 
         w.mdiArea()->setActiveSubWindow(listWindow);
-        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QCOMPARE(w.menuBar()->actions().size(), 5);
         listWindow->close();
         // The card sheet is the active child again, with its own menu.
         const auto *sheet = dynamic_cast<MdiChild *>(w.clocklogWindow()->widget());
         QVERIFY(sheet);
         QTRY_COMPARE(w.menuBar()->actions().first(), sheet->mergedMenu()->menuAction());
-        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QCOMPARE(w.menuBar()->actions().size(), 5);
     }
 
     void windowCommands()
@@ -1025,7 +1026,7 @@ private slots:
     void guardedCommandsAskEveryTime_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *name : {"A_M_SYAIN", "A_M_KAISYA", "A_KANKYO", "A_BACKUP", "A_RESTORE"})
+        for (const char *name : {"A_M_SYAIN", "A_M_KAISYA", "A_KANKYO", "A_BACKUP", "A_RESTORE", "A_KYUYO"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -1047,6 +1048,26 @@ private slots:
         QVERIFY(w.mdiArea()->subWindowList().isEmpty());
         QCOMPARE(F_password, nullptr);
         QVERIFY(action->isEnabled());
+    }
+
+    void payrollDataOpensAfterThePassword()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.A_ENABLED->trigger();
+        app.script.onDialog([](QDialog &dialog) {
+            static_cast<TF_password &>(dialog).BB_OK->click();
+            return dialog.result();
+        });
+        app.script.onDialog([](QDialog &dialog) {
+            dialog.reject();
+            return dialog.result();
+        });
+        w.findChild<QAction *>(QStringLiteral("A_KYUYO"))->trigger();
+        QCOMPARE(app.script.dialogTitles(),
+                 (QStringList{QStringLiteral("管理パスワードの入力"), QStringLiteral("給与ソフト用データ")}));
+        QVERIFY(app.script.messages().isEmpty());
     }
 
     void unguardedCommandsDoNotAsk()
