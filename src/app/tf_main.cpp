@@ -32,7 +32,6 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -44,7 +43,7 @@ namespace K = SettingsKeys;
 namespace {
 
 // Pause of the first activation.
-constexpr unsigned long kActivationPauseMs = 200;
+constexpr std::chrono::milliseconds kActivationPause{200};
 
 MdiChild *mdiChildOf(QMdiSubWindow *window)
 {
@@ -410,11 +409,27 @@ void TF_main::FormActivate()
         A_KANKYO->setEnabled(true);
         return;
     }
-    QApplication::processEvents();
-    QThread::msleep(kActivationPauseMs);
-    A_ENABLED->trigger();
-    repaint();
-    QThread::msleep(kActivationPauseMs);
+    // The main window shows empty for a moment before its commands come alive and the card
+    // sheet opens. Each step follows from the event loop after its pause, never from a pause
+    // on this thread or a nested loop: the window paints meanwhile and the exit, should it
+    // come first, finds no step of the activation running under it.
+    QTimer::singleShot(kActivationPause, this, [this] {
+        if (m_closing || m_closed)
+            return;
+        ErrorReport::run(m_interaction, this, [this] {
+            A_ENABLED->trigger();
+            repaint();
+        });
+        QTimer::singleShot(kActivationPause, this, [this] {
+            if (m_closing || m_closed)
+                return;
+            ErrorReport::run(m_interaction, this, [this] { openFirstWindow(); });
+        });
+    });
+}
+
+void TF_main::openFirstWindow()
+{
     A_CLOCKLOG->trigger();
     // `clocklog --terminal`: the PC by the door starts as the punch terminal.
     if (QCoreApplication::arguments().contains(QStringLiteral("--terminal")))

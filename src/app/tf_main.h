@@ -149,6 +149,8 @@ private:
     // and are the defaults of a new installation.
     bool connectDatabases(const QString &newAttendance, const QString &newPostal);
     void FormActivate();
+    // The last step of the first activation: the card sheet (or the punch terminal).
+    void openFirstWindow();
     void FormCloseQuery();
     void saveWindowPlace();
     // Writes the settings store; a failed write is reported (once a run), the previous file stays.

@@ -947,6 +947,34 @@ private slots:
         QVERIFY(app.script.unexpected().isEmpty());
     }
 
+    void firstActivationWaitsInTheEventLoop()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        // A call posted as the commands come alive is delivered before the card sheet opens:
+        // the activation's steps follow one another from the event loop, not from a pause
+        // (or a nested loop) inside one handler.
+        bool posted = false;
+        bool delivered = false;
+        QList<bool> deliveredAtOpening;
+        QList<bool> sheetAtEnabling;
+        connect(w.A_ENABLED, &QAction::triggered, this, [&] {
+            sheetAtEnabling << (w.clocklogWindow() != nullptr);
+            posted = true;
+            QMetaObject::invokeMethod(
+                this, [&] { delivered = true; }, Qt::QueuedConnection);
+        });
+        connect(w.A_CLOCKLOG, &QAction::triggered, this, [&] { deliveredAtOpening << delivered; });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        QVERIFY(posted);
+        QCOMPARE(sheetAtEnabling, QList<bool>{false});
+        QCOMPARE(deliveredAtOpening, QList<bool>{true});
+        QVERIFY(app.script.unexpected().isEmpty());
+    }
+
     void childMenuIsMergedWhileActive()
     {
         AppFixture app;
