@@ -413,9 +413,11 @@ void TF_main::FormActivate()
     // sheet opens. Each step follows from the event loop after its pause, never from a pause
     // on this thread or a nested loop: the window paints meanwhile and the exit, should it
     // come first, finds no step of the activation running under it.
+    m_enablePending = true;
     QTimer::singleShot(kActivationPause, this, [this] {
-        if (m_closing || m_closed)
+        if (!m_enablePending)
             return;
+        m_enablePending = false;
         ErrorReport::run(m_interaction, this, [this] {
             A_ENABLED->trigger();
             repaint();
@@ -485,6 +487,12 @@ void TF_main::closeEvent(QCloseEvent *event)
         }
     }
     m_closing = true;
+    // An exit that comes during the first activation's pause finds the commands as the
+    // activation leaves them, so that its automatic backup runs as after any other start.
+    if (m_enablePending) {
+        m_enablePending = false;
+        A_ENABLED->trigger();
+    }
     FormCloseQuery();
     m_closing = false;
     m_closed = true;

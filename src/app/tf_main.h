@@ -207,6 +207,8 @@ private:
     bool m_startMaximized = false;
     bool m_closed = false;
     bool m_closing = false;
+    // The first activation has yet to enable the commands.
+    bool m_enablePending = false;
     bool m_serverClockWarned = false;
     bool m_storeFailureShown = false;
     // Progress windows open: while above 0 a tool runs and the commands are held.
