@@ -110,6 +110,16 @@ TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interacti
     updateWindowCommands();
 
     connect(&m_data.DM_db_m, &TDM_db_m::serverClockChecked, this, &TF_main::serverClockChecked);
+    // A punch or correction whose outcome was not known when the connection broke: the
+    // answer comes when the database is back, whichever window is open by then.
+    m_data.DM_db_m.unsettledCards.setWatched(true);
+    connect(&m_data.DM_db_m.unsettledCards, &UnsettledCardChanges::settled, this,
+            [this](const QVariant &, const CardStore::Result &result) {
+                if (result.stored())
+                    m_interaction.information(this, result.message);
+                else
+                    m_interaction.warning(this, result.message);
+            });
     FormCreate();
 }
 
