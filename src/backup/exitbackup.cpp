@@ -28,7 +28,9 @@ bool run(MainServices &services)
     const QString tool = AutoBackup::findTool(services.store(), &problem);
     if (tool.isEmpty()) {
         // Picking the tool is for the backup dialog; the next start says that it is missing.
-        BackupFailureLog::record(problem);
+        BackupFailureLog::record(
+            problem +
+            QStringLiteral("\r\n（gbak の場所は［処理］の［データのバックアップ］で指定できます。）"));
         return false;
     }
     const AutoBackup::Result result = backUp(services, tool);
