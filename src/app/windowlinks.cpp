@@ -1,6 +1,7 @@
 #include "windowlinks.h"
 
 #include "databasebackup.h"
+#include "exitbackup.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "restorejournal.h"
@@ -75,7 +76,7 @@ bool upgradeSchema(MainServices &services)
 
 void autoBackup(MainServices &services)
 {
-    TF_backup::runAutoBackup(services);
+    ExitBackup::run(services);
 }
 
 void removeAbandonedRestores(const QString &database)
@@ -95,7 +96,7 @@ QString recoverInterruptedRestore(MainServices &services)
 
 void showBackupFailuresOfLastExit(MainServices &services)
 {
-    TF_backup::showFailuresOfLastExit(services);
+    ExitBackup::showFailuresOfLastExit(services);
 }
 
 void showTerminal(MainServices &services)

@@ -16,6 +16,7 @@
 #include "tf_close.h"
 #include "tf_password.h"
 #include "tf_sysinfo.h"
+#include "unsettledcardchanges.h"
 
 #include <QAction>
 #include <QApplication>
@@ -946,6 +947,75 @@ private slots:
         }
         QTRY_VERIFY(w.mdiArea()->subWindowList().isEmpty());
         QVERIFY(app.script.unexpected().isEmpty());
+    }
+
+    void firstActivationWaitsInTheEventLoop()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        // A call posted as the commands come alive is delivered before the card sheet opens:
+        // the activation's steps follow one another from the event loop, not from a pause
+        // (or a nested loop) inside one handler.
+        bool posted = false;
+        bool delivered = false;
+        QList<bool> deliveredAtOpening;
+        QList<bool> sheetAtEnabling;
+        connect(w.A_ENABLED, &QAction::triggered, this, [&] {
+            sheetAtEnabling << (w.clocklogWindow() != nullptr);
+            posted = true;
+            QMetaObject::invokeMethod(
+                this, [&] { delivered = true; }, Qt::QueuedConnection);
+        });
+        connect(w.A_CLOCKLOG, &QAction::triggered, this, [&] { deliveredAtOpening << delivered; });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        QVERIFY(posted);
+        QCOMPARE(sheetAtEnabling, QList<bool>{false});
+        QCOMPARE(deliveredAtOpening, QList<bool>{true});
+        QVERIFY(app.script.unexpected().isEmpty());
+    }
+
+    void settledCardChangeIsTold_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored") << true;
+        QTest::newRow("not stored") << false;
+    }
+
+    // A punch whose outcome was not known when the connection broke is settled once the
+    // database answers: the main window tells the user, whichever window is open by then.
+    void settledCardChangeIsTold()
+    {
+        QFETCH(bool, stored);
+        TestDatabase database;
+        database.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        AppFixture app;
+        app.useDatabase(database);
+        TF_main &w = app.start();
+        const int card =
+            database.addCard(1, QDate(2026, 12, 1), DateTimes::make(QDate(2026, 12, 1), QTime(9, 0)));
+        UnsettledCardChanges &unsettled = app.modules->DM_db_m.unsettledCards;
+        QVERIFY(unsettled.watched());
+        unsettled.add({card, [stored](const FbResult &now) { return !now.rows.isEmpty() && stored; },
+                       QStringLiteral("出勤 9:00 の打刻")});
+        unsettled.settle();
+        QCOMPARE(unsettled.count(), 0);
+        QCOMPARE(app.script.messages().size(), 1);
+        const ScriptedInteraction::Shown told = app.script.messages().first();
+        if (stored) {
+            QCOMPARE(told.text,
+                     QStringLiteral(
+                         "データベースとの接続が途中で切れましたが、出勤 9:00 の打刻は登録されています。"));
+            QCOMPARE(told.icon, Interaction::Icon::Information);
+        } else {
+            QCOMPARE(told.text,
+                     QStringLiteral(
+                         "データベースとの接続が途中で切れたため、出勤 9:00 の打刻は登録されていません。"));
+            QCOMPARE(told.icon, Interaction::Icon::Warning);
+        }
+        Q_UNUSED(w);
     }
 
     void childMenuIsMergedWhileActive()
