@@ -2,6 +2,7 @@
 
 #include "firebirdtools.h"
 
+#include "adminpasswordhash.h"
 #include "cardhistoryschema.h"
 #include "clocklogerror.h"
 #include "closingschema.h"
@@ -71,6 +72,11 @@ const Step kSteps[] = {
      QString::fromLatin1(ClosingSchema::Table),
      ClosingSchema::isqlLines(),
      QStringLiteral("ver.1.9.0 T_SHIME 更新エラー")},
+    // The salted hash of the administrator password, checked instead of the plain column.
+    {{},
+     QString::fromLatin1(AdminPasswordHash::Table),
+     AdminPasswordHash::isqlLines(),
+     QStringLiteral("ver.1.12.0 T_KANRI_HASH 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "adminpasswordhash.h"
 #include "cardhistoryschema.h"
 #include "closingschema.h"
 #include "fbconnection.h"
@@ -83,6 +84,7 @@ QStringList attendanceStatements()
     };
     statements << CardHistorySchema::statements() << IcCardSchema::statements();
     statements << WorkingTimeSchema::statements() << ClosingSchema::statements();
+    statements << AdminPasswordHash::statements();
     return statements;
 }
 
