@@ -1,5 +1,6 @@
 #include "schemaupgrade.h"
 
+#include "administratoraccount.h"
 #include "firebirdtools.h"
 
 #include "adminpasswordhash.h"
@@ -13,6 +14,7 @@
 #include "interaction.h"
 #include "mainservices.h"
 #include "settingskeys.h"
+#include "serversetup.h"
 #include "settingsstore.h"
 #include "workingtimeschema.h"
 
@@ -155,6 +157,16 @@ bool SchemaUpgrade::DB_UPDATE()
             return false;
         }
     }
+    if (changed && m_toolAccount && AdministratorAccount::needsAsking(m_services)) {
+        // The tables a step added belong to SYSDBA: the PCs' user gets its rights on them.
+        const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
+        try {
+            ServerSetup::grantAgain(db.database(), *m_toolAccount, db.account().user);
+        } catch (const ClockLogError &error) {
+            ui.error(m_services.mainWidget(), error.message());
+            return false;
+        }
+    }
     if (changed) {
         // The program's attachment keeps the triggers it has compiled until it attaches again:
         // without that, its changes would go on reaching the history through the old trigger.
@@ -221,11 +233,21 @@ bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
     return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }
 
-std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
+std::optional<DatabaseAccount> SchemaUpgrade::toolAccount()
+{
+    if (!m_toolAccount) {
+        const QString purpose = QStringLiteral("データベースの更新");
+        m_toolAccount = AdministratorAccount::forTools(m_services, m_services.mainWidget(), purpose);
+        if (!m_toolAccount)
+            m_services.interaction().error(m_services.mainWidget(), AdministratorAccount::notGiven(purpose));
+    }
+    return m_toolAccount;
+}
+
+std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines, const QString &user)
 {
     const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
     const QString location = db.database();
-    const QString user = db.account().user;
     if (!fitsConnectLine(location) || !fitsConnectLine(user)) {
         m_services.interaction().error(m_services.mainWidget(), kConnectLineImpossible + location);
         return std::nullopt;
@@ -262,7 +284,10 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         return false;
     }
 
-    const std::optional<QByteArray> bytes = scriptBytes(lines);
+    const std::optional<DatabaseAccount> account = toolAccount();
+    if (!account)
+        return false;
+    const std::optional<QByteArray> bytes = scriptBytes(lines, account->user);
     if (!bytes)
         return false;
     const QString path = scriptPath();
@@ -288,7 +313,7 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         QCoreApplication::processEvents();
         result = m_services.processRunner().run(
             tool, {QStringLiteral("-i"), path},
-            FirebirdTools::environment(m_services.data().DM_db_m.SQLC_DB.account()),
+            FirebirdTools::environment(*account),
             FirebirdTools::IsqlTimeLimit, &FirebirdTools::keepWindowsPainted);
     }
     QFile::remove(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "databaseaccount.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -47,8 +49,12 @@ private:
     // showing the database's error, when it could not ask.
     std::optional<bool> isPresent(const QString &statement, const QString &table);
     // The script's bytes, or nothing after telling the user why they cannot be made.
-    std::optional<QByteArray> scriptBytes(const QStringList &lines);
+    std::optional<QByteArray> scriptBytes(const QStringList &lines, const QString &user);
+    // The account isql runs as: the server administrator's when the PCs connect as their own
+    // user, asked once per upgrade (AdministratorAccount); nothing after telling why.
+    std::optional<DatabaseAccount> toolAccount();
 
     MainServices &m_services;
     QString m_lastToolOutput;
+    std::optional<DatabaseAccount> m_toolAccount;
 };

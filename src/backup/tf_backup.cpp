@@ -1,5 +1,7 @@
 #include "tf_backup.h"
 
+#include "administratoraccount.h"
+
 #include "backupdialoglayout.h"
 #include "backupfailurelog.h"
 #include "databasebackup.h"
@@ -99,6 +101,10 @@ void TF_backup::MANUAL_BACKUP_EXE()
     const QString chosen = ui.saveFileName(messageParent(), request);
     if (chosen.isEmpty())
         return;
+    const std::optional<DatabaseAccount> account =
+        AdministratorAccount::forTools(m_services, messageParent(), QStringLiteral("バックアップ"));
+    if (!account)
+        return;
     const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
     DatabaseBackup::Result result;
     repaint();
@@ -106,8 +112,9 @@ void TF_backup::MANUAL_BACKUP_EXE()
     {
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
-        result = DatabaseBackup(m_services.processRunner(), m_toolPath, db)
-                     .backup(chosen, &FirebirdTools::keepWindowsPainted);
+        DatabaseBackup backup(m_services.processRunner(), m_toolPath, db);
+        backup.setAccount(*account);
+        result = backup.backup(chosen, &FirebirdTools::keepWindowsPainted);
     }
     setEnabled(true);
     if (!result.ok) {
@@ -132,6 +139,16 @@ bool TF_backup::AUTO_BACKUP_EXE()
         reportAutomaticFailure(kNoFolder);
         return false;
     }
+    // Nobody at a logout can type the server administrator's password.
+    const QString purpose = QStringLiteral("自動バックアップ");
+    if (AdministratorAccount::needsAsking(m_services) && m_services.interaction().unattended()) {
+        reportAutomaticFailure(AdministratorAccount::notGiven(purpose));
+        return false;
+    }
+    const std::optional<DatabaseAccount> account =
+        AdministratorAccount::forTools(m_services, messageParent(), purpose);
+    if (!account)
+        return false;
     const int slot = BackupNames::nextSlot(m_lastSlot, settings.BackUpCountMax);
     const QString file = QFileInfo(BackupNames::autoBackupFile(settings.BACKUPPath, slot)).absoluteFilePath();
 
@@ -144,6 +161,7 @@ bool TF_backup::AUTO_BACKUP_EXE()
         m_services.offerProgressCancel();
         QCoreApplication::processEvents();
         DatabaseBackup backup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB);
+        backup.setAccount(*account);
         backup.setTrialRestoreUpTo(TrialRestoreUpTo);
         result = backup.backup(file, [this] {
             FirebirdTools::keepWindowsPainted();
