@@ -152,8 +152,7 @@ DatabaseBackup::Result DatabaseBackup::backupInto(const QString &database, const
                 true};
 
     const ProcessRunner::Result run = m_runner.run(
-        m_gbak,
-        {QStringLiteral("-b"), QStringLiteral("-user"), account().user, database, scratch.path()},
+        m_gbak, {QStringLiteral("-b"), QStringLiteral("-user"), account().user, database, scratch.path()},
         FirebirdTools::environment(account()), toolTimeLimit(), poll);
     if (!run.started)
         return {false, execError(m_gbak, run)};
@@ -200,7 +199,7 @@ DatabaseBackup::Attachments DatabaseBackup::countAttachments(const FbConnection 
 }
 
 DatabaseBackup::Attachments DatabaseBackup::countAttachments(const FbConnection &db,
-                                                            const DatabaseAccount &account)
+                                                             const DatabaseAccount &account)
 {
     FbConnection probe(QStringLiteral("RESTORE_CHECK"));
     probe.setDatabase(db.database());

@@ -13,8 +13,8 @@
 #include "iccardschema.h"
 #include "interaction.h"
 #include "mainservices.h"
-#include "settingskeys.h"
 #include "serversetup.h"
+#include "settingskeys.h"
 #include "settingsstore.h"
 #include "workingtimeschema.h"
 
@@ -312,8 +312,7 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
         result = m_services.processRunner().run(
-            tool, {QStringLiteral("-i"), path},
-            FirebirdTools::environment(*account),
+            tool, {QStringLiteral("-i"), path}, FirebirdTools::environment(*account),
             FirebirdTools::IsqlTimeLimit, &FirebirdTools::keepWindowsPainted);
     }
     QFile::remove(path);

@@ -72,7 +72,8 @@ TF_restore::TF_restore(MainServices &services, QWidget *parent) : QDialog(parent
     // Asked before the count: only the server's administrator sees the other PCs' attachments.
     m_account = AdministratorAccount::forTools(m_services, messageParent(), QStringLiteral("復元"));
     if (!m_account) {
-        m_services.interaction().warning(messageParent(), AdministratorAccount::notGiven(QStringLiteral("復元")));
+        m_services.interaction().warning(messageParent(),
+                                         AdministratorAccount::notGiven(QStringLiteral("復元")));
         return;
     }
     m_services.data().DM_db_m.SQLC_DB.disconnect();

@@ -383,7 +383,8 @@ int backup(ConsoleServices &services, const Arguments &args)
     const InterruptSignals::Deferral deferral;
     DatabaseBackup backup(services.processRunner(), tool, services.data().DM_db_m.SQLC_DB);
     backup.setAccount(*account);
-    const DatabaseBackup::Result result = backup.backup(args.values.value(QStringLiteral("out")), &notInterrupted);
+    const DatabaseBackup::Result result =
+        backup.backup(args.values.value(QStringLiteral("out")), &notInterrupted);
     if (!result.ok) {
         services.console().error(nullptr, result.failure);
         return result.fileProblem ? FileError : ToolError;

@@ -22,8 +22,8 @@ std::optional<QString> passwordFromFile(ConsoleServices &services, const QString
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        services.console().error(nullptr,
-                                 QStringLiteral("ファイル %1 を読めません。\r\n%2").arg(path, file.errorString()));
+        services.console().error(
+            nullptr, QStringLiteral("ファイル %1 を読めません。\r\n%2").arg(path, file.errorString()));
         return std::nullopt;
     }
     QByteArray line = file.readLine();
@@ -63,8 +63,9 @@ int run(ConsoleServices &services, const QString &location, const QHash<QString,
         const std::optional<QString> again =
             password ? console.secret(nullptr, user, label + QStringLiteral("（確認）")) : std::nullopt;
         if (!password || !again) {
-            console.error(nullptr, QStringLiteral("パスワードを端末から入力するか、--password-file で"
-                                                  "指定してください。 / Type the password or give --password-file."));
+            console.error(nullptr,
+                          QStringLiteral("パスワードを端末から入力するか、--password-file で"
+                                         "指定してください。 / Type the password or give --password-file."));
             return ClockLogCtl::Refused;
         }
         if (*password != *again) {
@@ -108,11 +109,12 @@ int run(ConsoleServices &services, const QString &location, const QHash<QString,
     }
     probe.disconnect();
     if (!account.save()) {
-        console.error(nullptr,
-                      QStringLiteral("接続アカウントのファイル %1 を書き込めません。").arg(DatabaseAccount::defaultFile()));
+        console.error(nullptr, QStringLiteral("接続アカウントのファイル %1 を書き込めません。")
+                                   .arg(DatabaseAccount::defaultFile()));
         return ClockLogCtl::FileError;
     }
-    out << QStringLiteral("この PC は %1 で接続します（%2）。").arg(user, DatabaseAccount::defaultFile()) << '\n';
+    out << QStringLiteral("この PC は %1 で接続します（%2）。").arg(user, DatabaseAccount::defaultFile())
+        << '\n';
     out.flush();
     return ClockLogCtl::Success;
 }

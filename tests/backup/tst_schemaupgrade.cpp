@@ -5,14 +5,15 @@
 #include "firebirdtools.h"
 #include "schemaupgrade.h"
 
+#include "adminpasswordhash.h"
 #include "cardhistoryschema.h"
 #include "cardstore.h"
 #include "closingschema.h"
 #include "cp932.h"
 #include "datetimes.h"
 #include "iccardschema.h"
-#include "workingtimeschema.h"
 #include "schema.h"
+#include "workingtimeschema.h"
 
 #include "settingsdefaults.h"
 #include "settingskeys.h"
@@ -160,10 +161,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(6, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(7, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 6);
+    QCOMPARE(services.runner.calls.size(), 7);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -189,6 +190,11 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
                              "\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(5).script, sixth);
     QVERIFY(sixth.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_SHIME"));
+    // Last, the administrator password's hash.
+    const QByteArray seventh = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                               AdminPasswordHash::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                               "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(6).script, seventh);
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -215,7 +221,7 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 6);
+    QCOMPARE(services.runner.calls.size(), 7);
     QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
@@ -239,7 +245,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 6);
+    QCOMPARE(services.runner.calls.size(), 7);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
