@@ -21,7 +21,8 @@ TF_server_setup::TF_server_setup(Interaction &interaction, QWidget *parent)
                        "このユーザーにはテーブルやトリガーを変える権限がなく、修正履歴は読むだけです。\n"
                        "次に SYSDBA のパスワードを尋ねます（保存しません）。"),
         this);
-    notice->setWordWrap(true);
+    // Each sentence on a line of its own: the dialog is as wide as the longest.
+    notice->setWordWrap(false);
 
     const auto secretField = [this](const char *name) {
         auto *field = new QLineEdit(this);
@@ -57,6 +58,10 @@ TF_server_setup::TF_server_setup(Interaction &interaction, QWidget *parent)
     buttons->addWidget(BB_CANCEL);
 
     auto *layout = new QVBoxLayout(this);
+    // A question, not a window: its size follows its contents.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     layout->addWidget(notice);
     layout->addLayout(form);
     layout->addLayout(buttons);
