@@ -125,7 +125,8 @@ QString RestoreJournal::recover(MainServices &services)
     // The PCs' own user of a server may not restore: the put-back needs SYSDBA, asked now and
     // not stored. Without it the journal stays for the next start.
     const std::optional<Entry> entry = read(journal);
-    if (!ServerSetup::isAdministrator(account) && entry && !Schema::isLocalPath(entry->database)) {
+    if (!ServerSetup::isAdministrator(account) && entry && entry->step != Step::Replaced &&
+        !Schema::isLocalPath(entry->database)) {
         const std::optional<QString> typed = services.interaction().secret(
             services.mainWidget(), QStringLiteral("SYSDBA のパスワード"),
             QStringLiteral("中断された復元を元に戻すには Firebird サーバーの管理者（SYSDBA）のパスワードが"
