@@ -248,11 +248,25 @@ Report run(const Request &request)
     db.setAccount(request.sysdba);
     try {
         db.connect();
-        const bool existed = db.query(QStringLiteral("SELECT COUNT(*) AS N FROM SEC$USERS "
-                                                     "WHERE SEC$USER_NAME = :N"),
-                                      {{QStringLiteral("N"), user}})
-                                 .firstValue(QStringLiteral("N"))
-                                 .toInt() > 0;
+        const FbResult known =
+            db.query(QStringLiteral("SELECT COALESCE(SEC$ADMIN, FALSE) AS A FROM SEC$USERS "
+                                    "WHERE SEC$USER_NAME = :N"),
+                     {{QStringLiteral("N"), user}});
+        const bool existed = !known.rows.isEmpty();
+        // A user who administers the server or owns the database holds every right whatever is
+        // revoked: the PCs would be as mighty as before.
+        const QString owner = db.query(QStringLiteral("SELECT TRIM(MON$OWNER) AS O FROM MON$DATABASE"))
+                                  .firstValue(QStringLiteral("O"))
+                                  .toString();
+        if ((existed && known.rows.first().value(0).toBool()) ||
+            owner.compare(user, Qt::CaseInsensitive) == 0) {
+            db.disconnect();
+            report.failure =
+                QStringLiteral("%1 はサーバーの管理者かデータベースの所有者なので、PC 用のユーザーに"
+                               "できません。 / %1 administers the server or owns the database.")
+                    .arg(user);
+            return report;
+        }
         // The password is a literal: DDL takes no parameters. It was checked to be plain ASCII.
         db.execute(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2 USING PLUGIN Srp")
                        .arg(user, literal(request.password)));

@@ -182,6 +182,29 @@ private slots:
         modules.DM_db_m.SQLC_DB.disconnect();
     }
 
+    // A user who administers the server keeps every right whatever is revoked: refused.
+    void serverAdministratorIsRefused()
+    {
+        FbConnection admin(QStringLiteral("ADMIN"));
+        admin.setDatabase(m_location);
+        admin.setAccount(FbTestServer::account());
+        admin.connect();
+        admin.execute(
+            QStringLiteral("CREATE OR ALTER USER BOSS PASSWORD 'Boss-1' GRANT ADMIN ROLE USING PLUGIN Srp"));
+        admin.disconnect();
+        const ServerSetup::Report report = ServerSetup::run(
+            {m_location, {}, FbTestServer::account(), QStringLiteral("boss"), QStringLiteral("Boss-2")});
+        QVERIFY(!report.ok);
+        QVERIFY2(report.failure.startsWith(QStringLiteral("BOSS はサーバーの管理者かデータベースの所有者")),
+                 qPrintable(report.failure));
+        // Its password was left alone.
+        FbConnection boss(QStringLiteral("BOSS"));
+        boss.setDatabase(m_location);
+        boss.setAccount({QStringLiteral("BOSS"), QStringLiteral("Boss-1")});
+        boss.connect();
+        boss.disconnect();
+    }
+
     // What the setup grants is what a restore accepts: a backup of this database restores.
     void restoreCheckKnowsTheRights()
     {
