@@ -8,10 +8,12 @@
 #include "mainservices.h"
 #include "settingscopies.h"
 #include "toolicons.h"
+#include "wrongpassworddelay.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 
 TF_password *F_password = nullptr;
 
@@ -56,6 +58,10 @@ TF_password::TF_password(MainServices &services, QWidget *parent)
 
     recolourCaptionCells();
 
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &TF_password::retryAllowed);
+
     F_password = this;
 }
 
@@ -67,14 +73,33 @@ TF_password::~TF_password()
 
 void TF_password::BB_OKClick()
 {
-    // The whole text, exactly: no trimming, no case folding.
-    if (E_password->text() == m_services.data().DM_db_lookup.storedKanriPassword()) {
+    if (m_waiting)
+        return;
+    if (m_services.data().DM_db_lookup.kanriPasswordMatches(E_password->text())) {
         m_passed = true;
         accept();
         return;
     }
     m_services.interaction().error(this, QStringLiteral("パスワードが違います！"));
-    E_password->setFocus();
+    // The next try only after a pause, so that guessing at a shared PC takes its time; the
+    // window keeps painting and the card sheet's clock keeps running meanwhile.
+    m_waiting = true;
+    setTrying(false);
+    m_retryTimer->start(int(WrongPasswordDelay::duration().count()));
+}
+
+void TF_password::setTrying(bool enabled)
+{
+    E_password->setEnabled(enabled);
+    BB_OK->setEnabled(enabled);
+    if (enabled)
+        E_password->setFocus();
+}
+
+void TF_password::retryAllowed()
+{
+    m_waiting = false;
+    setTrying(true);
 }
 
 QWidget *TF_password::firstField() const

@@ -77,7 +77,8 @@ std::optional<AutoBackup::Result> AutoBackup::refusal(const QString &toolPath) c
     return std::nullopt;
 }
 
-AutoBackup::Result AutoBackup::run(const QString &toolPath, const ProcessRunner::Poll &poll)
+AutoBackup::Result AutoBackup::run(const QString &toolPath, const ProcessRunner::Poll &poll,
+                                   const std::optional<DatabaseAccount> &account)
 {
     if (std::optional<Result> refused = refusal(toolPath))
         return *refused;
@@ -87,6 +88,8 @@ AutoBackup::Result AutoBackup::run(const QString &toolPath, const ProcessRunner:
 
     bool stopped = false;
     DatabaseBackup backup(m_runner, toolPath, m_db);
+    if (account)
+        backup.setAccount(*account);
     backup.setTrialRestoreUpTo(TrialRestoreUpTo);
     const DatabaseBackup::Result written = backup.backup(result.file, [&poll, &stopped] {
         if (!poll || poll())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "databaseaccount.h"
 #include "processrunner.h"
 
 #include <QString>
@@ -59,8 +60,11 @@ public:
     std::optional<Result> refusal(const QString &toolPath) const;
 
     // Backs the database up into the next slot's file and waits; poll() runs while gbak works
-    // and may end it. Moves the ring on over a written backup.
-    Result run(const QString &toolPath, const ProcessRunner::Poll &poll);
+    // and may end it. Moves the ring on over a written backup. gbak runs as `account` when one
+    // is given (the server administrator, when the PCs connect as a user who may not back up),
+    // else as the program's own attachment.
+    Result run(const QString &toolPath, const ProcessRunner::Poll &poll,
+               const std::optional<DatabaseAccount> &account = std::nullopt);
 
     // The backup is restored once on trial before it replaces its slot when the database is at
     // most this size: it takes about twice the backup's own time (0.25 s for 73,040 cards, an

@@ -101,6 +101,11 @@ qint64 DatabaseBackup::databaseBytes(const FbConnection &db)
     return bytes;
 }
 
+const DatabaseAccount &DatabaseBackup::account() const
+{
+    return m_account ? *m_account : m_db.account();
+}
+
 std::chrono::milliseconds DatabaseBackup::toolTimeLimit()
 {
     if (!m_timeLimit)
@@ -147,9 +152,8 @@ DatabaseBackup::Result DatabaseBackup::backupInto(const QString &database, const
                 true};
 
     const ProcessRunner::Result run = m_runner.run(
-        m_gbak,
-        {QStringLiteral("-b"), QStringLiteral("-user"), m_db.account().user, database, scratch.path()},
-        FirebirdTools::environment(m_db.account()), toolTimeLimit(), poll);
+        m_gbak, {QStringLiteral("-b"), QStringLiteral("-user"), account().user, database, scratch.path()},
+        FirebirdTools::environment(account()), toolTimeLimit(), poll);
     if (!run.started)
         return {false, execError(m_gbak, run)};
     if (!FirebirdTools::succeeded(run))
@@ -191,9 +195,15 @@ DatabaseBackup::Result DatabaseBackup::backupInto(const QString &database, const
 
 DatabaseBackup::Attachments DatabaseBackup::countAttachments(const FbConnection &db)
 {
+    return countAttachments(db, db.account());
+}
+
+DatabaseBackup::Attachments DatabaseBackup::countAttachments(const FbConnection &db,
+                                                             const DatabaseAccount &account)
+{
     FbConnection probe(QStringLiteral("RESTORE_CHECK"));
     probe.setDatabase(db.database());
-    probe.setAccount(db.account());
+    probe.setAccount(account);
     Attachments result;
     try {
         probe.connect();
@@ -228,8 +238,8 @@ ProcessRunner::Result DatabaseBackup::runRestore(const QString &backupFile, cons
 {
     return m_runner.run(m_gbak,
                         {m_replaceSwitch, QStringLiteral("-p"), QStringLiteral("8192"),
-                         QStringLiteral("-user"), m_db.account().user, backupFile, database},
-                        FirebirdTools::environment(m_db.account()), toolTimeLimit(), poll);
+                         QStringLiteral("-user"), account().user, backupFile, database},
+                        FirebirdTools::environment(account()), toolTimeLimit(), poll);
 }
 
 DatabaseBackup::Result DatabaseBackup::trialRestore(const QString &backupFile,
@@ -242,8 +252,8 @@ DatabaseBackup::Result DatabaseBackup::trialRestore(const QString &backupFile,
     const QString scratch = folder + QStringLiteral("/backup-check.fdb");
     QFile::remove(scratch);
     const ProcessRunner::Result run = m_runner.run(
-        m_gbak, {QStringLiteral("-c"), QStringLiteral("-user"), m_db.account().user, backupFile, scratch},
-        FirebirdTools::environment(m_db.account()), toolTimeLimit(), poll);
+        m_gbak, {QStringLiteral("-c"), QStringLiteral("-user"), account().user, backupFile, scratch},
+        FirebirdTools::environment(account()), toolTimeLimit(), poll);
     QFile::remove(scratch);
     if (!run.started)
         return {false, execError(m_gbak, run)};
@@ -257,7 +267,7 @@ DatabaseBackup::Result DatabaseBackup::checkRestoredCopy(const QString &copy)
 {
     QStringList differences;
     try {
-        differences = MetadataCheck::differences(copy, m_db.account());
+        differences = MetadataCheck::differences(copy, account());
     } catch (const ClockLogError &error) {
         return {false, RestoreFailed +
                            QStringLiteral("復元したデータベースの定義を確認できませんでした。\r\n") +
@@ -303,7 +313,7 @@ DatabaseBackup::Result DatabaseBackup::restoreLocal(const QString &backupFile,
         return checked;
     // Another client may have attached while gbak ran; replacing the file under it would
     // cut it off from the data it then writes.
-    if (const QString refusal = restoreRefusal(countAttachments(m_db)); !refusal.isEmpty())
+    if (const QString refusal = restoreRefusal(countAttachments(m_db, account())); !refusal.isEmpty())
         return {false, RestoreFailed + refusal + DataKept};
     if (!scratch.replaceTarget())
         return {false, RestoreFailed + scratch.errorString() + DataKept};
@@ -321,7 +331,7 @@ DatabaseBackup::Result DatabaseBackup::restoreOnServer(const QString &backupFile
             return;
         scratchDropped = true;
         try {
-            FbConnection::dropDatabase(scratch, m_db.account());
+            FbConnection::dropDatabase(scratch, account());
         } catch (const ClockLogError &) {
             // Nothing there (gbak could not create it) or out of reach: the next restore
             // replaces it.
@@ -343,7 +353,7 @@ DatabaseBackup::Result DatabaseBackup::restoreOnServer(const QString &backupFile
     if (stopRequested(poll))
         return {false, RestoreFailed + kStopped + DataKept};
 
-    if (const QString refusal = restoreRefusal(countAttachments(m_db)); !refusal.isEmpty())
+    if (const QString refusal = restoreRefusal(countAttachments(m_db, account())); !refusal.isEmpty())
         return {false, RestoreFailed + refusal + DataKept};
 
     if (!FileTargets::makePrivatePath(safetyBackupFolder()))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "databaseaccount.h"
 #include "processrunner.h"
 
 #include <QString>
@@ -74,6 +75,10 @@ public:
     // it. The file gets mode 0600: it holds every record and the administrator password.
     Result backup(const QString &file, const ProcessRunner::Poll &poll);
 
+    // The account gbak and the checks use instead of the connection's: the PCs' user of a
+    // server may not back up, restore or see the other attachments (AdministratorAccount).
+    void setAccount(const DatabaseAccount &account) { m_account = account; }
+
     // Asked with the definitions of a restored copy that this version does not know, one a
     // line; true restores it all the same. Without one such a restore is refused.
     void setUnknownObjectsConfirmation(std::function<bool(const QStringList &)> confirmation)
@@ -96,6 +101,8 @@ public:
 
     // Attachments to the database through an attachment of its own.
     static Attachments countAttachments(const FbConnection &db);
+    // The same as this account: only the server's administrator sees every attachment.
+    static Attachments countAttachments(const FbConnection &db, const DatabaseAccount &account);
     // Why a restore may not run with these attachments; empty when it may. A count that
     // failed refuses it: nobody can tell that no other client is working on the data.
     static QString restoreRefusal(const Attachments &attachments);
@@ -135,6 +142,7 @@ private:
     // The metadata check of a restored copy; an empty failure when it may replace the data.
     Result checkRestoredCopy(const QString &copy);
     std::chrono::milliseconds toolTimeLimit();
+    const DatabaseAccount &account() const;
     Result restoreLocal(const QString &backupFile, const ProcessRunner::Poll &poll);
     Result restoreOnServer(const QString &backupFile, const ProcessRunner::Poll &poll);
     static QString execError(const QString &tool, const ProcessRunner::Result &result);
@@ -147,4 +155,5 @@ private:
     QString m_journal;
     std::optional<std::chrono::milliseconds> m_timeLimit;
     qint64 m_trialRestoreUpTo = 0;
+    std::optional<DatabaseAccount> m_account;
 };

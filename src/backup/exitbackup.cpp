@@ -1,5 +1,6 @@
 #include "exitbackup.h"
 
+#include "administratoraccount.h"
 #include "autobackup.h"
 #include "backupfailurelog.h"
 #include "firebirdtools.h"
@@ -50,15 +51,36 @@ AutoBackup::Result backUp(MainServices &services, const QString &tool)
                       services.data().DM_db_m.SQLC_DB);
     if (std::optional<AutoBackup::Result> refused = backup.refusal(tool))
         return *refused;
+    // gbak backs up only for the server administrator or the database's owner: when the PCs
+    // connect as their own user, its password is asked for, never kept, and nobody at a
+    // logout can type it.
+    std::optional<DatabaseAccount> account;
+    if (AdministratorAccount::needsAsking(services)) {
+        const QString purpose = QStringLiteral("自動バックアップ");
+        AutoBackup::Result refused;
+        if (services.interaction().unattended()) {
+            refused.outcome = AutoBackup::Outcome::Failed;
+            refused.message = AdministratorAccount::notGiven(purpose);
+            return refused;
+        }
+        account = AdministratorAccount::forTools(services, services.mainWidget(), purpose);
+        if (!account) {
+            refused.outcome = AutoBackup::Outcome::Cancelled;
+            return refused;
+        }
+    }
     // Waited for, so that a failure is known: the ring moves on only over a written backup.
     ProgressGuard progress(services, kProgress);
     // A gbak stuck on a lock would otherwise hold the exit until its time limit.
     services.offerProgressCancel();
     QCoreApplication::processEvents();
-    return backup.run(tool, [&services] {
-        FirebirdTools::keepWindowsPainted();
-        return !services.progressCancelled();
-    });
+    return backup.run(
+        tool,
+        [&services] {
+            FirebirdTools::keepWindowsPainted();
+            return !services.progressCancelled();
+        },
+        account);
 }
 
 void showFailuresOfLastExit(MainServices &services)

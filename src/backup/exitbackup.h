@@ -4,8 +4,10 @@
 
 class MainServices;
 
-// The automatic backup of the exit sequence. It never asks anything: the program is ending,
-// and a question (where is gbak?) would hold the exit of a PC that may be shutting down.
+// The automatic backup of the exit sequence. It never asks where gbak is: the program is
+// ending, and that question would hold the exit of a PC that may be shutting down. The one
+// question it may ask is the server administrator's password, when the PCs connect as their
+// own user (gbak backs up for nobody else) and somebody is there to type it.
 // A backup that cannot be made is recorded (BackupFailureLog) when nobody would see a message
 // or when gbak is missing, and shown at the next start; a backup that fails while the user
 // watches is shown at once.

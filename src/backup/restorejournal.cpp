@@ -1,11 +1,15 @@
 #include "restorejournal.h"
 
+#include "schema.h"
+#include "serversetup.h"
+
 #include "backupchecksum.h"
 #include "firebirdtools.h"
 
 #include "backupnames.h"
 #include "databaseaccount.h"
 #include "datamodules.h"
+#include "interaction.h"
 #include "mainservices.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
@@ -117,7 +121,24 @@ QString RestoreJournal::recover(MainServices &services)
         return {};
     const QString gbak =
         FirebirdTools(services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath)).gbak();
-    return recover(journal, services.processRunner(), gbak, services.data().DM_db_m.SQLC_DB.account());
+    DatabaseAccount account = services.data().DM_db_m.SQLC_DB.account();
+    // The PCs' own user of a server may not restore: the put-back needs SYSDBA, asked now and
+    // not stored. Without it the journal stays for the next start.
+    const std::optional<Entry> entry = read(journal);
+    if (!ServerSetup::isAdministrator(account) && entry && entry->step != Step::Replaced &&
+        !Schema::isLocalPath(entry->database)) {
+        const std::optional<QString> typed = services.interaction().secret(
+            services.mainWidget(), QStringLiteral("SYSDBA のパスワード"),
+            QStringLiteral("中断された復元を元に戻すには Firebird サーバーの管理者（SYSDBA）のパスワードが"
+                           "必要です（保存しません）"));
+        if (!typed)
+            return QStringLiteral("前回のデータの復元は途中で中断されています。復元前のデータに戻すには"
+                                  "SYSDBA のパスワードが必要です。次の起動でもう一度尋ねます。\r\n\r\n"
+                                  "※データベース：%1\r\n※復元前のデータ：%2")
+                .arg(entry->database, entry->safetyCopy);
+        account = DatabaseAccount{QStringLiteral("SYSDBA"), *typed};
+    }
+    return recover(journal, services.processRunner(), gbak, account);
 }
 
 void RestoreJournal::pruneSafetyCopies(const QString &folder, const QString &keep)

@@ -1,7 +1,9 @@
 #include "schemaupgrade.h"
 
+#include "administratoraccount.h"
 #include "firebirdtools.h"
 
+#include "adminpasswordhash.h"
 #include "cardhistoryschema.h"
 #include "clocklogerror.h"
 #include "closingschema.h"
@@ -12,6 +14,7 @@
 #include "interaction.h"
 #include "mainservices.h"
 #include "schema.h"
+#include "serversetup.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
 #include "workingtimeschema.h"
@@ -86,6 +89,11 @@ const Step kSteps[] = {
      QStringLiteral("ver.1.10.0 T_CLOCKLOG 更新エラー"),
      {},
      QStringLiteral("T_CLOCKLOG")},
+    // The salted hash of the administrator password, checked instead of the plain column.
+    {{},
+     QString::fromLatin1(AdminPasswordHash::Table),
+     AdminPasswordHash::isqlLines(),
+     QStringLiteral("ver.1.12.0 T_KANRI_HASH 更新エラー")},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");
@@ -185,6 +193,16 @@ bool SchemaUpgrade::DB_UPDATE()
             return false;
         }
     }
+    if (changed && m_toolAccount && AdministratorAccount::needsAsking(m_services)) {
+        // The tables a step added belong to SYSDBA: the PCs' user gets its rights on them.
+        const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
+        try {
+            ServerSetup::grantAgain(db.database(), *m_toolAccount, db.account().user);
+        } catch (const ClockLogError &error) {
+            ui.error(m_services.mainWidget(), error.message());
+            return false;
+        }
+    }
     const std::optional<bool> measured = measureCardIndices();
     if (!measured)
         return false;
@@ -280,6 +298,10 @@ std::optional<bool> SchemaUpgrade::measureCardIndices()
         m_services.interaction().error(m_services.mainWidget(), error.message());
         return std::nullopt;
     }
+    // Measuring needs the server administrator when the PCs connect as their own user; a
+    // start that had no step to run does not ask for that password only to read faster.
+    if (!m_toolAccount && AdministratorAccount::needsAsking(m_services))
+        return false;
     const std::optional<bool> alone = isAlone();
     if (!alone)
         return std::nullopt;
@@ -337,11 +359,21 @@ bool SchemaUpgrade::DATE_INDEX_EXISTS_CHK(const QString &table)
     return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }
 
-std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
+std::optional<DatabaseAccount> SchemaUpgrade::toolAccount()
+{
+    if (!m_toolAccount) {
+        const QString purpose = QStringLiteral("データベースの更新");
+        m_toolAccount = AdministratorAccount::forTools(m_services, m_services.mainWidget(), purpose);
+        if (!m_toolAccount)
+            m_services.interaction().error(m_services.mainWidget(), AdministratorAccount::notGiven(purpose));
+    }
+    return m_toolAccount;
+}
+
+std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines, const QString &user)
 {
     const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
     const QString location = db.database();
-    const QString user = db.account().user;
     if (!fitsConnectLine(location) || !fitsConnectLine(user)) {
         tell(kConnectLineImpossible + location);
         return std::nullopt;
@@ -375,7 +407,10 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         return false;
     }
 
-    const std::optional<QByteArray> bytes = scriptBytes(lines);
+    const std::optional<DatabaseAccount> account = toolAccount();
+    if (!account)
+        return false;
+    const std::optional<QByteArray> bytes = scriptBytes(lines, account->user);
     if (!bytes)
         return false;
     const QString path = scriptPath();
@@ -398,8 +433,7 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
         result = m_services.processRunner().run(
-            tool, {QStringLiteral("-i"), path},
-            FirebirdTools::environment(m_services.data().DM_db_m.SQLC_DB.account()),
+            tool, {QStringLiteral("-i"), path}, FirebirdTools::environment(*account),
             FirebirdTools::IsqlTimeLimit, &FirebirdTools::keepWindowsPainted);
     }
     QFile::remove(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "databaseaccount.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -57,7 +59,10 @@ private:
     std::optional<bool> isPresent(const QString &statement, const QString &table,
                                   const QString &dateIndexTable);
     // The script's bytes, or nothing after telling the user why they cannot be made.
-    std::optional<QByteArray> scriptBytes(const QStringList &lines);
+    std::optional<QByteArray> scriptBytes(const QStringList &lines, const QString &user);
+    // The account isql runs as: the server administrator's when the PCs connect as their own
+    // user, asked once per upgrade (AdministratorAccount); nothing after telling why.
+    std::optional<DatabaseAccount> toolAccount();
 
     // True when no other attachment to the database is seen; nothing, after showing the
     // database's error, when it could not ask.
@@ -73,4 +78,5 @@ private:
     MainServices &m_services;
     QString m_lastToolOutput;
     bool m_quiet = false;
+    std::optional<DatabaseAccount> m_toolAccount;
 };

@@ -1,5 +1,6 @@
 #include "tf_backup.h"
 
+#include "administratoraccount.h"
 #include "autobackup.h"
 #include "backupdialoglayout.h"
 #include "backupfailurelog.h"
@@ -88,6 +89,10 @@ void TF_backup::MANUAL_BACKUP_EXE()
     const QString chosen = ui.saveFileName(messageParent(), request);
     if (chosen.isEmpty())
         return;
+    const std::optional<DatabaseAccount> account =
+        AdministratorAccount::forTools(m_services, messageParent(), QStringLiteral("バックアップ"));
+    if (!account)
+        return;
     const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
     DatabaseBackup::Result result;
     repaint();
@@ -95,8 +100,9 @@ void TF_backup::MANUAL_BACKUP_EXE()
     {
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
-        result = DatabaseBackup(m_services.processRunner(), m_toolPath, db)
-                     .backup(chosen, &FirebirdTools::keepWindowsPainted);
+        DatabaseBackup backup(m_services.processRunner(), m_toolPath, db);
+        backup.setAccount(*account);
+        result = backup.backup(chosen, &FirebirdTools::keepWindowsPainted);
     }
     setEnabled(true);
     if (!result.ok) {

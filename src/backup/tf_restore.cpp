@@ -1,5 +1,7 @@
 #include "tf_restore.h"
 
+#include "administratoraccount.h"
+
 #include "backupchecksum.h"
 #include "backupdialoglayout.h"
 #include "databasebackup.h"
@@ -67,9 +69,16 @@ TF_restore::TF_restore(MainServices &services, QWidget *parent) : QDialog(parent
     if (m_toolPath.isEmpty())
         return;
 
+    // Asked before the count: only the server's administrator sees the other PCs' attachments.
+    m_account = AdministratorAccount::forTools(m_services, messageParent(), QStringLiteral("復元"));
+    if (!m_account) {
+        m_services.interaction().warning(messageParent(),
+                                         AdministratorAccount::notGiven(QStringLiteral("復元")));
+        return;
+    }
     m_services.data().DM_db_m.SQLC_DB.disconnect();
     const DatabaseBackup::Attachments attachments =
-        DatabaseBackup::countAttachments(m_services.data().DM_db_m.SQLC_DB);
+        DatabaseBackup::countAttachments(m_services.data().DM_db_m.SQLC_DB, *m_account);
     m_attachments = attachments.count;
     if (const QString refusal = DatabaseBackup::restoreRefusal(attachments); !refusal.isEmpty()) {
         m_services.interaction().warning(messageParent(), refusal);
@@ -153,6 +162,7 @@ void TF_restore::RESTORE_EXE()
         ProgressGuard progress(m_services, kProgress);
         QCoreApplication::processEvents();
         DatabaseBackup restore(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB);
+        restore.setAccount(*m_account);
         restore.setJournalFile(RestoreJournal::fileBeside(m_services.store().fileName()));
         restore.setUnknownObjectsConfirmation([this, &ui](const QStringList &differences) {
             return ui.confirm(messageParent(),

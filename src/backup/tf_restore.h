@@ -1,9 +1,12 @@
 #pragma once
 
 #include "backupchecksum.h"
+#include "databaseaccount.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <optional>
 
 class MainServices;
 class QAction;
@@ -59,4 +62,6 @@ private:
     QString m_toolPath;
     bool m_ready = false;
     int m_attachments = 0;
+    // The server administrator's account for this restore, asked when the dialog opened.
+    std::optional<DatabaseAccount> m_account;
 };

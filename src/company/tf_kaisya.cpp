@@ -1,5 +1,8 @@
 #include "tf_kaisya.h"
 
+#include "adminpasswordhash.h"
+#include "clocklogerror.h"
+
 #include "cachereloadreport.h"
 #include "captioncell.h"
 #include "cardrules.h"
@@ -529,10 +532,22 @@ bool TF_kaisya::A_COMMITExecute()
         beginEdit();
         set.setValue(OVERWRITE_FLG, CB_OVERWRITE->isChecked() ? QVariant(kTicked) : QVariant());
         set.post();
+        const QString password = set.value(KANRI_PASSWORD).toString();
         // The company cache re-reads itself when CDS_KAISYA has been applied.
         if (set.apply() > 0) {
             m_services.interaction().error(this, set.applyFailureMessage(kSaveFailed));
             return;
+        }
+        // The hash is what this program checks: written after the record, so that a save that
+        // failed never leaves a hash of a password the record does not have.
+        try {
+            AdminPasswordHash::write(m_services.data().DM_db_m.SQLC_DB, password);
+        } catch (const ClockLogError &error) {
+            m_services.interaction().error(
+                this, QStringLiteral("管理パスワードの照合用データを保存できませんでした。\r\n"
+                                     "会社情報は登録しましたが、クロックログは以前の照合用データで"
+                                     "パスワードを確かめます。\r\n\r\n") +
+                          error.message());
         }
         CacheReloadReport::show(m_services, this);
         saved = true;

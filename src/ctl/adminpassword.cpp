@@ -14,7 +14,11 @@ std::optional<QString> read(QTextStream &err)
 {
     if (qEnvironmentVariableIsSet(EnvironmentVariable))
         return qEnvironmentVariable(EnvironmentVariable);
+    return readHidden(err, QStringLiteral("管理パスワード: "));
+}
 
+std::optional<QString> readHidden(QTextStream &err, const QString &prompt)
+{
     FILE *tty = std::fopen("/dev/tty", "r+");
     if (!tty)
         return std::nullopt;
@@ -26,7 +30,7 @@ std::optional<QString> read(QTextStream &err)
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(fd, TCSAFLUSH, &quiet);
     }
-    err << QStringLiteral("管理パスワード: ");
+    err << prompt;
     err.flush();
     QByteArray line;
     for (int c = std::fgetc(tty); c != EOF && c != '\n'; c = std::fgetc(tty))

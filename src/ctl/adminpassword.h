@@ -14,5 +14,7 @@ inline constexpr char EnvironmentVariable[] = "CLOCKLOG_ADMIN_PASSWORD";
 
 // The password given, or nothing when there is neither the variable nor a terminal.
 std::optional<QString> read(QTextStream &err);
+// A line typed on the terminal without echo after the prompt; nothing without a terminal.
+std::optional<QString> readHidden(QTextStream &err, const QString &prompt);
 
 } // namespace AdminPassword

@@ -8,8 +8,10 @@
 #include "historycommand.h"
 #include "iccardcommands.h"
 #include "payrollcommand.h"
+#include "serversetupcommand.h"
 #include "workingtimecommand.h"
 
+#include "administratoraccount.h"
 #include "backupchecksum.h"
 #include "cardsheet.h"
 #include "cardsheetworkbook.h"
@@ -350,6 +352,17 @@ bool notInterrupted()
     return InterruptSignals::received() == 0;
 }
 
+// SYSDBA's account for gbak when the PCs connect as their own user; nothing after saying why.
+std::optional<DatabaseAccount> administrator(ConsoleServices &services, const QString &purpose)
+{
+    std::optional<DatabaseAccount> account = AdministratorAccount::forTools(services, nullptr, purpose);
+    if (!account)
+        services.console().error(nullptr, AdministratorAccount::notGiven(purpose) +
+                                              QStringLiteral("\r\n端末から入力してください。 / Type SYSDBA's "
+                                                             "password on a terminal."));
+    return account;
+}
+
 int backup(ConsoleServices &services, const Arguments &args)
 {
     if (!services.PASSWORD_CHK())
@@ -365,10 +378,14 @@ int backup(ConsoleServices &services, const Arguments &args)
         services.console().error(nullptr, refusal);
         return ToolError;
     }
+    const std::optional<DatabaseAccount> account = administrator(services, QStringLiteral("バックアップ"));
+    if (!account)
+        return Refused;
     const InterruptSignals::Deferral deferral;
+    DatabaseBackup backup(services.processRunner(), tool, services.data().DM_db_m.SQLC_DB);
+    backup.setAccount(*account);
     const DatabaseBackup::Result result =
-        DatabaseBackup(services.processRunner(), tool, services.data().DM_db_m.SQLC_DB)
-            .backup(args.values.value(QStringLiteral("out")), &notInterrupted);
+        backup.backup(args.values.value(QStringLiteral("out")), &notInterrupted);
     if (!result.ok) {
         services.console().error(nullptr, result.failure);
         return result.fileProblem ? FileError : ToolError;
@@ -415,10 +432,13 @@ int restore(ConsoleServices &services, const Arguments &args)
                                    QStringLiteral("チェックサムが一致しないバックアップを復元します。"));
         break;
     }
+    const std::optional<DatabaseAccount> account = administrator(services, QStringLiteral("復元"));
+    if (!account)
+        return Refused;
     FbConnection &db = services.data().DM_db_m.SQLC_DB;
     // This tool's own attachment must not count as another client.
     db.disconnect();
-    const DatabaseBackup::Attachments attachments = DatabaseBackup::countAttachments(db);
+    const DatabaseBackup::Attachments attachments = DatabaseBackup::countAttachments(db, *account);
     if (const QString refusal = DatabaseBackup::restoreRefusal(attachments); !refusal.isEmpty()) {
         services.console().error(nullptr, refusal);
         return attachments.counted ? Refused : DatabaseError;
@@ -426,6 +446,7 @@ int restore(ConsoleServices &services, const Arguments &args)
     {
         const InterruptSignals::Deferral deferral;
         DatabaseBackup restore(services.processRunner(), tool, db);
+        restore.setAccount(*account);
         restore.setJournalFile(RestoreJournal::fileBeside(services.store().fileName()));
         const bool acceptUnknown = args.flags.contains(QStringLiteral("accept-unknown-objects"));
         restore.setUnknownObjectsConfirmation([&services, acceptUnknown](const QStringList &differences) {
@@ -537,6 +558,10 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // What a killed restore or backup left beside the database and in the backup folder.
     DatabaseBackup::removeAbandonedRestores(location);
     DatabaseBackup::removeAbandonedBackups(services.settings().BACKUPPath);
+    // Before the database is opened: it is opened as SYSDBA, and the account file may not yet
+    // name a user the server knows.
+    if (parsed->command == QLatin1String("server-setup"))
+        return ServerSetupCommand::run(services, location, parsed->values, out);
     try {
         services.open(location);
     } catch (const ClockLogError &error) {

@@ -91,6 +91,47 @@ Option file(const QString &name, const Text &description)
     return o;
 }
 
+// The PCs' database user on a Firebird server.
+Command serverSetup()
+{
+    Command setup;
+    setup.name = QStringLiteral("server-setup");
+    setup.summary = {QStringLiteral("PC 用のデータベースユーザーを作成します（サーバー）。"),
+                     QStringLiteral("Creates the PCs' database user on a Firebird server.")};
+    setup.description = {
+        QStringLiteral(
+            "Firebird サーバーの勤怠データベースに、PC が接続するためのユーザーを作成（既にあれば"
+            "パスワードを設定し直し）し、カード・社員・会社情報などの読み書き、履歴の読み取り、"
+            "二つのストアドプロシージャの実行だけを許可します。DDL の権限はなく、履歴には履歴の"
+            "トリガーだけが書き込めます。SYSDBA のパスワードは端末から入力し、保存しません。"
+            "終わるとこの PC の接続アカウントをそのユーザーにします。他の PC では同じユーザー名と"
+            "パスワードでもう一度実行してください。以後のバックアップ・復元・データベースの更新では"
+            "SYSDBA のパスワードを尋ねます。"),
+        QStringLiteral(
+            "Creates the user the PCs connect as on the Firebird server (or sets its password again) "
+            "and grants it only what the program does: reading and writing cards, employees, the "
+            "company record and the program's own tables, reading the correction history and running "
+            "the two key procedures. It gets no DDL right, and only the history's triggers may write "
+            "the history. SYSDBA's password is typed on the terminal and never stored. This PC's "
+            "database account then becomes that user; run it again on every other PC with the same "
+            "user and password. Backups, restores and upgrades then ask for SYSDBA's password.")};
+    Option user;
+    user.name = QStringLiteral("--user");
+    user.value = {QStringLiteral("ユーザー名"), QStringLiteral("NAME")};
+    user.description = {QStringLiteral("PC 用のユーザー名（英字で始まる 31 文字までの英数字と _）。"),
+                        QStringLiteral("The PCs' user name (up to 31 letters, digits and _, "
+                                       "beginning with a letter).")};
+    user.required = true;
+    Option passwordFile = file(QStringLiteral("--password-file"),
+                               {QStringLiteral("ユーザーのパスワードを 1 行目に書いたファイル。ないときは"
+                                               "端末で 2 回尋ねます。"),
+                                QStringLiteral("A file whose first line is the user's password; without "
+                                               "it the password is asked twice on the terminal.")});
+    passwordFile.required = false;
+    setup.options = {user, passwordFile};
+    return setup;
+}
+
 Option scopeAll(const Text &description)
 {
     Option o;
@@ -628,6 +669,7 @@ const QList<Command> &commands()
         list << restore;
 
         list << history();
+        list << serverSetup();
         list << workingTimeCommands();
         list << closingCommands();
         list << icCardCommands();

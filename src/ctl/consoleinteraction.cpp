@@ -1,4 +1,5 @@
 #include "consoleinteraction.h"
+#include "adminpassword.h"
 
 #include <QDialog>
 #include <QTextStream>
@@ -61,4 +62,24 @@ void ConsoleInteraction::bell(int times)
     for (int i = 0; i < times; ++i)
         m_err << '\a';
     m_err.flush();
+}
+
+namespace {
+ConsoleInteraction::SecretReader &secretReader()
+{
+    static ConsoleInteraction::SecretReader reader;
+    return reader;
+}
+} // namespace
+
+void ConsoleInteraction::setSecretReader(SecretReader reader)
+{
+    secretReader() = std::move(reader);
+}
+
+std::optional<QString> ConsoleInteraction::secret(QWidget *, const QString &, const QString &label)
+{
+    if (secretReader())
+        return secretReader()(label);
+    return AdminPassword::readHidden(m_err, label + QStringLiteral(": "));
 }

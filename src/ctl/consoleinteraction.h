@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QTextStream;
 
 // The interaction of the command-line tool: every message goes to standard error as one
@@ -20,6 +22,11 @@ public:
     QString folderName(QWidget *parent, const QString &title, const QString &start) override;
     std::optional<QColor> colour(QWidget *parent, const QColor &initial, QStringList &customColours) override;
     int exec(QDialog &dialog) override;
+    // Typed on the terminal without echo; nothing without one.
+    std::optional<QString> secret(QWidget *parent, const QString &title, const QString &label) override;
+    // Where secrets come from for the whole process (tests answer them); the terminal by default.
+    using SecretReader = std::function<std::optional<QString>(const QString &label)>;
+    static void setSecretReader(SecretReader reader);
 
     // Errors and warnings shown so far.
     int problems() const { return m_problems; }

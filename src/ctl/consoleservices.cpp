@@ -1,4 +1,5 @@
 #include "consoleservices.h"
+#include "wrongpassworddelay.h"
 
 #include "adminpassword.h"
 #include "programfiles.h"
@@ -75,9 +76,11 @@ bool ConsoleServices::PASSWORD_CHK()
                 .arg(QLatin1String(AdminPassword::EnvironmentVariable)));
         return false;
     }
-    // The same exact comparison as the password dialog; the typed text is never shown.
-    if (*typed != m_data->DM_db_lookup.storedKanriPassword()) {
+    // The same check as the password dialog; the typed text is never shown.
+    if (!m_data->DM_db_lookup.kanriPasswordMatches(*typed)) {
         m_interaction.error(nullptr, QStringLiteral("パスワードが違います！"));
+        // A script trying password after password gets one a second.
+        WrongPasswordDelay::wait();
         return false;
     }
     return true;

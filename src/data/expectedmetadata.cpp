@@ -2,7 +2,9 @@
 
 #include "cardhistoryschema.h"
 #include "closingschema.h"
+#include "serversetup.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace ExpectedMetadata {
@@ -80,6 +82,21 @@ Set attendance()
     set.grants.push_back({QStringLiteral("SEQ_CARD_ID"), QStringLiteral("G"), {}});
     for (const Procedure &procedure : set.procedures)
         set.grants.push_back({procedure.name, QStringLiteral("X"), {}});
+    // Everything the PCs' database user and the triggers get from the server setup.
+    static const QHash<QString, QString> letters = {
+        {QStringLiteral("SELECT"), QStringLiteral("S")},  {QStringLiteral("INSERT"), QStringLiteral("I")},
+        {QStringLiteral("UPDATE"), QStringLiteral("U")},  {QStringLiteral("DELETE"), QStringLiteral("D")},
+        {QStringLiteral("EXECUTE"), QStringLiteral("X")}, {QStringLiteral("USAGE"), QStringLiteral("G")},
+    };
+    for (const ServerSetup::Grant &grant : ServerSetup::rights()) {
+        QString privileges;
+        for (const QString &word : grant.privileges)
+            privileges += letters.value(word);
+        set.grants.push_back({grant.object, privileges, grant.grantee});
+    }
+    // The card key procedure draws from a generator whose name differs between installations.
+    set.grants.push_back(
+        {QString(AnyObject), QStringLiteral("G"), QLatin1String(ServerSetup::CardKeyProcedure)});
     set.forbiddenRoles << QStringLiteral("RDB$ADMIN");
     return set;
 }

@@ -39,6 +39,9 @@ struct Procedure
 };
 
 // A right (RDB$USER_PRIVILEGES) that may be granted to users and roles other than the owner.
+// Grant::object that stands for any object (of a grant to one named grantee).
+inline constexpr char AnyObject[] = "*";
+
 struct Grant
 {
     // The table, view, procedure, sequence or role the right is on.

@@ -322,11 +322,11 @@ void checkGrants(Reader &reader, const ExpectedMetadata::Set &expected, QStringL
         if (privilege == QLatin1String("M"))
             allowed = !expected.forbiddenRoles.contains(object);
         else
-            allowed = std::any_of(expected.grants.begin(), expected.grants.end(),
-                                  [&](const ExpectedMetadata::Grant &g) {
-                                      return g.object == object && g.privileges.contains(privilege) &&
-                                             (g.grantee.isEmpty() || g.grantee == grantee);
-                                  });
+            allowed = std::any_of(
+                expected.grants.begin(), expected.grants.end(), [&](const ExpectedMetadata::Grant &g) {
+                    return (g.object == object || g.object == QLatin1String(ExpectedMetadata::AnyObject)) &&
+                           g.privileges.contains(privilege) && (g.grantee.isEmpty() || g.grantee == grantee);
+                });
         if (allowed && !grantOption)
             continue;
         const QString line = QStringLiteral("不明な権限: %1 に %2 の %3%4")

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "adminpasswordhash.h"
 #include "cardhistoryschema.h"
 #include "closingschema.h"
 #include "fbconnection.h"
@@ -86,6 +87,7 @@ QStringList attendanceStatements()
     };
     statements << CardHistorySchema::statements() << IcCardSchema::statements();
     statements << WorkingTimeSchema::statements() << ClosingSchema::statements();
+    statements << AdminPasswordHash::statements();
     return statements;
 }
 

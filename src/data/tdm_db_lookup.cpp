@@ -1,8 +1,9 @@
 #include "tdm_db_lookup.h"
 
+#include "adminpasswordhash.h"
+
 #include "clocklogerror.h"
 #include "tdm_db_m.h"
-
 
 TDM_db_lookup::TDM_db_lookup(TDM_db_m &dm, QObject *parent)
     : QObject(parent), CDS_T_KAISYA(QStringLiteral("CDS_T_KAISYA"), dm.SQLC_DB),
@@ -135,6 +136,19 @@ QString TDM_db_lookup::storedKanriPassword()
         // The database cannot be asked: the password as last read has to do.
     }
     return kanriPassword();
+}
+
+bool TDM_db_lookup::kanriPasswordMatches(const QString &typed)
+{
+    try {
+        m_digest = AdminPasswordHash::read(CDS_T_KAISYA.connection());
+    } catch (const ClockLogError &) {
+        // Unreachable now: the digest as last read decides, as the cached password would.
+    }
+    if (m_digest)
+        return PasswordDigest::matches(*m_digest, typed);
+    // The whole text, exactly: no trimming, no case folding.
+    return typed == storedKanriPassword();
 }
 
 QString TDM_db_lookup::kaisyaName() const

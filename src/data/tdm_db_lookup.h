@@ -1,5 +1,6 @@
 #pragma once
 
+#include "passworddigest.h"
 #include "recordset.h"
 
 #include <QObject>
@@ -43,6 +44,10 @@ public:
     // The administrator password as the database holds it now (the cached one when the
     // database cannot be read): what a password check compares with.
     QString storedKanriPassword();
+    // Whether the typed text is the administrator password: by the salted hash of ClockLog's
+    // own table when it has a row (read now; the last one read when the database cannot be
+    // asked), else by the exact text of KANRI_PASSWORD, as other installations check it.
+    bool kanriPasswordMatches(const QString &typed);
     QString kaisyaName() const;
 
     // The key of the employee with this code, from the cache.
@@ -60,4 +65,5 @@ private:
 
     TDM_db_m &m_dm;
     QString m_reloadFailure;
+    std::optional<PasswordDigest::Digest> m_digest;
 };

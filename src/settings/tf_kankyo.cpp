@@ -1,4 +1,8 @@
 #include "tf_kankyo.h"
+#include "databaseaccount.h"
+#include "datamodules.h"
+#include "serversetup.h"
+#include "tf_server_setup.h"
 
 #include "colourfield.h"
 #include "colours.h"
@@ -366,6 +370,12 @@ QWidget *TF_kankyo::createServerPage()
                   QStringLiteral("通信を暗号化できない古いサーバにも接続します。"
                                  "パスワードや備考が暗号化されずにネットワークを流れます。"));
 
+    BB_SERVER_SETUP = makeButton(
+        GroupBox4, "BB_SERVER_SETUP", QStringLiteral("PC 用ユーザー(&U)…"), kGroupWidth - kCaptionLeft - 120,
+        186, 120, QStringLiteral("各 PC が接続するための権限の少ないユーザーをサーバに作成します。"));
+    connect(BB_SERVER_SETUP, &QPushButton::clicked, this, &TF_kankyo::serverSetupClick);
+    CB_PLAIN_WIRE->setGeometry(kCaptionLeft, 190, kGroupWidth - 2 * kCaptionLeft - 124, kRowHeight);
+
     GroupBox5 = makeGroup(page, QStringLiteral(" NTPサーバ "), 232, 112);
     CB_NTP = makeCheck(GroupBox5, "CB_NTP", QStringLiteral("NTPサーバから時刻を取得する(&G)"), 22,
                        QStringLiteral("打刻時刻をインターネットのNTPサーバから取得します。"));
@@ -413,11 +423,15 @@ QString TF_kankyo::embeddedNotice()
 
 void TF_kankyo::setTabOrders()
 {
-    QWidget *order[] = {PageControl1,  CB_HINT,       CB_GRID,           Button4,    Button3,
-                        CB_BACKUP,     VNE_MAX_SU,    E_BACKUP_PASS,     CB_AUTOBACKUPDISPLAY,
-                        CB_CONNECT,    CB_SV_NAME,    VNE_IP1,           VNE_IP2,    VNE_IP3,
-                        VNE_IP4,       CB_OS,         CB_SERVER,         CB_PROTOCOL, CB_PLAIN_WIRE,
-                        CB_NTP,        CB_NTPSERVER,  VNE_NTP_TOLERANCE, Button1,    Button2};
+    QWidget *order[] = {PageControl1,  CB_HINT,           CB_GRID,
+                        Button4,       Button3,           CB_BACKUP,
+                        VNE_MAX_SU,    E_BACKUP_PASS,     CB_AUTOBACKUPDISPLAY,
+                        CB_CONNECT,    CB_SV_NAME,        VNE_IP1,
+                        VNE_IP2,       VNE_IP3,           VNE_IP4,
+                        CB_OS,         CB_SERVER,         CB_PROTOCOL,
+                        CB_PLAIN_WIRE, BB_SERVER_SETUP,   CB_NTP,
+                        CB_NTPSERVER,  VNE_NTP_TOLERANCE, Button1,
+                        Button2};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -679,4 +693,41 @@ bool TF_kankyo::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TF_kankyo::serverSetupClick()
+{
+    Interaction &ui = m_services.interaction();
+    TF_server_setup question(ui, this);
+    if (ui.exec(question) != QDialog::Accepted)
+        return;
+    const std::optional<QString> sysdba = ui.secret(this, QStringLiteral("SYSDBA のパスワード"),
+                                                    QStringLiteral("Firebird サーバの SYSDBA のパスワード"));
+    if (!sysdba)
+        return;
+    ServerSetup::Request request;
+    request.attendance = m_services.data().DM_db_m.SQLC_DB.database();
+    request.postal = m_services.data().DM_db_m.SQLC_ZIP.database();
+    request.sysdba = DatabaseAccount{QStringLiteral("SYSDBA"), *sysdba};
+    request.user = question.user();
+    request.password = question.password();
+    ServerSetup::Report report;
+    {
+        const WaitCursor wait;
+        report = ServerSetup::run(request);
+    }
+    if (!report.ok) {
+        ui.error(this, report.failure);
+        return;
+    }
+    const DatabaseAccount account{request.user, request.password};
+    if (!account.save()) {
+        ui.error(this, QStringLiteral("接続アカウントのファイル %1 を書き込めません。")
+                           .arg(DatabaseAccount::defaultFile()));
+        return;
+    }
+    ui.information(this, report.lines.join(QStringLiteral("\r\n")) +
+                             QStringLiteral("\r\n\r\n次の起動から、この PC は %1 で接続します。"
+                                            "ほかの PC でも同じユーザー名とパスワードで作成してください。")
+                                 .arg(request.user));
 }

@@ -92,6 +92,8 @@ public:
     QGroupBox *GroupBox5 = nullptr;
     QCheckBox *CB_NTP = nullptr;
     QCheckBox *CB_PLAIN_WIRE = nullptr;
+    // The PCs' own database user on the server (TF_server_setup); acts at once.
+    QPushButton *BB_SERVER_SETUP = nullptr;
     QComboBox *CB_NTPSERVER = nullptr;
     QLineEdit *VNE_NTP_TOLERANCE = nullptr;
 
@@ -130,6 +132,7 @@ private:
     void Button4Click();
     void folderButtonClick();
     void showConnection();
+    void serverSetupClick();
 
     // The first failing check, with its page, focus and warning; false when one failed.
     bool check();

@@ -47,6 +47,15 @@ public:
                                          QStringList &customColours) = 0;
     // Shows a dialog modally and returns its result code.
     virtual int exec(QDialog &dialog) = 0;
+    // A secret typed without echo, such as the server administrator's password, which is used
+    // once and never stored; nothing when cancelled or when nobody can be asked.
+    virtual std::optional<QString> secret(QWidget *parent, const QString &title, const QString &label)
+    {
+        Q_UNUSED(parent)
+        Q_UNUSED(title)
+        Q_UNUSED(label)
+        return std::nullopt;
+    }
     // True while nobody is there to read a message (the program is ending on a logout):
     // what must not be lost is then kept elsewhere to be shown later.
     virtual bool unattended() const { return false; }

@@ -15,6 +15,7 @@ public:
     QString folderName(QWidget *parent, const QString &title, const QString &start) override;
     std::optional<QColor> colour(QWidget *parent, const QColor &initial, QStringList &customColours) override;
     int exec(QDialog &dialog) override;
+    std::optional<QString> secret(QWidget *parent, const QString &title, const QString &label) override;
 
     // While set, nothing is shown: a message is logged and answered as its escape button
     // would answer it, and every dialog counts as cancelled. The program sets it while it

@@ -1,12 +1,15 @@
 #include "appfixture.h"
 
+#include "adminpasswordhash.h"
 #include "colours.h"
 #include "tf_password.h"
+#include "wrongpassworddelay.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -22,6 +25,8 @@ private slots:
     void initTestCase()
     {
         TestDatabase::initEnvironment();
+        // The pause after a wrong try still comes, through the event loop, but at once.
+        WrongPasswordDelay::setDuration(std::chrono::milliseconds(0));
         m_db = std::make_unique<TestDatabase>();
         m_app = std::make_unique<AppFixture>();
         m_app->useDatabase(*m_db);
@@ -35,7 +40,11 @@ private slots:
         m_db.reset();
     }
 
-    void init() { m_app->script.clear(); }
+    void init()
+    {
+        m_app->script.clear();
+        m_db->exec(QStringLiteral("DELETE FROM T_KANRI_HASH"));
+    }
 
     void check_data()
     {
@@ -113,6 +122,7 @@ private slots:
                 if (prompt.result() == QDialog::Accepted)
                     break;
                 textsAfterError << prompt.E_password->text();
+                focusBack = focusBack && QTest::qWaitFor([&] { return !prompt.waiting(); });
                 focusBack =
                     focusBack && prompt.isVisible() && QApplication::focusWidget() == prompt.E_password;
             }
@@ -238,6 +248,75 @@ private slots:
             results << (m_app->window->PASSWORD_CHK() ? QStringLiteral("passed") : QStringLiteral("refused"));
         }
         QCOMPARE(results, (QStringList{QStringLiteral("refused"), QStringLiteral("passed")}));
+    }
+
+    // Where ClockLog has stored the password's hash, the hash decides: a text written into the
+    // plain column by someone else no longer opens the guarded commands.
+    void hashDecides_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("the hashed password") << QStringLiteral("Hashed-1") << true;
+        QTest::newRow("the plain column's text") << QStringLiteral("plain") << false;
+        QTest::newRow("letter case differs") << QStringLiteral("hashed-1") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void hashDecides()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, passed);
+        setStoredPassword(QStringLiteral("plain"));
+        AdminPasswordHash::write(m_app->modules->DM_db_m.SQLC_DB, QStringLiteral("Hashed-1"));
+        m_app->script.onDialog([&](QDialog &dialog) {
+            auto &prompt = static_cast<TF_password &>(dialog);
+            prompt.E_password->setText(typed);
+            prompt.BB_OK->click();
+            if (prompt.result() != QDialog::Accepted)
+                prompt.BB_CANCEL->click();
+            return prompt.result();
+        });
+        QCOMPARE(m_app->window->PASSWORD_CHK(), passed);
+        QCOMPARE(m_app->script.messageTexts(), passed ? QStringList() : QStringList{kWrong});
+    }
+
+    // After a wrong password the field and OK wait, disabled, while the window's events keep
+    // flowing; then the next try is taken.
+    void pauseAfterWrongPassword()
+    {
+        setStoredPassword(QStringLiteral("Kanri1"));
+        WrongPasswordDelay::setDuration(std::chrono::milliseconds(200));
+        bool disabledWhileWaiting = false;
+        bool eventsFlowed = false;
+        bool clickIgnored = false;
+        bool enabledAfter = false;
+        m_app->script.onDialog([&](QDialog &dialog) {
+            auto &prompt = static_cast<TF_password &>(dialog);
+            prompt.show();
+            const bool active = QTest::qWaitForWindowActive(&prompt);
+            prompt.E_password->setText(QStringLiteral("wrong"));
+            prompt.BB_OK->click();
+            disabledWhileWaiting =
+                prompt.waiting() && !prompt.E_password->isEnabled() && !prompt.BB_OK->isEnabled();
+            QTimer::singleShot(0, &prompt, [&] { eventsFlowed = prompt.waiting(); });
+            // A press that reaches OK during the pause (a script, a queued key) tries nothing.
+            QMetaObject::invokeMethod(prompt.BB_OK, "click");
+            clickIgnored = m_app->script.messageTexts() == QStringList{kWrong};
+            const bool waited = QTest::qWaitFor([&] { return !prompt.waiting(); });
+            enabledAfter = active && waited && prompt.E_password->isEnabled() && prompt.BB_OK->isEnabled() &&
+                           QApplication::focusWidget() == prompt.E_password;
+            prompt.E_password->setText(QStringLiteral("Kanri1"));
+            prompt.BB_OK->click();
+            return prompt.result();
+        });
+        const bool passed = m_app->window->PASSWORD_CHK();
+        WrongPasswordDelay::setDuration(std::chrono::milliseconds(0));
+        QVERIFY(passed);
+        QVERIFY(disabledWhileWaiting);
+        QVERIFY(eventsFlowed);
+        QVERIFY(clickIgnored);
+        QVERIFY(enabledAfter);
+        QCOMPARE(m_app->script.messageTexts(), QStringList{kWrong});
     }
 
 private:

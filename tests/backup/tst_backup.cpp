@@ -103,6 +103,8 @@ private slots:
     void worksUnderALocaleWithoutUtf8();
     void automaticBackupFailureIsReported_data();
     void automaticBackupFailureIsReported();
+    void serverBackupAsksForSysdba_data();
+    void serverBackupAsksForSysdba();
     void abandonedScratchFilesAreRemoved();
     void targetThatIsNotARegularFile();
 };
@@ -809,3 +811,62 @@ void TestBackup::targetThatIsNotARegularFile()
 
 QTEST_MAIN(TestBackup)
 #include "tst_backup.moc"
+
+void TestBackup::serverBackupAsksForSysdba_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("unattended");
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("manual, typed") << false << false << true;
+    QTest::newRow("manual, cancelled") << false << false << false;
+    QTest::newRow("at exit, typed") << true << false << true;
+    QTest::newRow("at exit, cancelled") << true << false << false;
+    QTest::newRow("on a logout") << true << true << false;
+}
+
+// The PCs' own user of a server may not back up: gbak runs as SYSDBA with the password typed
+// for this backup, never the stored one; nobody at a logout can type it.
+void TestBackup::serverBackupAsksForSysdba()
+{
+    QFETCH(bool, automatic);
+    QFETCH(bool, unattended);
+    QFETCH(bool, typed);
+    QFile::remove(BackupFailureLog::path());
+    RunnerServices services;
+    QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
+    services.db().disconnect();
+    // Nothing listens there: gbak fails, after it was started as whom it had to be.
+    services.db().setDatabase(QStringLiteral("127.0.0.1/1:/srv/clocklog/DATA.FDB"));
+    services.db().setAccount({QStringLiteral("CLOCKLOG_PC"), QStringLiteral("pc-password")});
+    services.script().setUnattended(unattended);
+    if (!unattended)
+        services.script().answerSecret(typed ? std::optional<QString>(QStringLiteral("admin-pw"))
+                                             : std::nullopt);
+
+    TF_backup dialog(services, services.mainWidget());
+    if (automatic) {
+        QVERIFY(!dialog.AUTO_BACKUP_EXE());
+    } else {
+        services.script().answerFile(services.settings().BACKUPPath + QStringLiteral("/pc.GBK"));
+        dialog.MANUAL_BACKUP_EXE();
+    }
+    QCOMPARE(services.script().secretsAsked().size(), unattended ? 0 : 1);
+    if (!typed) {
+        QVERIFY(services.runner.calls.isEmpty());
+        if (unattended) {
+            QVERIFY(BackupFailureLog::take().contains(
+                QStringLiteral("自動バックアップには Firebird サーバーの管理者")));
+        } else {
+            QCOMPARE(services.script().messageTexts(), QStringList());
+        }
+        return;
+    }
+    QCOMPARE(services.runner.calls.size(), 1);
+    const RecordingRunner::Call &call = services.runner.calls.first();
+    QCOMPARE(call.arguments.mid(0, 3),
+             (QStringList{QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA")}));
+    QCOMPARE(call.environment.value(QStringLiteral("ISC_PASSWORD")), QStringLiteral("admin-pw"));
+    QVERIFY(!call.environment.contains(QStringLiteral("CLOCKLOG_PC")));
+    QCOMPARE(services.db().account().user, QStringLiteral("CLOCKLOG_PC"));
+    QCOMPARE(services.script().messageTexts().size(), 1);
+}

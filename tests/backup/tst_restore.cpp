@@ -79,6 +79,8 @@ private slots:
     void initTestCase() { TestDatabase::initEnvironment(); }
 
     void dialogFace();
+    void serverRestoreAsksForSysdba_data();
+    void serverRestoreAsksForSysdba();
     void allowedAlone();
     void refusedWithAnotherAttachment_data();
     void refusedWithAnotherAttachment();
@@ -454,9 +456,9 @@ void TestRestore::restoreOfFirstVersionBackupIsUpgraded()
     dialog.RESTORE_EXE();
     QCOMPARE(services.script().messageTexts(), QStringList(kDone));
     // gbak, then isql once for each missing column, once for the correction history, once
-    // for the IC cards, once for the working-time tables, once for the closed periods and
-    // once for the date index.
-    QCOMPARE(services.runner.calls.size(), 8);
+    // for the IC cards, once for the working-time tables, once for the closed periods, once
+    // for the date index and once for the administrator password's hash.
+    QCOMPARE(services.runner.calls.size(), 9);
     QCOMPARE(QFileInfo(services.runner.calls.at(1).program).fileName(), QStringLiteral("isql-fb"));
     QCOMPARE(services.data().DM_db_lookup.kaisyaName(), QStringLiteral("株式会社旧版"));
     QCOMPARE(services.data().DM_db_lookup.hyojiMode(), 60);
@@ -592,3 +594,36 @@ void TestRestore::abandonedRestoreFilesAreRemoved()
 
 QTEST_MAIN(TestRestore)
 #include "tst_restore.moc"
+
+void TestRestore::serverRestoreAsksForSysdba_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("typed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// The PCs' own user of a server may not restore, nor see the other PCs' attachments: the
+// dialog asks for SYSDBA's password before it counts them, and without it offers nothing.
+void TestRestore::serverRestoreAsksForSysdba()
+{
+    QFETCH(bool, typed);
+    RunnerServices services;
+    services.db().disconnect();
+    services.db().setDatabase(QStringLiteral("127.0.0.1/1:/srv/clocklog/DATA.FDB"));
+    services.db().setAccount({QStringLiteral("CLOCKLOG_PC"), QStringLiteral("pc-password")});
+    services.script().answerSecret(typed ? std::optional<QString>(QStringLiteral("admin-pw")) : std::nullopt);
+    TF_restore dialog(services, services.mainWidget());
+    QCOMPARE(services.script().secretsAsked().size(), 1);
+    QVERIFY(services.script().secretsAsked().first().startsWith(QStringLiteral("復元には")));
+    QVERIFY(!dialog.isReady());
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    if (typed) {
+        // Counted as SYSDBA: here nothing answers, so the count fails and nothing is offered.
+        QVERIFY2(texts.first().startsWith(DatabaseBackup::CannotCount), qPrintable(texts.first()));
+    } else {
+        QVERIFY2(texts.first().startsWith(QStringLiteral("復元には Firebird サーバーの管理者（SYSDBA）")),
+                 qPrintable(texts.first()));
+    }
+    QVERIFY(services.runner.calls.isEmpty());
+}

@@ -263,6 +263,48 @@ private slots:
         QVERIFY(QFileInfo::exists(journalFile()));
     }
 
+    // The PCs' own user of a server may not restore: the put-back asks for SYSDBA's password
+    // and runs gbak as SYSDBA; without the password the journal waits for the next start.
+    void putBackOnServerAsksForSysdba_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("password typed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void putBackOnServerAsksForSysdba()
+    {
+        QFETCH(bool, answered);
+        RunnerServices services;
+        services.script().clearStanding();
+        services.db().setAccount({QStringLiteral("CLOCKLOG_PC"), QStringLiteral("pc-password")});
+        const QString safety = services.base.database.folder() + QStringLiteral("/before-restore-x.gbk");
+        writeFile(safety, "copy");
+        const RestoreJournal::Entry entry{
+            QStringLiteral("127.0.0.1/3999:/srv/clocklog/DATA.FDB"), QStringLiteral("/backups/CLOCKLOG.GBK"),
+            safety, RestoreJournal::Step::Replacing, QDateTime(QDate(2027, 1, 2), QTime(9, 30))};
+        QVERIFY(RestoreJournal::write(RestoreJournal::fileBeside(services.store().fileName()), entry));
+        services.script().answerSecret(answered ? std::optional<QString>(QStringLiteral("admin-pw"))
+                                                : std::nullopt);
+        services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, gbak());
+        const QString said = RestoreJournal::recover(services);
+        QCOMPARE(services.script().secretsAsked().size(), 1);
+        if (!answered) {
+            QVERIFY2(said.contains(QStringLiteral("SYSDBA のパスワードが必要です")), qPrintable(said));
+            QVERIFY(services.runner.calls.isEmpty());
+            QVERIFY(QFileInfo::exists(RestoreJournal::fileBeside(services.store().fileName())));
+            RestoreJournal::remove(RestoreJournal::fileBeside(services.store().fileName()));
+            return;
+        }
+        QCOMPARE(services.runner.calls.size(), 1);
+        const RecordingRunner::Call &call = services.runner.calls.first();
+        QVERIFY(call.arguments.contains(QStringLiteral("SYSDBA")));
+        QVERIFY(!call.arguments.contains(QStringLiteral("CLOCKLOG_PC")));
+        QCOMPARE(call.environment.value(QStringLiteral("ISC_PASSWORD")), QStringLiteral("admin-pw"));
+        QCOMPARE(services.db().account().user, QStringLiteral("CLOCKLOG_PC"));
+        RestoreJournal::remove(RestoreJournal::fileBeside(services.store().fileName()));
+    }
+
     void safetyCopiesArePruned()
     {
         QTemporaryDir folder;

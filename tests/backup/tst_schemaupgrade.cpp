@@ -5,6 +5,7 @@
 #include "firebirdtools.h"
 #include "schemaupgrade.h"
 
+#include "adminpasswordhash.h"
 #include "cardhistoryschema.h"
 #include "cardstore.h"
 #include "closingschema.h"
@@ -181,10 +182,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(7, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(8, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 7);
+    QCOMPARE(services.runner.calls.size(), 8);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -210,12 +211,17 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
                              "\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(5).script, sixth);
     QVERIFY(sixth.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_SHIME"));
-    // Last, the date index, and the card table's indices measured with it.
+    // Then the date index, and the card table's indices measured with it.
     const QByteArray seventh = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                                "CREATE INDEX IX_CLOCKLOG_DATE ON T_CLOCKLOG (CARD_DATE, SYAIN_ID);\r\n"
                                "COMMIT;\r\nSET TERM ^ ;\r\n";
     QVERIFY(services.runner.calls.at(6).script.startsWith(seventh));
     QVERIFY(services.runner.calls.at(6).script.endsWith("SET TERM ; ^\r\nCOMMIT;\r\nEXIT;\r\n"));
+    // Last, the administrator password's hash.
+    const QByteArray eighth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                              AdminPasswordHash::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                              "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(7).script, eighth);
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -242,7 +248,7 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 7);
+    QCOMPARE(services.runner.calls.size(), 8);
     QCOMPARE(dateIndexCount(old), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
@@ -267,7 +273,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 7);
+    QCOMPARE(services.runner.calls.size(), 8);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }

@@ -78,6 +78,24 @@ struct Fixture
         services.database.exec(QStringLiteral("UPDATE T_KAISYA SET ") + assignments, params);
     }
     TDM_db_lookup &lookup() const { return services.modules->DM_db_lookup; }
+    int hashRows() const
+    {
+        return services.database.query(QStringLiteral("SELECT COUNT(*) AS N FROM T_KANRI_HASH"))
+            .firstValue(QStringLiteral("N"))
+            .toInt();
+    }
+    // Saving wrote the salted hash of the saved password, and the hash now decides.
+    void verifyHashOf(const QString &saved, const QString &before) const
+    {
+        QCOMPARE(hashRows(), 1);
+        const FbResult row =
+            services.database.query(QStringLiteral("SELECT ALGORITHM, SALT, HASH FROM T_KANRI_HASH"));
+        QCOMPARE(row.rows.first().value(0).toString(), QStringLiteral("PBKDF2-HMAC-SHA256"));
+        QCOMPARE(QByteArray::fromBase64(row.rows.first().value(1).toString().toLatin1()).size(), 16);
+        QVERIFY(lookup().kanriPasswordMatches(saved));
+        if (before != saved)
+            QVERIFY(!lookup().kanriPasswordMatches(before));
+    }
     RecordSet &company() const { return services.modules->DM_db_m.CDS_KAISYA; }
 
     TestServices services;
@@ -483,8 +501,11 @@ private slots:
             QVERIFY2(!d.isVisible(), qPrintable(f.services.script.messageTexts().join(QLatin1Char('\n'))));
             QCOMPARE(f.stored(QStringLiteral("KANRI_PASSWORD")).toString(), typed);
             QVERIFY(f.services.script.messages().isEmpty());
+            f.verifyHashOf(typed, stored);
             return;
         }
+        // Refused: no hash was written.
+        QCOMPARE(f.hashRows(), 0);
         QVERIFY(d.isVisible());
         QCOMPARE(f.services.script.messageTexts(),
                  QStringList(QStringLiteral("パスワードが一致しません。\r\n\r\n"
@@ -497,6 +518,7 @@ private slots:
         d.A_COMMIT->trigger();
         QVERIFY(!d.isVisible());
         QCOMPARE(f.stored(QStringLiteral("KANRI_PASSWORD")).toString(), typed);
+        f.verifyHashOf(typed, stored);
     }
 
     void aFailedReReadIsReportedAndTheOldSettingsStay()

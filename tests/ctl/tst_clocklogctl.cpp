@@ -4,6 +4,8 @@
 #include "clocklogctl.h"
 #include "clockpunch.h"
 #include "ctlrun.h"
+
+#include "adminpasswordhash.h"
 #include "datetimes.h"
 #include "fberror.h"
 #include "fbtransaction.h"
@@ -15,6 +17,7 @@
 #include "testdatabase.h"
 #include "testenvironment.h"
 #include "toolstandin.h"
+#include "wrongpassworddelay.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,7 +130,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { TestDatabase::initEnvironment(); }
+    void initTestCase()
+    {
+        TestDatabase::initEnvironment();
+        // The pause after a wrong password is the same code as in every other run; here it
+        // would only make the suite slower.
+        WrongPasswordDelay::setDuration(std::chrono::milliseconds(0));
+    }
 
     void init()
     {
@@ -934,6 +943,32 @@ private slots:
         QCOMPARE(run.err, QStringLiteral("パスワードが違います！\n"));
         QVERIFY(!QFile::exists(file));
         QVERIFY(!run.err.contains(QStringLiteral("Kanri")));
+    }
+
+    // Once ClockLog has stored the password's hash, the hash decides for clocklogctl too.
+    void passwordHashDecides_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<int>("code");
+        QTest::newRow("the hashed password") << QStringLiteral("Hashed-1") << int(ClockLogCtl::Success);
+        QTest::newRow("the plain column's text") << QStringLiteral("kanri") << int(ClockLogCtl::Refused);
+    }
+
+    void passwordHashDecides()
+    {
+        QFETCH(QString, given);
+        QFETCH(int, code);
+        {
+            auto connection = m_db->connection();
+            AdminPasswordHash::write(*connection, QStringLiteral("Hashed-1"));
+            connection->disconnect();
+        }
+        qputenv("CLOCKLOG_ADMIN_PASSWORD", given.toUtf8());
+        const Run run = ctl(db() + QStringList{QStringLiteral("history"), QStringLiteral("--month"),
+                                               QStringLiteral("2021-03"), QStringLiteral("--all")});
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.err,
+                 code == int(ClockLogCtl::Refused) ? QStringLiteral("パスワードが違います！\n") : QString());
     }
 
     void unwritableOutput()

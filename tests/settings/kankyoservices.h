@@ -42,6 +42,10 @@ public:
     QString folderName(QWidget *parent, const QString &title, const QString &start) override;
     std::optional<QColor> colour(QWidget *parent, const QColor &initial, QStringList &customColours) override;
     int exec(QDialog &dialog) override { return m_script.exec(dialog); }
+    std::optional<QString> secret(QWidget *parent, const QString &title, const QString &label) override
+    {
+        return m_script.secret(parent, title, label);
+    }
 
 private:
     ScriptedInteraction &m_script;

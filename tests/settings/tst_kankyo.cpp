@@ -1,5 +1,6 @@
 #include "colourfield.h"
 #include "colours.h"
+#include "databaseaccount.h"
 #include "databaselocation.h"
 #include "fbconnection.h"
 #include "hintswitch.h"
@@ -11,6 +12,7 @@
 #include "settingsstore.h"
 #include "testdatabase.h"
 #include "tf_kankyo.h"
+#include "tf_server_setup.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -121,6 +123,7 @@ private slots:
     void unwritableStoreStillCloses();
     void ntpToleranceIsWholeMinutes_data();
     void ntpToleranceIsWholeMinutes();
+    void serverSetupAsksAndRefusesALocalDatabase();
 
 private:
     TF_kankyo &open();
@@ -1098,6 +1101,8 @@ void tst_Kankyo::keyboardNavigation()
     QVERIFY(d.CB_PLAIN_WIRE->hasFocus());
     QCOMPARE(d.CB_OS->currentIndex(), os);
     pressKey(Qt::Key_Down);
+    QVERIFY(d.BB_SERVER_SETUP->hasFocus());
+    pressKey(Qt::Key_Down);
     QVERIFY(d.CB_NTP->hasFocus());
     pressKey(Qt::Key_F1);
     d.CB_OS->setFocus();
@@ -1194,3 +1199,60 @@ void tst_Kankyo::ntpToleranceIsWholeMinutes()
 
 QTEST_MAIN(tst_Kankyo)
 #include "tst_kankyo.moc"
+
+// The PCs' user from the server page: name and password checked in the question, SYSDBA's
+// password asked after it, and a database on this computer refused without touching the
+// account.
+void tst_Kankyo::serverSetupAsksAndRefusesALocalDatabase()
+{
+    const DatabaseAccount before = DatabaseAccount::load();
+    TF_kankyo &d = open();
+    showPage(TF_kankyo::ServerPage);
+    QVERIFY(d.BB_SERVER_SETUP->isVisibleTo(&d));
+    QStringList warnings;
+    script().onDialog([&](QDialog &dialog) {
+        auto &question = static_cast<TF_server_setup &>(dialog);
+        question.E_USER->setText(QStringLiteral("sysdba"));
+        question.E_PASSWORD->setText(QStringLiteral("Pc-pass1"));
+        question.E_PASSWORD2->setText(QStringLiteral("Pc-pass1"));
+        question.BB_OK->click();
+        question.E_USER->setText(QStringLiteral("clocklog_pc"));
+        question.E_PASSWORD2->setText(QStringLiteral("Pc-pass2"));
+        question.BB_OK->click();
+        question.E_PASSWORD->setText(QStringLiteral("ぱす"));
+        question.E_PASSWORD2->setText(QStringLiteral("ぱす"));
+        question.BB_OK->click();
+        warnings = script().messageTexts();
+        question.E_PASSWORD->setText(QStringLiteral("Pc-pass1"));
+        question.E_PASSWORD2->setText(QStringLiteral("Pc-pass1"));
+        question.BB_OK->click();
+        return question.result();
+    });
+    script().answerSecret(QStringLiteral("masterkey"));
+    QTest::mouseClick(d.BB_SERVER_SETUP, Qt::LeftButton);
+    QCOMPARE(warnings.size(), 3);
+    QVERIFY(warnings.at(0).startsWith(QStringLiteral("ユーザー名 SYSDBA は使えません。")));
+    QCOMPARE(warnings.at(1), QStringLiteral("確認のパスワードが違います。"));
+    QVERIFY(warnings.at(2).startsWith(QStringLiteral("パスワードには半角の英数字と記号")));
+    QCOMPARE(script().secretsAsked(), QStringList{QStringLiteral("Firebird サーバの SYSDBA のパスワード")});
+    QCOMPARE(script().messages().size(), 4);
+    QCOMPARE(script().messages().last().icon, Interaction::Icon::Error);
+    QVERIFY2(script().lastMessage().contains(QStringLiteral("PC 用のユーザーは Firebird サーバーの")),
+             qPrintable(script().lastMessage()));
+    QCOMPARE(DatabaseAccount::load().user, before.user);
+    QCOMPARE(DatabaseAccount::load().password, before.password);
+
+    // Cancelled at SYSDBA's password: nothing more happens.
+    script().clear();
+    script().onDialog([](QDialog &dialog) {
+        auto &question = static_cast<TF_server_setup &>(dialog);
+        question.E_PASSWORD->setText(QStringLiteral("Pc-pass1"));
+        question.E_PASSWORD2->setText(QStringLiteral("Pc-pass1"));
+        question.BB_OK->click();
+        return question.result();
+    });
+    script().answerSecret(std::nullopt);
+    QTest::mouseClick(d.BB_SERVER_SETUP, Qt::LeftButton);
+    QCOMPARE(script().messageTexts(), QStringList());
+    QTest::mouseClick(d.Button2, Qt::LeftButton);
+}

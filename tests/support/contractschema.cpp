@@ -1,5 +1,6 @@
 #include "contractschema.h"
 
+#include "adminpasswordhash.h"
 #include "cardhistoryschema.h"
 #include "clocklogerror.h"
 #include "closingschema.h"
@@ -129,7 +130,7 @@ void addClockLogObjects(const QString &location, const DatabaseAccount &account)
                       QStringLiteral("CONNECT %1 USER %2 PASSWORD %3;")
                           .arg(quoted(location), quoted(account.user), quoted(account.password))};
     lines << CardHistorySchema::isqlLines() << IcCardSchema::isqlLines() << WorkingTimeSchema::isqlLines()
-          << ClosingSchema::isqlLines()
+          << ClosingSchema::isqlLines() << AdminPasswordHash::isqlLines()
           << QString::fromLatin1(Schema::ClockLogDateIndexStatement) + QLatin1Char(';')
           << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
     runIsql(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));

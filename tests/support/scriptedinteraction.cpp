@@ -13,7 +13,7 @@ QStringList ScriptedInteraction::messageTexts() const
 bool ScriptedInteraction::allAnswersUsed() const
 {
     return m_answers.isEmpty() && m_files.isEmpty() && m_folders.isEmpty() && m_colours.isEmpty() &&
-           m_dialogs.isEmpty();
+           m_dialogs.isEmpty() && m_secrets.isEmpty();
 }
 
 void ScriptedInteraction::clear()
@@ -94,4 +94,14 @@ int ScriptedInteraction::exec(QDialog &dialog)
     }
     const auto handler = m_dialogs.takeFirst();
     return handler(dialog);
+}
+
+std::optional<QString> ScriptedInteraction::secret(QWidget *, const QString &title, const QString &label)
+{
+    m_secretsAsked << label;
+    if (m_secrets.isEmpty()) {
+        m_unexpected << QStringLiteral("secret: ") + title;
+        return std::nullopt;
+    }
+    return m_secrets.takeFirst();
 }

@@ -33,6 +33,10 @@ public:
     void answerFolder(const QString &path) { m_folders << path; }
     void answerColour(std::optional<QColor> colour) { m_colours << colour; }
     void onDialog(std::function<int(QDialog &)> handler) { m_dialogs << std::move(handler); }
+    // A typed secret; nothing stands for Cancel.
+    void answerSecret(std::optional<QString> secret) { m_secrets << std::move(secret); }
+    // The labels of the secrets asked for, in order.
+    const QStringList &secretsAsked() const { return m_secretsAsked; }
     // Answers every question whose text begins with the prefix, before the queue is looked at.
     // Such questions are kept in standingQuestions(), not in messages(): a fixture answers a
     // routine question this way for tests that are about something else.
@@ -58,6 +62,7 @@ public:
     QString folderName(QWidget *parent, const QString &title, const QString &start) override;
     std::optional<QColor> colour(QWidget *parent, const QColor &initial, QStringList &customColours) override;
     int exec(QDialog &dialog) override;
+    std::optional<QString> secret(QWidget *parent, const QString &title, const QString &label) override;
     // Messages are still recorded; the code under test only asks whether anyone would see them.
     bool unattended() const override { return m_unattended; }
     void setUnattended(bool unattended) { m_unattended = unattended; }
@@ -70,6 +75,8 @@ private:
     QStringList m_folders;
     QList<std::optional<QColor>> m_colours;
     QList<std::function<int(QDialog &)>> m_dialogs;
+    QList<std::optional<QString>> m_secrets;
+    QStringList m_secretsAsked;
     QList<Shown> m_messages;
     QList<FileRequest> m_fileRequests;
     QStringList m_dialogTitles;

@@ -1,0 +1,76 @@
+#include "adminpasswordhash.h"
+
+#include "fbconnection.h"
+#include "fberror.h"
+
+namespace AdminPasswordHash {
+
+namespace {
+// The one row.
+constexpr int kRow = 1;
+} // namespace
+
+QStringList statements()
+{
+    // Salt and hash in base64: the columns are SJIS_0208 text like every other, and ASCII
+    // passes through it unchanged.
+    return {
+        QStringLiteral("CREATE TABLE T_KANRI_HASH ("
+                       " HASH_ID SMALLINT NOT NULL PRIMARY KEY,"
+                       " ALGORITHM VARCHAR(32) NOT NULL,"
+                       " ITERATIONS INTEGER NOT NULL,"
+                       " SALT VARCHAR(64) NOT NULL,"
+                       " HASH VARCHAR(64) NOT NULL,"
+                       " HENKOU_TIME TIMESTAMP,"
+                       " DB_USER VARCHAR(63))"),
+    };
+}
+
+QStringList isqlLines()
+{
+    QStringList lines{QStringLiteral("SET AUTODDL OFF;")};
+    for (const QString &statement : statements())
+        lines << statement + QLatin1Char(';');
+    return lines;
+}
+
+std::optional<PasswordDigest::Digest> read(FbConnection &db)
+{
+    FbResult rows;
+    try {
+        rows = db.query(QStringLiteral("SELECT ALGORITHM, ITERATIONS, SALT, HASH FROM T_KANRI_HASH "
+                                       "WHERE HASH_ID = :ID"),
+                        {{QStringLiteral("ID"), kRow}});
+    } catch (const FbError &error) {
+        if (error.isConnectionLost())
+            throw;
+        // No such table yet, or no right on it: the company record's password decides, as it
+        // does for every other installation.
+        return std::nullopt;
+    }
+    if (rows.rows.isEmpty())
+        return std::nullopt;
+    const QVector<QVariant> &row = rows.rows.first();
+    PasswordDigest::Digest digest;
+    digest.algorithm = row.value(0).toString().trimmed();
+    digest.iterations = row.value(1).toInt();
+    digest.salt = QByteArray::fromBase64(row.value(2).toString().trimmed().toLatin1());
+    digest.hash = QByteArray::fromBase64(row.value(3).toString().trimmed().toLatin1());
+    return digest;
+}
+
+void write(FbConnection &db, const QString &password)
+{
+    const PasswordDigest::Digest digest = PasswordDigest::make(password);
+    db.execute(QStringLiteral("UPDATE OR INSERT INTO T_KANRI_HASH "
+                              "(HASH_ID, ALGORITHM, ITERATIONS, SALT, HASH, HENKOU_TIME, DB_USER) "
+                              "VALUES (:ID, :A, :N, :S, :H, CURRENT_TIMESTAMP, CURRENT_USER) "
+                              "MATCHING (HASH_ID)"),
+               {{QStringLiteral("ID"), kRow},
+                {QStringLiteral("A"), digest.algorithm},
+                {QStringLiteral("N"), digest.iterations},
+                {QStringLiteral("S"), QString::fromLatin1(digest.salt.toBase64())},
+                {QStringLiteral("H"), QString::fromLatin1(digest.hash.toBase64())}});
+}
+
+} // namespace AdminPasswordHash

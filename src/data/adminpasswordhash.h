@@ -1,0 +1,32 @@
+#pragma once
+
+#include "passworddigest.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class FbConnection;
+
+// The salted hash of the administrator password in a table of ClockLog's own, T_KANRI_HASH
+// (one row). T_KAISYA.KANRI_PASSWORD stays as it was, because other installations check it;
+// this program checks the hash whenever there is a row, and writes the row each time the
+// password is set through it.
+namespace AdminPasswordHash {
+
+inline constexpr char Table[] = "T_KANRI_HASH";
+
+// The table, for new databases.
+QStringList statements();
+// The same as an isql script for the schema upgrade.
+QStringList isqlLines();
+
+// The stored digest; nothing when there is no row, no table (a database the upgrade has not
+// reached) or no right to read it. Throws FbError when the connection is lost.
+std::optional<PasswordDigest::Digest> read(FbConnection &db);
+// Stores a new digest of the password (a fresh salt) in a transaction of its own, or in the
+// connection's open one. Throws FbError.
+void write(FbConnection &db, const QString &password);
+
+} // namespace AdminPasswordHash
