@@ -71,6 +71,13 @@ const Step kSteps[] = {
      QString::fromLatin1(ClosingSchema::Table),
      ClosingSchema::isqlLines(),
      QStringLiteral("ver.1.9.0 T_SHIME 更新エラー")},
+    // Closing and reopening in the correction history: its two columns and the trigger on
+    // T_SHIME that writes the rows, together or not at all.
+    {{},
+     QString::fromLatin1(CardHistorySchema::Table),
+     ClosingSchema::historyIsqlLines(),
+     QStringLiteral("ver.1.11.0 T_CLOCKLOG_RIREKI 更新エラー"),
+     QString::fromLatin1(ClosingSchema::HistoryMonthColumn)},
 };
 
 const QString kProgress = QStringLiteral("データベース更新中．．．");

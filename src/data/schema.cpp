@@ -83,6 +83,7 @@ QStringList attendanceStatements()
     };
     statements << CardHistorySchema::statements() << IcCardSchema::statements();
     statements << WorkingTimeSchema::statements() << ClosingSchema::statements();
+    statements << ClosingSchema::historyStatements();
     return statements;
 }
 

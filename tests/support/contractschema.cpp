@@ -3,9 +3,9 @@
 #include "cardhistoryschema.h"
 #include "clocklogerror.h"
 #include "closingschema.h"
+#include "cp932.h"
 #include "iccardschema.h"
 #include "workingtimeschema.h"
-#include "cp932.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -128,7 +128,8 @@ void addClockLogObjects(const QString &location, const DatabaseAccount &account)
                       QStringLiteral("CONNECT %1 USER %2 PASSWORD %3;")
                           .arg(quoted(location), quoted(account.user), quoted(account.password))};
     lines << CardHistorySchema::isqlLines() << IcCardSchema::isqlLines() << WorkingTimeSchema::isqlLines()
-          << ClosingSchema::isqlLines() << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
+          << ClosingSchema::isqlLines() << ClosingSchema::historyIsqlLines() << QStringLiteral("COMMIT;")
+          << QStringLiteral("EXIT;");
     runIsql(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
