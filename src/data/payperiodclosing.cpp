@@ -141,6 +141,19 @@ bool reopen(FbConnection &db, const QString &month, const QString &reason)
     return true;
 }
 
+QString refusalText(const Period &period)
+{
+    return QStringLiteral("%1（%2から%3まで）")
+        .arg(ClosingSchema::refusalText(), period.first.toString(Qt::ISODate),
+             period.last.toString(Qt::ISODate));
+}
+
+QString refusalOfDay(FbConnection &db, const QDate &day)
+{
+    const std::optional<Period> closed = closedPeriodOf(db, day);
+    return closed ? refusalText(*closed) : QString();
+}
+
 QString refusalIn(const QString &errorText)
 {
     static const QRegularExpression refusal(ClosingSchema::refusalText() + QStringLiteral("（[^）]*）"));
