@@ -12,6 +12,7 @@
 #include "tf_kankyo.h"
 #include "tf_kyotei.h"
 #include "tf_restore.h"
+#include "tf_shime.h"
 #include "tf_syain.h"
 
 namespace WindowLinks {
@@ -35,6 +36,12 @@ void showKaisya(MainServices &services)
 void showKyotei(MainServices &services)
 {
     TF_kyotei dialog(services, services.mainWidget());
+    services.interaction().exec(dialog);
+}
+
+void showShime(MainServices &services)
+{
+    TF_shime dialog(services, services.mainWidget());
     services.interaction().exec(dialog);
 }
 
