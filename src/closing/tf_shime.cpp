@@ -42,6 +42,7 @@ QTableWidget *makeGrid(QWidget *parent, const char *name, const QStringList &cap
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(24);
     grid->setWordWrap(false);
     return grid;
 }
@@ -83,7 +84,7 @@ TF_shime::TF_shime(MainServices &services, QWidget *parent)
                              QStringLiteral("締め・解除の日時"), QStringLiteral("端末"),
                              QStringLiteral("ユーザー"), QStringLiteral("解除の理由")});
     GRID_PERIODS->setGeometry(12, 32, kWidth - 24, 196);
-    const int periodWidths[] = {84, 176, 64, 140, 110, 76, 80};
+    const int periodWidths[] = {78, 160, 64, 120, 110, 76, 120};
     for (int column = 0; column < PeriodColumnCount; ++column)
         GRID_PERIODS->setColumnWidth(column, periodWidths[column]);
     GRID_PERIODS->horizontalHeader()->setSectionResizeMode(ColReason, QHeaderView::Stretch);

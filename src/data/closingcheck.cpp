@@ -107,12 +107,12 @@ QList<Obstacle> find(TDM_db_m &dm, const PayPeriod::YearMonth &month, const QStr
     const int days = int(first.daysTo(last)) + 1;
     for (const Coverage &c : coverage(db, first, last)) {
         if (c.days < days)
-            found << Obstacle{Kind::MissingCards,
-                              c.code,
-                              c.name,
-                              {},
-                              QStringLiteral("%1日分のカードがありません（締めるときに空のカードを作ります）")
-                                  .arg(days - c.days)};
+            found << Obstacle{
+                Kind::MissingCards,
+                c.code,
+                c.name,
+                {},
+                QStringLiteral("%1日分（締めるときに空のカードを作ります）").arg(days - c.days)};
     }
 
     for (const WorkingTimeReport::AgreementLine &line : WorkingTimeReport::agreement(db, month, shimebi)) {
