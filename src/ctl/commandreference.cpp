@@ -247,7 +247,8 @@ Command history()
             "は削除、"
             "クロックログ以外での変更は空）、修正理由（なければ空）です。期間の締めは項目 CLOSE（変更後に"
             "「2026-12（2026/12/01～2026/12/31）」の形の期間、種類 close）、締めの解除は項目 REOPEN（変更前に"
-            "期間、種類 reopen、理由）の行で、社員コードは空、カードの日付は期間の初日です。--code でも表示されます。"),
+            "期間、種類 reopen、理由）の行で、社員コードは空、カードの日付は期間の初日です。--code "
+            "でも表示されます。"),
         QStringLiteral(
             "Prints the changes of the cards of the month's pay period, oldest first, one line per item "
             "changed. The database records every change, whichever program made it. Fields, tab-separated: "
@@ -259,7 +260,8 @@ Command history()
             "the "
             "card editor, delete, empty for a change made outside ClockLog) and the reason given for a "
             "correction (empty for none). Closing the period is a line of item CLOSE (the period as "
-            "2026-12（2026/12/01～2026/12/31） as its new value, kind close), reopening it one of item REOPEN "
+            "2026-12（2026/12/01～2026/12/31） as its new value, kind close), reopening it one of item "
+            "REOPEN "
             "(the period as its old value, kind reopen, and the reason); both have no employee code, the "
             "period's first day as their card date, and are listed with --code too.")};
     Option one = code(false, QStringLiteral("scope"));
