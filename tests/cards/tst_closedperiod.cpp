@@ -116,7 +116,7 @@ private slots:
         f.window->A_LOAD->trigger();
         QVERIFY(readOnly);
         QCOMPARE(kubun, QStringLiteral("参照"));
-        QCOMPARE(notice, kMarch + QStringLiteral("。このカードは修正できません。"));
+        QCOMPARE(notice, kMarch + QStringLiteral("。\nこのカードは修正できません。"));
         QVERIFY(!commitEnabled);
         QVERIFY(!hourEnabled);
         QVERIFY(remarkReadOnly);
