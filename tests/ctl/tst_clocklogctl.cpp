@@ -782,6 +782,10 @@ private slots:
         QCOMPARE(run.code, 0);
         QVERIFY2(expected(QStringLiteral("締め済み"), {}).match(run.out).hasMatch(), qPrintable(run.out));
         QCOMPARE(ctl(db() + QStringList{QStringLiteral("periods")}).out, run.out);
+        // The active employees' blank cards were made first; the retired one gets none.
+        QCOMPARE(m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 1")), 31);
+        QCOMPARE(m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 2")), 31);
+        QCOMPARE(m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 3")), 0);
 
         // A closed month's card is refused to a punch from any client.
         auto other = m_db->connection();
