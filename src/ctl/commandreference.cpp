@@ -197,12 +197,16 @@ QList<Command> closingCommands()
         QStringLiteral("その月の給与期間（今の締日で）を締め、") + periodLine.ja +
             QStringLiteral(
                 "の行を表示します。締めた期間のカードは、データベースが追加・変更・削除を拒否します"
-                "（isql や古いプログラムからも）。締める前に、在籍している社員のカードのない日に空のカードを"
+                "（isql "
+                "や古いプログラムからも）。締める前に、在籍している社員（とその期間にカードのある退職者）の"
+                "カードのない日に空のカードを"
                 "作ります。締め済みなら終了コード2です。"),
         QStringLiteral("Closes the month's pay period (by today's closing day) and prints ") + periodLine.en +
-            QStringLiteral(". The database then refuses to insert, change or delete a card of the period, "
-                           "whichever program asks. The active employees' days without a card get a blank "
-                           "one first. Exit code 2 when it is closed already.")};
+            QStringLiteral(
+                ". The database then refuses to insert, change or delete a card of the period, "
+                "whichever program asks. The days without a card of the active employees, and of a "
+                "retired one with cards in the period, get a blank one first. Exit code 2 when it "
+                "is closed already.")};
     close.options = {month()};
     close.asksPassword = true;
 

@@ -34,14 +34,21 @@ struct Coverage
     int days = 0;
 };
 
-QList<Coverage> coverage(FbConnection &db, const QDate &first, const QDate &last)
+// withRetired: also a retired employee who has cards in the period (their last month's sheet).
+QList<Coverage> coverage(FbConnection &db, const QDate &first, const QDate &last, bool withRetired)
 {
+    const QString retired =
+        withRetired
+            ? QStringLiteral(" OR EXISTS (SELECT 1 FROM T_CLOCKLOG W WHERE W.SYAIN_ID = S.SYAIN_ID AND "
+                             "W.CARD_DATE >= :S_DATE AND W.CARD_DATE < :E_DATE)")
+            : QString();
     const FbResult result = db.query(
         QStringLiteral(
             "SELECT S.SYAIN_ID, S.SYAIN_CD, S.SYAIN_NAME, (SELECT COUNT(DISTINCT CAST(C.CARD_DATE AS "
             "DATE)) FROM T_CLOCKLOG C WHERE C.SYAIN_ID = S.SYAIN_ID AND C.CARD_DATE >= :S_DATE AND "
-            "C.CARD_DATE < :E_DATE) AS N FROM T_SYAIN S WHERE S.TAISYOKU_FLG IS NULL ORDER BY "
-            "S.SYAIN_CD"),
+            "C.CARD_DATE < :E_DATE) AS N FROM T_SYAIN S WHERE S.TAISYOKU_FLG IS NULL%1 ORDER BY "
+            "S.SYAIN_CD")
+            .arg(retired),
         {{QStringLiteral("S_DATE"), first}, {QStringLiteral("E_DATE"), last.addDays(1)}});
     QList<Coverage> list;
     for (const QVector<QVariant> &row : result.rows)
@@ -105,7 +112,7 @@ QList<Obstacle> find(TDM_db_m &dm, const PayPeriod::YearMonth &month, const QStr
     }
 
     const int days = int(first.daysTo(last)) + 1;
-    for (const Coverage &c : coverage(db, first, last)) {
+    for (const Coverage &c : coverage(db, first, last, false)) {
         if (c.days < days)
             found << Obstacle{
                 Kind::MissingCards,
@@ -141,7 +148,8 @@ int fillMissingCards(TDM_db_m &dm, const QDate &first, const QDate &last)
     FbConnection &db = dm.SQLC_DB;
     const int days = int(first.daysTo(last)) + 1;
     int made = 0;
-    for (const Coverage &c : coverage(db, first, last)) {
+    // A retired employee's last month is filled too, so that its sheet opens whole once closed.
+    for (const Coverage &c : coverage(db, first, last, true)) {
         if (c.days >= days)
             continue;
         // The card sheet's own fill: the same lock, keys and blank cards.

@@ -37,9 +37,9 @@ QString kindCaption(Kind kind);
 QList<Obstacle> find(TDM_db_m &dm, const PayPeriod::YearMonth &month, const QString &shimebi,
                      const QDate &today);
 
-// Gives every active employee a blank card for each day of first..last without one, as
-// opening the card sheet does; the number of cards made. Throws FbError; a refusal of the
-// database (a closed period) is thrown as ClockLogError with its message.
+// Gives every active employee, and a retired one with cards in the period, a blank card for
+// each day of first..last without one, as opening the card sheet does; the number of cards made. Throws
+// FbError; a refusal of the database (a closed period) is thrown as ClockLogError with its message.
 int fillMissingCards(TDM_db_m &dm, const QDate &first, const QDate &last);
 
 } // namespace ClosingCheck

@@ -208,6 +208,19 @@ private slots:
         QVERIFY2(f.s.script.unexpected().isEmpty(), qPrintable(f.s.script.unexpected().join('\n')));
     }
 
+    void aRetiredEmployeesLastMonthIsFilledToo()
+    {
+        // Retired after the 10th: not in the way, but the sheet of the last month opens whole.
+        Fixture f;
+        f.s.database.addCard(3, QDate(2021, 3, 10), at(3, 10, 9, 0), at(3, 10, 18, 0), 1.0);
+        QCOMPARE(ClosingCheck::fillMissingCards(f.s.modules->DM_db_m, QDate(2021, 3, 1), QDate(2021, 3, 31)),
+                 31 + 31 + 30);
+        QCOMPARE(f.cards(3), 31);
+        const QList<ClosingCheck::Obstacle> left =
+            ClosingCheck::find(f.s.modules->DM_db_m, kMarch, QStringLiteral("末日"), QDate(2021, 4, 5));
+        QVERIFY(left.isEmpty());
+    }
+
     void closingWithNothingLeftAsksNothing()
     {
         Fixture f;
