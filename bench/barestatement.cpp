@@ -89,6 +89,26 @@ std::size_t BareStatement::fetchAll(ITransaction *transaction)
     return rows;
 }
 
+std::size_t BareStatement::fetchAll(ITransaction *transaction,
+                                    const std::function<void(const unsigned char *, std::size_t)> &row)
+{
+    IResultSet *cursor = m_statement->openCursor(m_status, transaction, m_input,
+                                                 m_in.empty() ? nullptr : m_in.data(), m_output, 0);
+    std::size_t rows = 0;
+    const std::size_t length = m_out.size() - 1;
+    try {
+        while (cursor->fetchNext(m_status, m_out.data()) == IStatus::RESULT_OK) {
+            row(m_out.data(), length);
+            ++rows;
+        }
+        cursor->close(m_status);
+    } catch (...) {
+        cursor->release();
+        throw;
+    }
+    return rows;
+}
+
 bool BareStatement::fetchFirst(ITransaction *transaction)
 {
     IResultSet *cursor = m_statement->openCursor(m_status, transaction, m_input,

@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     void execute(Firebird::ITransaction *transaction);
     // Opens a cursor, fetches every row and returns how many there were.
     std::size_t fetchAll(Firebird::ITransaction *transaction);
+    // The same, handing each row's output message (as the server laid it out) to `row`.
+    std::size_t fetchAll(Firebird::ITransaction *transaction,
+                         const std::function<void(const unsigned char *message, std::size_t length)> &row);
     // Opens a cursor and fetches its first row into the output message; false when there
     // is none.
     bool fetchFirst(Firebird::ITransaction *transaction);

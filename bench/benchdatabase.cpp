@@ -46,6 +46,37 @@ const char kPunchedCards[] =
     "  END "
     "END";
 
+const char kYearsOfCards[] =
+    "EXECUTE BLOCK (E_FROM INTEGER = ?, E_TO INTEGER = ?, FIRST_DAY TIMESTAMP = ?, DAYS INTEGER = ?, "
+    "               PUNCHED_DAYS INTEGER = ?, REMARK VARCHAR(20) CHARACTER SET SJIS_0208 = ?) "
+    "AS DECLARE E INTEGER; DECLARE D INTEGER; DECLARE DAY_START TIMESTAMP; DECLARE ARRIVE TIMESTAMP; "
+    "   DECLARE LEAVE TIMESTAMP; DECLARE WORKED DOUBLE PRECISION; "
+    "BEGIN "
+    "  E = E_FROM; "
+    "  WHILE (E <= E_TO) DO BEGIN "
+    "    D = 0; "
+    "    WHILE (D < DAYS) DO BEGIN "
+    "      DAY_START = DATEADD(D DAY TO FIRST_DAY); "
+    "      IF (D < PUNCHED_DAYS AND EXTRACT(WEEKDAY FROM DAY_START) BETWEEN 1 AND 5) THEN BEGIN "
+    "        ARRIVE = DATEADD(MOD(E + D, 20) + 530 MINUTE TO DAY_START); "
+    "        LEAVE = NULL; WORKED = NULL; "
+    "        IF (MOD(E * 31 + D, 97) <> 0) THEN BEGIN "
+    "          LEAVE = DATEADD(MOD(E * 7 + D, 90) + 1080 MINUTE TO DAY_START); "
+    "          WORKED = DATEDIFF(MINUTE FROM ARRIVE TO LEAVE) / 60.0; "
+    "        END "
+    "        INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME, OUT_TIME, KINMU_TIME, "
+    "                                KYUKEI_TIME, JITSUDO_TIME, BIKOU) "
+    "        VALUES (NEXT VALUE FOR SEQ_CARD_ID, :E, :DAY_START, :ARRIVE, :LEAVE, :WORKED, 1, "
+    "                :WORKED - 1, IIF(MOD(:D, 10) = 0, :REMARK, NULL)); "
+    "      END ELSE "
+    "        INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) "
+    "        VALUES (NEXT VALUE FOR SEQ_CARD_ID, :E, :DAY_START); "
+    "      D = D + 1; "
+    "    END "
+    "    E = E + 1; "
+    "  END "
+    "END";
+
 } // namespace
 
 BenchDatabase::BenchDatabase(const QString &folder)
@@ -145,6 +176,65 @@ void BenchDatabase::addBulkCards(qint64 count, int employees, const QDate &first
         }
     }
     BareAttachment restore(m_fillLocation.toStdString(), "SYSDBA", "masterkey", 1);
+}
+
+void BenchDatabase::addYearsOfCards(int employees, const QDate &first, const QDate &last,
+                                    const QDate &punchedUntil, const std::function<void(int)> &progress) const
+{
+    {
+        BareAttachment db(m_fillLocation.toStdString(), "SYSDBA", "masterkey", 0, 16384);
+        constexpr int chunk = 10;
+        for (int from = 1; from <= employees; from += chunk) {
+            Firebird::ITransaction *transaction = db.begin();
+            const auto block = db.prepare(transaction, kYearsOfCards);
+            block->setInt(0, from);
+            block->setInt(1, qMin(employees, from + chunk - 1));
+            block->setTimestamp(2, unsigned(first.year()), unsigned(first.month()), unsigned(first.day()));
+            block->setInt(3, int(first.daysTo(last)) + 1);
+            block->setInt(4, int(qMax<qint64>(0, first.daysTo(punchedUntil))));
+            // "直行" (straight to a client) in Windows-31J.
+            block->setText(5, std::string("\x92\xbc\x8d\x73"));
+            block->execute(transaction);
+            db.commit(transaction);
+            if (progress)
+                progress(qMin(employees, from + chunk - 1));
+        }
+    }
+    BareAttachment restore(m_fillLocation.toStdString(), "SYSDBA", "masterkey", 1);
+}
+
+void BenchDatabase::measureCardIndices() const
+{
+    const std::unique_ptr<BareAttachment> db = bareForFilling();
+    Firebird::ITransaction *transaction = db->begin();
+    db->prepare(transaction,
+                "EXECUTE BLOCK AS DECLARE NAME VARCHAR(63); BEGIN "
+                "FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
+                "INTO :NAME DO EXECUTE STATEMENT 'SET STATISTICS INDEX \"' || NAME || '\"'; END")
+        ->execute(transaction);
+    db->commit(transaction);
+}
+
+void BenchDatabase::setAdminPassword() const
+{
+    FbConnection db(QStringLiteral("BENCH"));
+    db.setDatabase(m_fillLocation);
+    db.setAccount(account());
+    db.connect();
+    db.execute(QStringLiteral("UPDATE T_KAISYA SET KANRI_PASSWORD = :P"),
+               {{QStringLiteral("P"), adminPassword()}});
+    db.disconnect();
+}
+
+qint64 BenchDatabase::historyCount() const
+{
+    FbConnection db(QStringLiteral("BENCH"));
+    db.setDatabase(m_fillLocation);
+    db.setAccount(account());
+    db.connect();
+    return db.query(QStringLiteral("SELECT COUNT(*) AS N FROM T_CLOCKLOG_RIREKI"))
+        .firstValue(QStringLiteral("N"))
+        .toLongLong();
 }
 
 qint64 BenchDatabase::cardCount() const

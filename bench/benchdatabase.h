@@ -41,7 +41,22 @@ public:
     // on; the keys come from the program's own sequence, so later keys do not collide.
     void addBulkCards(qint64 count, int employees, const QDate &firstDay,
                       const std::function<void(qint64)> &progress = {}) const;
+    // Cards as years of use leave them, written by the server: a card for every employee and
+    // every day from first to last; on the weekdays before `punchedUntil` an arrival about
+    // nine and a leaving after six (about one card in a hundred left open, a forgotten
+    // clock-out), an hour's break and a remark every tenth day; blank cards on weekends and
+    // from `punchedUntil` on. The history trigger records every punched card as it is
+    // written, so the history table grows with it.
+    void addYearsOfCards(int employees, const QDate &first, const QDate &last, const QDate &punchedUntil,
+                         const std::function<void(int)> &progress = {}) const;
     qint64 cardCount() const;
+    qint64 historyCount() const;
+    // The company's administrator password, which clocklogctl's exports ask for.
+    static QString adminPassword() { return QStringLiteral("bench"); }
+    void setAdminPassword() const;
+    // Measures every index of the card table again, as a restore or the date index's upgrade
+    // step does; an index made on an empty table keeps the selectivity of an empty table.
+    void measureCardIndices() const;
 
     // Data modules with the attendance connection open and the caches read, as after start-up.
     std::unique_ptr<DataModules> open() const;

@@ -15,8 +15,10 @@
 #include "cardtextexport.h"
 #include "schemaupgrade.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTextStream>
 
 #include <filesystem>
@@ -99,11 +101,37 @@ void require(bool condition, const QString &what)
         throw std::runtime_error(what.toStdString());
 }
 
+// Runs a whole process inside the timing, from its start to its end; a process that fails
+// ends the figure, since its time would measure an error path.
+void timeProcess(Samples &samples, const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CLOCKLOG_ADMIN_PASSWORD"), BenchDatabase::adminPassword());
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    samples.time([&] {
+        process.start(program, arguments);
+        process.waitForFinished(-1);
+    });
+    require(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+            QStringLiteral("%1 %2 ended with %3: %4")
+                .arg(QFileInfo(program).fileName(), arguments.join(QLatin1Char(' ')))
+                .arg(process.exitCode())
+                .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
+}
+
 } // namespace
 
 BenchRun::BenchRun(const Options &options, QTextStream &log)
     : m_options(options), m_log(log), m_dir(QDir::tempPath() + QStringLiteral("/clocklog-bench-XXXXXX"))
-{}
+{
+    // To look at a run's databases afterwards (their plans, their statistics).
+    if (qEnvironmentVariableIsSet("CLOCKLOG_BENCH_KEEP")) {
+        m_dir.setAutoRemove(false);
+        m_log << "keeping " << m_dir.path() << '\n';
+    }
+}
 
 QString BenchRun::heading() const
 {
@@ -160,6 +188,7 @@ bool BenchRun::run()
         {"xls", "spreadsheet", [this] { spreadsheetFigure(); }},
         {"start", "start-up", [this] { startUpFigure(embedded()); }},
         {"large", "large data", [this] { largeDataFigures(); }},
+        {"real", "commands on years of real use", [this] { realDataFigures(); }},
         {"memory", "memory", [this] { memoryFigure(); }},
         {"net", "the same over a slow network", [this] { networkFigures(); }},
     };
@@ -391,6 +420,9 @@ void BenchRun::largeDataFigures()
         m_log.flush();
     });
     m_log << '\n';
+    // As the program's next start measures them (SchemaUpgrade); the bench opens the data
+    // modules itself, without the start-up.
+    large.measureCardIndices();
     const qint64 cards = large.cardCount();
     require(cards == m_options.largeCards, QStringLiteral("the large table holds %1 cards").arg(cards));
     note(QStringLiteral("%1 cards written in %2 s")
@@ -442,4 +474,124 @@ void BenchRun::memoryFigure()
     f.met = reading.ok && reading.peakMegabytes <= 120.0;
     f.detail = reading.note;
     m_table.add(f);
+}
+
+void BenchRun::realDataFigures()
+{
+    require(QFileInfo(m_options.ctl).isExecutable(), QStringLiteral("no clocklogctl at ") + m_options.ctl);
+    const int employees = m_options.realEmployees;
+    // Today's card exists and is blank, as on a working morning; the exports and the
+    // forgotten clock-outs read last month, which is complete.
+    const QDate today = QDate::currentDate();
+    const QDate periodFirst(today.year(), today.month(), 1);
+    const QDate periodLast = periodFirst.addMonths(1).addDays(-1);
+    const QDate lastMonth = periodFirst.addMonths(-1);
+    const QString month = lastMonth.toString(QStringLiteral("yyyy-MM"));
+
+    BenchDatabase monthData(folder(QStringLiteral("real-month")));
+    monthData.addEmployees(employees);
+    monthData.addYearsOfCards(employees, lastMonth, periodLast, today);
+    monthData.setAdminPassword();
+    BenchDatabase yearsData(folder(QStringLiteral("real-years")));
+    yearsData.addEmployees(employees);
+    QElapsedTimer fill;
+    fill.start();
+    yearsData.addYearsOfCards(employees, periodFirst.addYears(-m_options.years), periodLast, today,
+                              [&](int done) {
+                                  m_log << "\r  filling: " << done << " of " << employees << " employees";
+                                  m_log.flush();
+                              });
+    m_log << '\n';
+    yearsData.setAdminPassword();
+    if (m_options.measuredIndices) {
+        monthData.measureCardIndices();
+        yearsData.measureCardIndices();
+    }
+    const qint64 cards = yearsData.cardCount();
+    note(QStringLiteral("%1 years: %2 cards, %3 history rows in %4 s; one month: %5 cards; indices %6")
+             .arg(m_options.years)
+             .arg(cards)
+             .arg(yearsData.historyCount())
+             .arg(double(fill.elapsed()) / 1000.0, 0, 'f', 1)
+             .arg(monthData.cardCount())
+             .arg(m_options.measuredIndices ? QStringLiteral("measured after the fill")
+                                            : QStringLiteral("as made on the empty table")));
+    const QString table = QStringLiteral("%1 employees, %2 cards").arg(employees).arg(cards);
+
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString out = folder(QStringLiteral("real-cards.txt"));
+    const QString floorOut = folder(QStringLiteral("real-floor.txt"));
+    // Every punch takes an employee whose card of today no run has punched: the program's
+    // from the first employee on, the floor's from the last one down.
+    struct Punches
+    {
+        int program = 0;
+        int floor = 0;
+    };
+    Punches onYears, onMonth;
+    const auto code = [](int id) { return BenchDatabase::employeeCode(id); };
+
+    struct Command
+    {
+        QString name;
+        std::function<void(Samples &, const BenchDatabase &, Punches &)> program;
+        std::function<void(Samples &, const BenchDatabase &, Punches &)> floor;
+    };
+    const auto db = [](const BenchDatabase &d) {
+        return QStringList{QStringLiteral("--db"), d.attendancePath()};
+    };
+    const auto floorOf = [&](const QString &kind, const BenchDatabase &d, const QString &argument) {
+        return QStringList{
+            QStringLiteral("--floor"),     kind,     QStringLiteral("--floor-db"),  d.attendancePath(),
+            QStringLiteral("--floor-arg"), argument, QStringLiteral("--floor-out"), floorOut};
+    };
+    const Command commands[] = {
+        {QStringLiteral("punch-in"),
+         [&](Samples &s, const BenchDatabase &d, Punches &p) {
+             timeProcess(s, m_options.ctl,
+                         db(d) + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                             code(++p.program)});
+         },
+         [&](Samples &s, const BenchDatabase &d, Punches &p) {
+             timeProcess(s, self, floorOf(QStringLiteral("punch-in"), d, code(employees - p.floor++)));
+         }},
+        {QStringLiteral("export-cards --all"),
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, m_options.ctl,
+                         db(d) + QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"), month,
+                                             QStringLiteral("--all"), QStringLiteral("--out"), out});
+         },
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, self, floorOf(QStringLiteral("export-cards"), d, month));
+         }},
+        {QStringLiteral("missing --all"),
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, m_options.ctl,
+                         db(d) + QStringList{QStringLiteral("missing"), QStringLiteral("--month"), month,
+                                             QStringLiteral("--all")});
+         },
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, self, floorOf(QStringLiteral("missing"), d, month));
+         }},
+    };
+    const int repetitions = m_options.startRepetitions;
+    for (const Command &command : commands) {
+        Samples program, floor, onLarge, onSmall;
+        alternate(
+            repetitions, program, floor, [&](Samples &s) { command.program(s, yearsData, onYears); },
+            [&](Samples &s) { command.floor(s, yearsData, onYears); });
+        addRatio(Site{}, QStringLiteral("process: ") + command.name,
+                 table + QStringLiteral(", month ") + month, program, floor, 1.3,
+                 QStringLiteral("bare process"));
+        alternate(
+            repetitions, onLarge, onSmall, [&](Samples &s) { command.program(s, yearsData, onYears); },
+            [&](Samples &s) { command.program(s, monthData, onMonth); });
+        m_table.add(
+            ratioFigure(QStringLiteral("process: ") + command.name + QStringLiteral(", years vs month"),
+                        QStringLiteral("%1 vs one month's cards").arg(cards), onLarge.ratioTo(onSmall), 1.2,
+                        QStringLiteral("years %1 ms, month %2 ms (medians of %3)")
+                            .arg(onLarge.medianMs(), 0, 'f', 2)
+                            .arg(onSmall.medianMs(), 0, 'f', 2)
+                            .arg(onLarge.count())));
+    }
 }

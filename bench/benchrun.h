@@ -25,8 +25,12 @@ public:
         int startRepetitions = 21;   // start-ups cost more each
         qint64 largeCards = 1500000; // cards in the large-data table
         int employees = 500;
-        QString program; // the clocklog executable
-        QString xlsFile; // the spreadsheet template
+        int realEmployees = 300;      // the realistic data set
+        int years = 10;               // of cards in it
+        QString ctl;                  // the clocklogctl executable
+        bool measuredIndices = false; // the realistic data set's indices measured after the fill
+        QString program;              // the clocklog executable
+        QString xlsFile;              // the spreadsheet template
         bool memory = true;
         QStringList only; // step names to run; empty for all
     };
@@ -54,6 +58,7 @@ private:
     void spreadsheetFigure();
     void startUpFigure(const Site &site);
     void largeDataFigures();
+    void realDataFigures();
     void memoryFigure();
     void networkFigures();
 

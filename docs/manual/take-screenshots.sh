@@ -354,6 +354,17 @@ eval "$(xdotool getwindowgeometry --shell "$d")"
 xdotool mousemove --window "$d" $((WIDTH - 8 - 37)) $((HEIGHT - 8 - 12)) click 1
 gone "^環境設定"
 
+focus "$main"
+key alt+o
+key Return
+password
+d=$(window "^給与ソフト用データ")
+focus "$d"
+pause 1
+shot "$d" kyuyo.png
+key F12
+gone "^給与ソフト用データ"
+
 # Last of all: the restore dialog lets the database go when it opens.
 focus "$main"
 key alt+s

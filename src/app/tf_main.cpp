@@ -32,7 +32,6 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -44,7 +43,7 @@ namespace K = SettingsKeys;
 namespace {
 
 // Pause of the first activation.
-constexpr unsigned long kActivationPauseMs = 200;
+constexpr std::chrono::milliseconds kActivationPause{200};
 
 MdiChild *mdiChildOf(QMdiSubWindow *window)
 {
@@ -111,6 +110,16 @@ TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interacti
     updateWindowCommands();
 
     connect(&m_data.DM_db_m, &TDM_db_m::serverClockChecked, this, &TF_main::serverClockChecked);
+    // A punch or correction whose outcome was not known when the connection broke: the
+    // answer comes when the database is back, whichever window is open by then.
+    m_data.DM_db_m.unsettledCards.setWatched(true);
+    connect(&m_data.DM_db_m.unsettledCards, &UnsettledCardChanges::settled, this,
+            [this](const QVariant &, const CardStore::Result &result) {
+                if (result.stored())
+                    m_interaction.information(this, result.message);
+                else
+                    m_interaction.warning(this, result.message);
+            });
     FormCreate();
 }
 
@@ -245,6 +254,23 @@ void TF_main::createMenus()
     ProcessMenu->addAction(shime);
     ProcessMenu->addSeparator();
     ProcessMenu->addAction(A_CLOSE);
+
+    // The outputs of the whole month; the card sheet's own outputs stay in its menu.
+    OutputMenu = menuBar()->addMenu(QStringLiteral("出力(&O)"));
+    OutputMenu->setObjectName(QStringLiteral("OutputMenu"));
+    auto *kyuyo = new QAction(QStringLiteral("給与ソフト用データ"), this);
+    kyuyo->setObjectName(QStringLiteral("A_KYUYO"));
+    kyuyo->setStatusTip(QStringLiteral("月の集計を給与ソフトが取り込むファイルに書き出します。"));
+    kyuyo->setToolTip(kyuyo->statusTip());
+    kyuyo->setEnabled(A_M_KAISYA->isEnabled());
+    connect(A_M_KAISYA, &QAction::enabledChanged, kyuyo, &QAction::setEnabled);
+    connect(kyuyo, &QAction::triggered, this, [this] {
+        ErrorReport::run(m_interaction, this, [this] {
+            if (PASSWORD_CHK())
+                WindowLinks::showKyuyo(*this);
+        });
+    });
+    OutputMenu->addAction(kyuyo);
 
     WindowMenu = menuBar()->addMenu(QStringLiteral("ウインドウ(&W)"));
     WindowMenu->setObjectName(QStringLiteral("WindowMenu"));
@@ -424,11 +450,29 @@ void TF_main::FormActivate()
         A_KANKYO->setEnabled(true);
         return;
     }
-    QApplication::processEvents();
-    QThread::msleep(kActivationPauseMs);
-    A_ENABLED->trigger();
-    repaint();
-    QThread::msleep(kActivationPauseMs);
+    // The main window shows empty for a moment before its commands come alive and the card
+    // sheet opens. Each step follows from the event loop after its pause, never from a pause
+    // on this thread or a nested loop: the window paints meanwhile and the exit, should it
+    // come first, finds no step of the activation running under it.
+    m_enablePending = true;
+    QTimer::singleShot(kActivationPause, this, [this] {
+        if (!m_enablePending)
+            return;
+        m_enablePending = false;
+        ErrorReport::run(m_interaction, this, [this] {
+            A_ENABLED->trigger();
+            repaint();
+        });
+        QTimer::singleShot(kActivationPause, this, [this] {
+            if (m_closing || m_closed)
+                return;
+            ErrorReport::run(m_interaction, this, [this] { openFirstWindow(); });
+        });
+    });
+}
+
+void TF_main::openFirstWindow()
+{
     A_CLOCKLOG->trigger();
     // `clocklog --terminal`: the PC by the door starts as the punch terminal.
     if (QCoreApplication::arguments().contains(QStringLiteral("--terminal")))
@@ -484,6 +528,12 @@ void TF_main::closeEvent(QCloseEvent *event)
         }
     }
     m_closing = true;
+    // An exit that comes during the first activation's pause finds the commands as the
+    // activation leaves them, so that its automatic backup runs as after any other start.
+    if (m_enablePending) {
+        m_enablePending = false;
+        A_ENABLED->trigger();
+    }
     FormCloseQuery();
     m_closing = false;
     m_closed = true;
@@ -642,7 +692,7 @@ void TF_main::GET_FIREBIRD_VERSION()
 void TF_main::setShowHint(bool show)
 {
     m_showHint = show;
-    for (QMenu *menu : {ProcessMenu, WindowMenu, HelpMenu}) {
+    for (QMenu *menu : {ProcessMenu, OutputMenu, WindowMenu, HelpMenu}) {
         if (menu != nullptr)
             menu->setToolTipsVisible(show);
     }

@@ -123,6 +123,7 @@ public:
     QAction *WindowArrange1 = nullptr;
 
     QMenu *ProcessMenu = nullptr;
+    QMenu *OutputMenu = nullptr;
     QMenu *WindowMenu = nullptr;
     QMenu *HelpMenu = nullptr;
 
@@ -149,6 +150,8 @@ private:
     // and are the defaults of a new installation.
     bool connectDatabases(const QString &newAttendance, const QString &newPostal);
     void FormActivate();
+    // The last step of the first activation: the card sheet (or the punch terminal).
+    void openFirstWindow();
     void FormCloseQuery();
     void saveWindowPlace();
     // Writes the settings store; a failed write is reported (once a run), the previous file stays.
@@ -205,6 +208,8 @@ private:
     bool m_startMaximized = false;
     bool m_closed = false;
     bool m_closing = false;
+    // The first activation has yet to enable the commands.
+    bool m_enablePending = false;
     bool m_serverClockWarned = false;
     bool m_storeFailureShown = false;
     // Progress windows open: while above 0 a tool runs and the commands are held.

@@ -1,6 +1,7 @@
 #include "windowlinks.h"
 
 #include "databasebackup.h"
+#include "exitbackup.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "restorejournal.h"
@@ -11,6 +12,7 @@
 #include "tf_kaisya.h"
 #include "tf_kankyo.h"
 #include "tf_kyotei.h"
+#include "tf_kyuyo.h"
 #include "tf_restore.h"
 #include "tf_shime.h"
 #include "tf_syain.h"
@@ -36,6 +38,12 @@ void showKaisya(MainServices &services)
 void showKyotei(MainServices &services)
 {
     TF_kyotei dialog(services, services.mainWidget());
+    services.interaction().exec(dialog);
+}
+
+void showKyuyo(MainServices &services)
+{
+    TF_kyuyo dialog(services, services.mainWidget());
     services.interaction().exec(dialog);
 }
 
@@ -75,7 +83,7 @@ bool upgradeSchema(MainServices &services)
 
 void autoBackup(MainServices &services)
 {
-    TF_backup::runAutoBackup(services);
+    ExitBackup::run(services);
 }
 
 void removeAbandonedRestores(const QString &database)
@@ -95,7 +103,7 @@ QString recoverInterruptedRestore(MainServices &services)
 
 void showBackupFailuresOfLastExit(MainServices &services)
 {
-    TF_backup::showFailuresOfLastExit(services);
+    ExitBackup::showFailuresOfLastExit(services);
 }
 
 void showTerminal(MainServices &services)

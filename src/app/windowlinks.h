@@ -18,6 +18,8 @@ QWidget *createSyain(MainServices &services);
 void showKaisya(MainServices &services);
 // The 36 agreement's list of every employee (after the administrator password).
 void showKyotei(MainServices &services);
+// 給与ソフト用データ, modal.
+void showKyuyo(MainServices &services);
 // 月次締め: closing and reopening pay periods (after the administrator password).
 void showShime(MainServices &services);
 // True when the environment settings dialog was closed with OK.

@@ -11,6 +11,7 @@
 #include "iccardschema.h"
 #include "interaction.h"
 #include "mainservices.h"
+#include "schema.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
 #include "workingtimeschema.h"
@@ -29,7 +30,8 @@ struct Step
     QString table; // or the table it adds (or adds to, with column)
     QStringList script;
     QString error;
-    QString column = {}; // a column the step adds to a table of the program's own
+    QString column = {};    // a column the step adds to a table of the program's own
+    QString dateIndex = {}; // or the table whose index led by CARD_DATE it adds
 };
 
 // In version order; each step adds what its version introduced.
@@ -71,6 +73,19 @@ const Step kSteps[] = {
      QString::fromLatin1(ClosingSchema::Table),
      ClosingSchema::isqlLines(),
      QStringLiteral("ver.1.9.0 T_SHIME 更新エラー")},
+    // A period of every employee read through the date, not the whole card table. Skipped
+    // where any index led by CARD_DATE exists, whatever another installation named it. The
+    // new index is measured as it is made; the older ones of the table keep the selectivity
+    // of the day they were made, often on an empty table, and the optimizer would then take
+    // the date index for one employee's month too. So they are measured again.
+    {{},
+     {},
+     QStringList{QString::fromLatin1(Schema::ClockLogDateIndexStatement) + QLatin1Char(';'),
+                 QStringLiteral("COMMIT;")} +
+         SchemaUpgrade::measureLines(),
+     QStringLiteral("ver.1.10.0 T_CLOCKLOG 更新エラー"),
+     {},
+     QStringLiteral("T_CLOCKLOG")},
     // Closing and reopening in the correction history: its two columns and the trigger on
     // T_SHIME that writes the rows, together or not at all.
     {{},
@@ -118,8 +133,10 @@ bool SchemaUpgrade::DB_UPDATE()
     // question is a round trip to a server) and again after a script changed them.
     QHash<QString, QStringList> fields;
     auto present = [&](const Step &step) -> std::optional<bool> {
+        if (!step.dateIndex.isEmpty())
+            return isPresent({}, {}, step.dateIndex);
         if (step.table.isEmpty())
-            return isPresent(step.test, {});
+            return isPresent(step.test, {}, {});
         if (!fields.contains(step.table)) {
             try {
                 fields.insert(step.table, FIELDS_OF(step.table));
@@ -137,6 +154,25 @@ bool SchemaUpgrade::DB_UPDATE()
             return false;
         if (*found)
             continue;
+        if (!step.dateIndex.isEmpty()) {
+            // An index only makes reads faster, and the program is correct without it: its
+            // step never stops the start nor asks anything. Building it holds the card table
+            // for seconds on a large database, so it waits for a start that finds no other
+            // attachment: punches on other PCs never time out on it, and two PCs starting
+            // together do not build it twice. When it could not run (no isql, a name taken)
+            // the next start tries again.
+            const std::optional<bool> alone = isAlone();
+            if (!alone)
+                return false;
+            if (!*alone)
+                continue;
+            m_quiet = true;
+            changed = ISQL_EXECUTE(step.script) || changed;
+            m_quiet = false;
+            if (!present(step).has_value())
+                return false;
+            continue;
+        }
         changed = true;
         if (!ISQL_EXECUTE(step.script)) {
             ui.error(m_services.mainWidget(), step.error);
@@ -156,9 +192,13 @@ bool SchemaUpgrade::DB_UPDATE()
             return false;
         }
     }
-    if (changed) {
+    const std::optional<bool> measured = measureCardIndices();
+    if (!measured)
+        return false;
+    if (changed || *measured) {
         // The program's attachment keeps the triggers it has compiled until it attaches again:
         // without that, its changes would go on reaching the history through the old trigger.
+        // Its statements keep the plans made before an index was added or measured, too.
         FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
         try {
             db.disconnect();
@@ -171,9 +211,12 @@ bool SchemaUpgrade::DB_UPDATE()
     return true;
 }
 
-std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table)
+std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table,
+                                             const QString &dateIndexTable)
 {
     try {
+        if (!dateIndexTable.isEmpty())
+            return DATE_INDEX_EXISTS_CHK(dateIndexTable);
         return table.isEmpty() ? COLUMN_EXISTS_CHK(statement) : TABLE_EXISTS_CHK(table);
     } catch (const FbError &error) {
         // The database could not be asked: it is not known to be old, so nothing may run.
@@ -222,13 +265,92 @@ bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
     return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }
 
+std::optional<bool> SchemaUpgrade::measureCardIndices()
+{
+    // An index made on an empty table keeps the selectivity of an empty table until it is
+    // measured again (a restore does), and with nothing known the optimizer takes the date
+    // index for one employee's month as well: every sheet and punch would read the month of
+    // every employee. Measured once the table holds enough cards to tell employees and
+    // dates apart; what grows afterwards keeps that order, so once is enough.
+    try {
+        SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+        query.setSql(
+            QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
+                           "AND COALESCE(RDB$STATISTICS, 0) = 0 AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
+        if (query.open().firstValue(QStringLiteral("N")).toInt() == 0)
+            return false;
+        query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT FIRST %1 1 AS C FROM T_CLOCKLOG)")
+                         .arg(MeasuredCardsAtLeast));
+        if (query.open().firstValue(QStringLiteral("N")).toInt() < MeasuredCardsAtLeast)
+            return false;
+    } catch (const FbError &error) {
+        m_services.interaction().error(m_services.mainWidget(), error.message());
+        return std::nullopt;
+    }
+    const std::optional<bool> alone = isAlone();
+    if (!alone)
+        return std::nullopt;
+    if (!*alone)
+        return false;
+    // Only faster reads are at stake: nothing is shown, and a later start tries again.
+    m_quiet = true;
+    const bool ran = ISQL_EXECUTE(measureLines());
+    m_quiet = false;
+    return ran;
+}
+
+QStringList SchemaUpgrade::measureLines()
+{
+    return {QStringLiteral("SET TERM ^ ;"),
+            QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE NAME VARCHAR(63); BEGIN "
+                "FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
+                "INTO :NAME DO EXECUTE STATEMENT 'SET STATISTICS INDEX \"' || NAME || '\"'; END^"),
+            QStringLiteral("SET TERM ; ^")};
+}
+
+std::optional<bool> SchemaUpgrade::isAlone()
+{
+    try {
+        // A user other than the owner sees only its own attachments here, and so builds the
+        // index as it would have without asking.
+        SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+        query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS "
+                                    "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
+        return query.open().firstValue(QStringLiteral("N")).toInt() == 0;
+    } catch (const FbError &error) {
+        m_services.interaction().error(m_services.mainWidget(), error.message());
+        return std::nullopt;
+    }
+}
+
+void SchemaUpgrade::tell(const QString &text)
+{
+    if (!m_quiet)
+        m_services.interaction().error(m_services.mainWidget(), text);
+}
+
+bool SchemaUpgrade::DATE_INDEX_EXISTS_CHK(const QString &table)
+{
+    // From the catalogue as well: an index cannot be seen through a SELECT, and an inactive
+    // one helps no plan.
+    SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES I "
+                                "JOIN RDB$INDEX_SEGMENTS G ON G.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                                "WHERE I.RDB$RELATION_NAME = :NAME AND G.RDB$FIELD_NAME = 'CARD_DATE' "
+                                "AND G.RDB$FIELD_POSITION = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
+                                "AND I.RDB$EXPRESSION_BLR IS NULL"));
+    query.setParam(QStringLiteral("NAME"), table);
+    return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
+}
+
 std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
 {
     const FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
     const QString location = db.database();
     const QString user = db.account().user;
     if (!fitsConnectLine(location) || !fitsConnectLine(user)) {
-        m_services.interaction().error(m_services.mainWidget(), kConnectLineImpossible + location);
+        tell(kConnectLineImpossible + location);
         return std::nullopt;
     }
     QStringList script;
@@ -241,7 +363,7 @@ std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
     try {
         return Cp932::encode(script.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     } catch (const EncodingError &error) {
-        m_services.interaction().error(m_services.mainWidget(), error.message());
+        tell(error.message());
         return std::nullopt;
     }
 }
@@ -249,17 +371,14 @@ std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)
 bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
 {
     m_lastToolOutput.clear();
-    Interaction &ui = m_services.interaction();
-    QWidget *parent = m_services.mainWidget();
-
     const QString tool =
         FirebirdTools(m_services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath)).isql();
     if (tool.isEmpty()) {
-        ui.error(parent, kNoTool);
+        tell(kNoTool);
         return false;
     }
     if (const QString refusal = FirebirdTools::refusal(tool, FirebirdTools::Tool::Isql); !refusal.isEmpty()) {
-        ui.error(parent, refusal);
+        tell(refusal);
         return false;
     }
 
@@ -268,15 +387,13 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
         return false;
     const QString path = scriptPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        ui.error(parent,
-                 QStringLiteral("フォルダ「%1」を作成できません。").arg(QFileInfo(path).absolutePath()));
+        tell(QStringLiteral("フォルダ「%1」を作成できません。").arg(QFileInfo(path).absolutePath()));
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() ||
         !file.flush()) {
-        ui.error(parent,
-                 QStringLiteral("ファイル「%1」を書き込めません。\r\n%2").arg(path, file.errorString()));
+        tell(QStringLiteral("ファイル「%1」を書き込めません。\r\n%2").arg(path, file.errorString()));
         file.close();
         QFile::remove(path);
         return false;
@@ -296,8 +413,8 @@ bool SchemaUpgrade::ISQL_EXECUTE(const QStringList &lines)
 
     if (!result.started) {
         const int number = FirebirdTools::startErrorNumber(tool, result.errorString);
-        ui.error(parent, number > 0 ? kStartFailed + QString::number(number)
-                                    : kStartFailed + QStringLiteral("\r\n\r\n") + result.errorString);
+        tell(number > 0 ? kStartFailed + QString::number(number)
+                        : kStartFailed + QStringLiteral("\r\n\r\n") + result.errorString);
         return false;
     }
     if (!FirebirdTools::succeeded(result))

@@ -33,6 +33,9 @@ public:
     // The columns of a table, from the catalogue; empty when there is no such table. Throws
     // FbError.
     QStringList FIELDS_OF(const QString &table);
+    // True when the table has an active index whose first column is CARD_DATE, under any
+    // name; a failure to ask passes as FbError.
+    bool DATE_INDEX_EXISTS_CHK(const QString &table);
     // Runs the lines as an isql script against the attendance database; true when the tool
     // was started and has ended. What the tool said is kept for lastToolOutput().
     bool ISQL_EXECUTE(const QStringList &lines);
@@ -42,13 +45,32 @@ public:
     // isql's output of the last script (its errors when it had any).
     QString lastToolOutput() const { return m_lastToolOutput; }
 
+    // Cards enough to tell employees and dates apart when the indices are measured.
+    static constexpr int MeasuredCardsAtLeast = 1000;
+    // The isql lines that measure every index of the card table again.
+    static QStringList measureLines();
+
 private:
-    // COLUMN_EXISTS_CHK, or TABLE_EXISTS_CHK for a step that adds a table; nothing, after
-    // showing the database's error, when it could not ask.
-    std::optional<bool> isPresent(const QString &statement, const QString &table);
+    // COLUMN_EXISTS_CHK, TABLE_EXISTS_CHK for a step that adds a table, or
+    // DATE_INDEX_EXISTS_CHK for one that adds the date index; nothing, after showing the
+    // database's error, when it could not ask.
+    std::optional<bool> isPresent(const QString &statement, const QString &table,
+                                  const QString &dateIndexTable);
     // The script's bytes, or nothing after telling the user why they cannot be made.
     std::optional<QByteArray> scriptBytes(const QStringList &lines);
 
+    // True when no other attachment to the database is seen; nothing, after showing the
+    // database's error, when it could not ask.
+    std::optional<bool> isAlone();
+    // Measures the card table's indices again when one still has an empty table's
+    // selectivity and the table has at least MeasuredCardsAtLeast cards: true when isql
+    // ran, false when nothing was to be done or could be done now, nothing only when the
+    // database could not be asked (the error shown).
+    std::optional<bool> measureCardIndices();
+    // Shows an error unless the step running now is one that may fail unseen.
+    void tell(const QString &text);
+
     MainServices &m_services;
     QString m_lastToolOutput;
+    bool m_quiet = false;
 };

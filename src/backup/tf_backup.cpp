@@ -1,8 +1,10 @@
 #include "tf_backup.h"
 
+#include "autobackup.h"
 #include "backupdialoglayout.h"
 #include "backupfailurelog.h"
 #include "databasebackup.h"
+#include "exitbackup.h"
 #include "firebirdtools.h"
 #include "gbaklocator.h"
 
@@ -11,15 +13,11 @@
 #include "interaction.h"
 #include "mainservices.h"
 #include "settingscopies.h"
-#include "settingskeys.h"
-#include "settingsstore.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -28,21 +26,12 @@ namespace {
 
 const QString kProgress = QStringLiteral("データベースバックアップ中．．．");
 const QString kDone = QStringLiteral("データベースのバックアップが完了しました。");
-const QString kNoFolder = QStringLiteral("バックアップに失敗しました。\r\n\r\n"
-                                         "※バックアップファイルの保存先フォルダが存在しません。\r\n"
-                                         "　環境設定を確認してください。");
-const QString kNoTool =
-    QStringLiteral("バックアップできません。\r\n\r\n"
-                   "※データベースをバックアップするためのユーティリティ「gbak」が見つかりません。");
-const QString kLastExitFailed = QStringLiteral("前回の終了時の自動バックアップに失敗していました。\r\n\r\n");
-
 } // namespace
 
 TF_backup::TF_backup(MainServices &services, QWidget *parent) : QDialog(parent), m_services(services)
 {
     buildUi();
 
-    m_lastSlot = m_services.store().readInt(SettingsKeys::Kankyo, SettingsKeys::BackUpCount, 1);
     m_toolPath = GbakLocator::locate(
         m_services, messageParent(),
         {QStringLiteral(
@@ -124,47 +113,13 @@ bool TF_backup::AUTO_BACKUP_EXE()
     if (!m_ready) {
         // The user was told when nobody was asked for the tool; a logout asks nothing.
         if (m_services.interaction().unattended())
-            reportAutomaticFailure(kNoTool);
+            reportAutomaticFailure(AutoBackup::NoToolText);
         return false;
     }
-    const SettingsCopies &settings = m_services.settings();
-    if (!QFileInfo(settings.BACKUPPath).isDir()) {
-        reportAutomaticFailure(kNoFolder);
-        return false;
-    }
-    const int slot = BackupNames::nextSlot(m_lastSlot, settings.BackUpCountMax);
-    const QString file = QFileInfo(BackupNames::autoBackupFile(settings.BACKUPPath, slot)).absoluteFilePath();
-
-    // Waited for, so that a failure is known: the ring moves on only over a written backup.
-    DatabaseBackup::Result result;
-    bool cancelled = false;
-    {
-        ProgressGuard progress(m_services, kProgress);
-        // A gbak stuck on a lock would otherwise hold the exit until its time limit.
-        m_services.offerProgressCancel();
-        QCoreApplication::processEvents();
-        DatabaseBackup backup(m_services.processRunner(), m_toolPath, m_services.data().DM_db_m.SQLC_DB);
-        backup.setTrialRestoreUpTo(TrialRestoreUpTo);
-        result = backup.backup(file, [this] {
-            FirebirdTools::keepWindowsPainted();
-            return !m_services.progressCancelled();
-        });
-        cancelled = m_services.progressCancelled();
-    }
-    // The user stopped it: the previous backups stay as they were and nothing is to be said.
-    if (!result.ok && cancelled)
-        return false;
-    if (!result.ok) {
-        reportAutomaticFailure(result.failure + QStringLiteral("\r\n\r\n※自動バックアップのファイル：") +
-                               file);
-        return false;
-    }
-
-    SettingsStore &store = m_services.store();
-    store.writeInt(SettingsKeys::Kankyo, SettingsKeys::BackUpCount, slot);
-    store.sync();
-    m_lastSlot = slot;
-    return true;
+    const AutoBackup::Result result = ExitBackup::backUp(m_services, m_toolPath);
+    if (!result.written() && result.outcome != AutoBackup::Outcome::Cancelled)
+        reportAutomaticFailure(result.message);
+    return result.written();
 }
 
 void TF_backup::reportAutomaticFailure(const QString &text)
@@ -173,20 +128,4 @@ void TF_backup::reportAutomaticFailure(const QString &text)
         BackupFailureLog::record(text);
     else
         m_services.interaction().error(messageParent(), text);
-}
-
-bool TF_backup::runAutoBackup(MainServices &services)
-{
-    if (!services.data().DM_db_m.SQLC_DB.isConnected())
-        return false;
-    TF_backup dialog(services, services.mainWidget());
-    return dialog.AUTO_BACKUP_EXE();
-}
-
-void TF_backup::showFailuresOfLastExit(MainServices &services)
-{
-    const QString recorded = BackupFailureLog::take();
-    if (recorded.isEmpty())
-        return;
-    services.interaction().error(services.mainWidget(), kLastExitFailed + recorded);
 }

@@ -10,9 +10,9 @@ class QPushButton;
 
 // The backup dialog ("データのバックアップ"). Creating it locates gbak, asking the user to
 // pick it when it is missing. MANUAL_BACKUP_EXE backs up into a file the user names;
-// AUTO_BACKUP_EXE into the next file of the ring auto<N>.gbk in the backup folder. Both wait
-// for gbak under the progress window and report a failure; the ring moves on only over a
-// backup that was written.
+// AUTO_BACKUP_EXE into the next file of the ring (AutoBackup, which also serves the exit
+// sequence through ExitBackup). Both wait for gbak under the progress window and report a
+// failure.
 class TF_backup final : public QDialog
 {
     Q_OBJECT
@@ -26,17 +26,6 @@ public:
     // True when the backup was written. A failure is shown, or, while the interaction is
     // unattended (a logout), recorded to be shown at the next start.
     bool AUTO_BACKUP_EXE();
-
-    // The automatic backup is restored once on trial before it replaces its slot when the
-    // database is at most this size: it takes about twice the backup's own time (0.25 s for
-    // 73,040 cards, an 11 MiB database, on a development PC).
-    static constexpr qint64 TrialRestoreUpTo = 64LL * 1024 * 1024;
-
-    // The exit sequence's automatic backup: only over a connected SQLC_DB, a dialog that is
-    // never shown runs AUTO_BACKUP_EXE and is released.
-    static bool runAutoBackup(MainServices &services);
-    // Shows the automatic backup failures recorded while nobody could see them, once.
-    static void showFailuresOfLastExit(MainServices &services);
 
     // False when gbak was not found and not picked; both backups then do nothing.
     bool isReady() const { return m_ready; }
@@ -55,5 +44,4 @@ private:
     MainServices &m_services;
     QString m_toolPath;
     bool m_ready = false;
-    int m_lastSlot = 1;
 };

@@ -870,7 +870,8 @@ void TF_clocklog::A_DELETEExecute()
         const WaitCursor wait;
         RecordSet &cards = m_sheet.cards();
         const int row = cards.currentRow();
-        result = CardStore(m_services.data().DM_db_m.SQLC_DB).remove(cards.storedRow(row));
+        result = CardStore(m_services.data().DM_db_m.SQLC_DB, &m_services.data().DM_db_m.unsettledCards)
+                     .remove(cards.storedRow(row));
         // A deleted card leaves the sheet; its day comes back blank at the next opening. A card
         // that could not be deleted stays as stored, and nothing of the deletion waits.
         if (result.stored())

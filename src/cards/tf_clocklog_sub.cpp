@@ -637,7 +637,7 @@ bool TF_clocklog_sub::A_COMMITExecute()
             E_RIYUU->setFocus();
             return;
         }
-        CardStore store(m_services.data().DM_db_m.SQLC_DB);
+        CardStore store(m_services.data().DM_db_m.SQLC_DB, &m_services.data().DM_db_m.unsettledCards);
         const CardStore::Result result = store.correct(seen, changes, reason.left(CardStore::ReasonChars));
         RecordSet &sheet = m_sheet.cards();
         const int row =

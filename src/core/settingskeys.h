@@ -16,6 +16,7 @@ inline const QString PColor = QStringLiteral("PColor");
 inline const QString Fmain = QStringLiteral("Fmain");
 inline const QString FCalendar = QStringLiteral("F_calendar");
 inline const QString FClocklog = QStringLiteral("F_clocklog");
+inline const QString FKyuyo = QStringLiteral("F_kyuyo");
 
 // Path
 inline const QString DBPath = QStringLiteral("DBPath");
@@ -70,6 +71,12 @@ inline const QString ClockLog_XlsPath = QStringLiteral("ClockLog_XlsPath");
 // "True" (also when missing) or "False": a leading ' before fields that spreadsheets would
 // run as formulas, in the card text export and the grid text export.
 inline const QString CSVFormulaGuard = QStringLiteral("CSVFormulaGuard");
+
+// F_kyuyo: the payroll data's named layouts (PayrollLayouts), the one chosen last, the folder
+// of the last file written.
+inline const QString KyuyoLayouts = QStringLiteral("Layouts");
+inline const QString KyuyoLayout = QStringLiteral("Layout");
+inline const QString KyuyoPath = QStringLiteral("KyuyoPath");
 
 inline const QString True = QStringLiteral("True");
 inline const QString False = QStringLiteral("False");

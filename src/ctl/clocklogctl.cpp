@@ -7,6 +7,7 @@
 #include "consoleservices.h"
 #include "historycommand.h"
 #include "iccardcommands.h"
+#include "payrollcommand.h"
 #include "workingtimecommand.h"
 
 #include "backupchecksum.h"
@@ -552,6 +553,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return punch(services, *parsed, false, out);
         if (command == QLatin1String("export-cards"))
             return exportCards(services, *parsed);
+        if (command == QLatin1String("export-payroll"))
+            return PayrollCommand::run(services, parsed->values, parsed->flags);
         if (command == QLatin1String("export-xls"))
             return exportXls(services, *parsed);
         if (command == QLatin1String("missing"))

@@ -367,6 +367,76 @@ QList<Command> workingTimeCommands()
     return {summary, overtime, holidays};
 }
 
+// The month's payroll data for a payroll program's import.
+Command exportPayroll()
+{
+    Command c;
+    c.name = QStringLiteral("export-payroll");
+    c.summary = {QStringLiteral("給与ソフト用データを書き出します。"),
+                 QStringLiteral("Writes the month's figures for a payroll program.")};
+    c.description = {
+        QStringLiteral(
+            "その月の給与期間の集計を、給与ソフトが取り込むCSVで書き出します。社員ごとに1行、コード順で、"
+            "列は社員No、氏名、出勤日数、実働時間、法定内時間、時間外労働、月60時間超、深夜労働、法定休日労働"
+            "、"
+            "所定休日労働（summary と同じ値）です。どの値も二重引用符で囲み、行末は CR LF "
+            "です。社員Noは表計算"
+            "ソフトが数値にしないよう先頭に ' "
+            "を付けます。在籍している社員と、その期間にカードのある退職した社員"
+            "が対象です。期間がまだ締められていないときは、そのことを標準エラーに表示して書き出します。"
+            "Shift-JISで書けない文字があるときは何も書かず終了コード5です。"),
+        QStringLiteral(
+            "Writes the sums of the month's pay period as the CSV a payroll program imports: one line per "
+            "employee by code, the active employees and any retired one with cards in the period, with the "
+            "fields 社員No (code), 氏名 (name), 出勤日数 (days with an arrival), 実働時間 (actual time), "
+            "法定内時間 (within the statutory limits), 時間外労働 (statutory overtime), 月60時間超 (its part "
+            "beyond 60 h), 深夜労働 (late night), 法定休日労働 (statutory rest day) and 所定休日労働 (the "
+            "company's other rest days): the figures of the summary command. Every field is in double "
+            "quotes, "
+            "lines end in CR LF, and the code has a leading ' so that spreadsheets keep it as text (0001, "
+            "not "
+            "1). When the period is not closed yet, a notice goes to standard error and the file is written "
+            "all the same. A text that Windows-31J cannot hold writes nothing and exits with 5.")};
+    Option notation;
+    notation.name = QStringLiteral("--notation");
+    notation.value = {QStringLiteral("decimal|hm|minutes"), QStringLiteral("decimal|hm|minutes")};
+    notation.description = {
+        QStringLiteral(
+            "時間の書き方: 小数2桁の時間（既定、分÷60を四捨五入、7.50）、時:分（7:30）、分（450）。"),
+        QStringLiteral("How times are written: hours with two decimals (the default; minutes / 60 rounded "
+                       "half up, 7.50), hours and minutes (7:30) or whole minutes (450).")};
+    notation.completion = Completion::Choices;
+    notation.choices = {QStringLiteral("decimal"), QStringLiteral("hm"), QStringLiteral("minutes")};
+    Option encoding;
+    encoding.name = QStringLiteral("--encoding");
+    encoding.value = {QStringLiteral("cp932|utf-8"), QStringLiteral("cp932|utf-8")};
+    encoding.description = {
+        QStringLiteral("文字コード: Shift-JIS（Windows-31J、既定）か、BOM付きの UTF-8。"),
+        QStringLiteral(
+            "The encoding: Windows-31J (Shift-JIS, the default) or UTF-8 with a byte order mark.")};
+    encoding.completion = Completion::Choices;
+    encoding.choices = {QStringLiteral("cp932"), QStringLiteral("utf-8")};
+    Option noHeader;
+    noHeader.name = QStringLiteral("--no-header");
+    noHeader.description = {QStringLiteral("見出しの行を書きません。"),
+                            QStringLiteral("Leaves out the header line.")};
+    Option plainCodes;
+    plainCodes.name = QStringLiteral("--plain-codes");
+    plainCodes.description = {
+        QStringLiteral("社員Noの先頭に ' を付けずに書きます（コードをそのまま取り込む給与ソフト用）。"),
+        QStringLiteral("Writes the codes without the leading ', for a payroll program that takes them as "
+                       "they are.")};
+    c.options = {month(),
+                 file(QStringLiteral("--out"),
+                      {QStringLiteral("書き出すファイル。"), QStringLiteral("The CSV file to write.")}),
+                 notation,
+                 encoding,
+                 noHeader,
+                 plainCodes};
+    c.asksPassword = true;
+    return c;
+}
+
 } // namespace
 
 QString Option::placeholder(Language language) const
@@ -500,6 +570,7 @@ const QList<Command> &commands()
                                                             QStringLiteral("The .xls file to write.")})};
         exportXls.asksPassword = true;
         list << exportXls;
+        list << exportPayroll();
 
         Command missing;
         missing.name = QStringLiteral("missing");
@@ -658,6 +729,8 @@ const QList<Example> &ctlExamples()
          QStringLiteral("Write every employee's cards of the pay period of December 2026.")},
         {QStringLiteral("clocklogctl export-xls --month 2026-12 --code 0001 --out 0001.xls"),
          QStringLiteral("Write one employee's card sheet as a spreadsheet.")},
+        {QStringLiteral("clocklogctl export-payroll --month 2026-12 --out kyuyo.csv"),
+         QStringLiteral("Write the figures of December 2026 for the payroll program's import.")},
         {QStringLiteral("clocklogctl missing --month 2026-12 --all"),
          QStringLiteral("List the forgotten clock-outs of the pay period of December 2026.")},
         {QStringLiteral("clocklogctl history --month 2026-12 --code 0001"),

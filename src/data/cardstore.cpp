@@ -1,5 +1,7 @@
 #include "cardstore.h"
 
+#include "unsettledcardchanges.h"
+
 #include "cardrules.h"
 #include "datetimes.h"
 #include "fbconnection.h"
@@ -64,7 +66,7 @@ namespace {
 std::function<void()> s_beforeCommit;
 } // namespace
 
-CardStore::CardStore(FbConnection &db) : m_db(db) {}
+CardStore::CardStore(FbConnection &db, UnsettledCardChanges *unsettled) : m_db(db), m_unsettled(unsettled) {}
 
 void CardStore::setBeforeCommit(std::function<void()> hook)
 {
@@ -188,14 +190,17 @@ CardStore::Result CardStore::update(const FbResult &seen, const Decide &decide, 
 {
     const QVariant cardId = value(seen, CARD_ID);
     Changes written;
-    auto isStored = [&written](const FbResult &card) {
-        if (card.rows.isEmpty())
-            return false;
-        for (auto it = written.cbegin(); it != written.cend(); ++it) {
-            if (!sameValue(it.value(), value(card, it.key())))
+    // By value: an answer that cannot be had now is asked for again after this has returned.
+    auto holds = [](const Changes &changes) {
+        return [changes](const FbResult &card) {
+            if (card.rows.isEmpty())
                 return false;
-        }
-        return true;
+            for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+                if (!sameValue(it.value(), value(card, it.key())))
+                    return false;
+            }
+            return true;
+        };
     };
     bool committing = false;
     try {
@@ -286,7 +291,7 @@ CardStore::Result CardStore::update(const FbResult &seen, const Decide &decide, 
         commit(transaction);
         return {Outcome::Stored, withValues(now, values), {}, false};
     } catch (const FbError &error) {
-        Result result = failure(error, committing, cardId, isStored, what);
+        Result result = failure(error, committing, cardId, holds(written), what);
         // Either a punch made elsewhere held the card and is stored now, or a change made
         // elsewhere still holds it after the lock wait ran out; only the first is a punch
         // already made.
@@ -326,22 +331,23 @@ CardStore::Result CardStore::failure(const FbError &error, bool committing, cons
         result.answerLost = true;
         const std::optional<FbResult> now = readAgain();
         if (!now) {
+            if (m_unsettled != nullptr && m_unsettled->watched()) {
+                m_unsettled->add({cardId, wanted, what});
+                result.message = FbConnection::unreachableText() +
+                                 QStringLiteral("\r\n%1が登録されたかどうか、まだ確かめられません。\r\n"
+                                                "接続が戻りしだいデータベースに確かめて、お知らせします。")
+                                     .arg(what);
+                return result;
+            }
             result.message = FbConnection::unreachableText() +
                              QStringLiteral("\r\n%1が登録されたかどうか確かめられませんでした。\r\n"
                                             "接続が戻ってからクロックログで確かめてください。")
                                  .arg(what);
             return result;
         }
-        result.card = *now;
-        if (wanted(*now)) {
-            result.outcome = Outcome::Stored;
-            result.message =
-                QStringLiteral("データベースとの接続が途中で切れましたが、%1は登録されています。").arg(what);
-        } else {
-            result.message =
-                QStringLiteral("データベースとの接続が途中で切れたため、%1は登録されていません。").arg(what);
-        }
-        return result;
+        Result answered = lostAnswer(*now, wanted(*now), what);
+        answered.answerLost = true;
+        return answered;
     }
     if (const std::optional<FbResult> now = readAgain())
         result.card = *now;
@@ -360,6 +366,23 @@ CardStore::Result CardStore::failure(const FbError &error, bool committing, cons
     result.outcome = Outcome::Failed;
     result.message =
         error.codes().isEmpty() ? error.message() : RecordSet::writeRefusedMessage(error.message());
+    return result;
+}
+
+CardStore::Result CardStore::lostAnswer(const FbResult &now, bool stored, const QString &what)
+{
+    Result result;
+    result.answerLost = true;
+    result.card = now;
+    if (stored) {
+        result.outcome = Outcome::Stored;
+        result.message =
+            QStringLiteral("データベースとの接続が途中で切れましたが、%1は登録されています。").arg(what);
+    } else {
+        result.outcome = Outcome::ConnectionLost;
+        result.message =
+            QStringLiteral("データベースとの接続が途中で切れたため、%1は登録されていません。").arg(what);
+    }
     return result;
 }
 

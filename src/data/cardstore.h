@@ -18,6 +18,7 @@
 class FbConnection;
 class FbError;
 class FbTransaction;
+class UnsettledCardChanges;
 using FbParams = QVariantMap;
 
 // The one way a card changes. Each operation runs in a transaction of its own on the
@@ -61,7 +62,10 @@ public:
     // a null QVariant clears the item.
     using Changes = QHash<QString, QVariant>;
 
-    explicit CardStore(FbConnection &db);
+    // A commit whose answer is lost while the card cannot be read again either is handed to
+    // `unsettled`, which asks the database once the connection is back, when somebody watches
+    // it (otherwise the user is told to look for themselves).
+    explicit CardStore(FbConnection &db, UnsettledCardChanges *unsettled = nullptr);
 
     // A punch computed from `seen`, the card as the caller showed it. When the card is stored
     // exactly as seen, one statement locks it, checks every column and writes; otherwise the
@@ -99,6 +103,11 @@ public:
 
     // The card as stored now (empty when there is none).
     FbResult read(const QVariant &cardId);
+
+    // The result of a change whose commit's answer was lost, once the card was read again:
+    // Stored when `stored` (the card holds the change), else ConnectionLost, with the texts
+    // the user reads ("…の打刻は登録されています。" or "…登録されていません。").
+    static Result lostAnswer(const FbResult &now, bool stored, const QString &what);
 
     // The refusal of a leaving time before the arrival.
     static QString leavingBeforeArrivalText(const QDateTime &arrival, const QDateTime &leaving);
@@ -142,4 +151,5 @@ private:
     QString contextTerm(Kind kind, const QString &reason, FbParams &params) const;
 
     FbConnection &m_db;
+    UnsettledCardChanges *m_unsettled = nullptr;
 };

@@ -14,43 +14,51 @@ QDate dateOf(const QVariant &value)
 
 } // namespace
 
-QList<Found> find(TDM_db_m &dm, const Filter &filter, const QDate &today, const QDate &arrivingOn)
+QString statement(const Filter &filter)
 {
-    // The conditions are fixed texts; every value travels as a parameter.
-    QString sql = QStringLiteral(
-        "SELECT C.SYAIN_ID, S.SYAIN_CD, S.SYAIN_NAME, C.CARD_DATE, C.IN_TIME, "
-        "(SELECT MAX(L.CARD_DATE) FROM T_CLOCKLOG L WHERE L.SYAIN_ID = C.SYAIN_ID AND L.IN_TIME IS NOT NULL) "
-        "AS LATEST_ARRIVAL "
-        "FROM T_CLOCKLOG C LEFT JOIN T_SYAIN S ON S.SYAIN_ID = C.SYAIN_ID "
-        "WHERE C.IN_TIME IS NOT NULL AND C.OUT_TIME IS NULL");
-    FbParams params;
-    if (filter.syainId) {
+    // The conditions are fixed texts; every value travels as a parameter. The rule asks only
+    // whether the employee arrived on a later day, so the subquery looks only after the card's
+    // date and takes the first such day: an open card of years ago no longer reads the rest of
+    // the employee's history. The period's bounds on C.CARD_DATE let the plan start from an
+    // index led by the date where the database has one, and from the table where it has not.
+    QString sql = QStringLiteral("SELECT C.SYAIN_ID, S.SYAIN_CD, S.SYAIN_NAME, C.CARD_DATE, C.IN_TIME, "
+                                 "(SELECT MIN(L.CARD_DATE) FROM T_CLOCKLOG L WHERE L.SYAIN_ID = C.SYAIN_ID "
+                                 "AND L.CARD_DATE > C.CARD_DATE AND L.IN_TIME IS NOT NULL) AS LATER_ARRIVAL "
+                                 "FROM T_CLOCKLOG C LEFT JOIN T_SYAIN S ON S.SYAIN_ID = C.SYAIN_ID "
+                                 "WHERE C.IN_TIME IS NOT NULL AND C.OUT_TIME IS NULL");
+    if (filter.syainId)
         sql += QStringLiteral(" AND C.SYAIN_ID = :SYAIN_ID");
-        params.insert(QStringLiteral("SYAIN_ID"), *filter.syainId);
-    }
-    if (!filter.code.isEmpty()) {
+    if (!filter.code.isEmpty())
         sql += QStringLiteral(" AND S.SYAIN_CD = :SYAIN_CD");
-        params.insert(QStringLiteral("SYAIN_CD"), filter.code);
-    }
-    if (filter.first.isValid()) {
+    if (filter.first.isValid())
         sql += QStringLiteral(" AND C.CARD_DATE >= :S_DATE");
-        params.insert(QStringLiteral("S_DATE"), filter.first);
-    }
-    if (filter.last.isValid()) {
+    if (filter.last.isValid())
         sql += QStringLiteral(" AND C.CARD_DATE <= :E_DATE");
-        params.insert(QStringLiteral("E_DATE"), filter.last);
-    }
     if (filter.activeOnly)
         sql += QStringLiteral(" AND S.TAISYOKU_FLG IS NULL");
     sql += QStringLiteral(" ORDER BY S.SYAIN_CD, C.CARD_DATE");
 
-    const FbResult result = dm.SQLC_DB.query(sql, params);
+    return sql;
+}
+
+QList<Found> find(TDM_db_m &dm, const Filter &filter, const QDate &today, const QDate &arrivingOn)
+{
+    FbParams params;
+    if (filter.syainId)
+        params.insert(QStringLiteral("SYAIN_ID"), *filter.syainId);
+    if (!filter.code.isEmpty())
+        params.insert(QStringLiteral("SYAIN_CD"), filter.code);
+    if (filter.first.isValid())
+        params.insert(QStringLiteral("S_DATE"), filter.first);
+    if (filter.last.isValid())
+        params.insert(QStringLiteral("E_DATE"), filter.last);
+    const FbResult result = dm.SQLC_DB.query(statement(filter), params);
     const int id = result.columnIndex(QStringLiteral("SYAIN_ID"));
     const int code = result.columnIndex(QStringLiteral("SYAIN_CD"));
     const int name = result.columnIndex(QStringLiteral("SYAIN_NAME"));
     const int date = result.columnIndex(QStringLiteral("CARD_DATE"));
     const int arrival = result.columnIndex(QStringLiteral("IN_TIME"));
-    const int latest = result.columnIndex(QStringLiteral("LATEST_ARRIVAL"));
+    const int later = result.columnIndex(QStringLiteral("LATER_ARRIVAL"));
     QList<Found> found;
     for (const QVector<QVariant> &row : result.rows) {
         Found card;
@@ -59,10 +67,11 @@ QList<Found> find(TDM_db_m &dm, const Filter &filter, const QDate &today, const 
         card.name = row.at(name).toString();
         card.cardDate = dateOf(row.at(date));
         card.arrival = row.at(arrival).toDateTime();
-        QDate latestArrival = dateOf(row.at(latest));
-        if (arrivingOn.isValid() && (!latestArrival.isValid() || arrivingOn > latestArrival))
-            latestArrival = arrivingOn;
-        card.reason = MissingClockOut::reason({card.cardDate, true, false}, latestArrival, today);
+        // Any arrival after the card's date decides alike, the first one as well as the latest.
+        QDate laterArrival = dateOf(row.at(later));
+        if (!laterArrival.isValid())
+            laterArrival = arrivingOn;
+        card.reason = MissingClockOut::reason({card.cardDate, true, false}, laterArrival, today);
         if (card.reason != MissingClockOut::Reason::None)
             found << card;
     }

@@ -37,6 +37,10 @@ struct Filter
     bool activeOnly = false; // leave out retired employees
 };
 
+// The statement find() runs for the filter; its parameters are SYAIN_ID, SYAIN_CD, S_DATE and
+// E_DATE, each only where the filter narrows by it.
+QString statement(const Filter &filter);
+
 // The forgotten clock-outs by employee code and card date. today: the punch clock's date.
 // arrivingOn: the day of an arrival about to be stored, which counts as a later arrival
 // already (an invalid date for none). Throws FbError.

@@ -45,6 +45,9 @@ QStringList attendanceStatements()
                        " BIKOU VARCHAR(100))"),
         // Every card sheet and punch looks cards up by employee and date.
         QStringLiteral("CREATE INDEX IX_CLOCKLOG_SYAIN_DATE ON T_CLOCKLOG (SYAIN_ID, CARD_DATE)"),
+        // Exports and the forgotten clock-out lookup read one period of every employee: without
+        // an index led by the date their cost follows the whole table, not the period.
+        QString::fromLatin1(Schema::ClockLogDateIndexStatement),
         QStringLiteral("CREATE TABLE T_SYAIN ("
                        " SYAIN_ID INTEGER NOT NULL PRIMARY KEY,"
                        " SYAIN_CD VARCHAR(5) NOT NULL,"

@@ -11,6 +11,13 @@
 // point elsewhere).
 namespace Schema {
 
+// The index that lets a period of every employee be read without reading the whole card
+// table. Databases made elsewhere may lack it (the upgrade adds it); every query stays
+// correct without it and is only slower.
+inline constexpr char ClockLogDateIndex[] = "IX_CLOCKLOG_DATE";
+inline constexpr char ClockLogDateIndexStatement[] =
+    "CREATE INDEX IX_CLOCKLOG_DATE ON T_CLOCKLOG (CARD_DATE, SYAIN_ID)";
+
 // Statements that build an empty attendance database, in order.
 QStringList attendanceStatements();
 // Statements that build an empty postal-code database.

@@ -65,7 +65,7 @@ void CALC_JITSUDO_TIME(RecordSet &cards)
 
 TDM_db_m::TDM_db_m(const DatabaseAccount &account, QObject *parent)
     : QObject(parent), SQLC_DB(QStringLiteral("SQLC_DB")), SQLC_ZIP(QStringLiteral("SQLC_ZIP")),
-      CDS_CLOCKLOG(QStringLiteral("CDS_CLOCKLOG"), SQLC_DB),
+      unsettledCards(SQLC_DB), CDS_CLOCKLOG(QStringLiteral("CDS_CLOCKLOG"), SQLC_DB),
       CDS_CLOCKLOG_CSV(QStringLiteral("CDS_CLOCKLOG_CSV"), SQLC_DB),
       CDS_KAISYA(QStringLiteral("CDS_KAISYA"), SQLC_DB), CDS_SYAIN(QStringLiteral("CDS_SYAIN"), SQLC_DB),
       CDS_Q_SYAIN(QStringLiteral("CDS_Q_SYAIN"), SQLC_DB), CDS_Q_ZIP(QStringLiteral("CDS_Q_ZIP"), SQLC_ZIP),
@@ -82,6 +82,7 @@ TDM_db_m::TDM_db_m(const DatabaseAccount &account, QObject *parent)
     SQLC_ZIP.setAccount(account);
     SQLC_DB.setSamplesServerClock(true);
     connect(&SQLC_DB, &FbConnection::connectionChanged, this, &TDM_db_m::checkServerClock);
+    connect(&unsettledCards, &UnsettledCardChanges::settled, this, &TDM_db_m::showSettledCard);
     // The correction history names the PC and the program of every change made through it.
     SQLC_DB.setSessionVariable(QString::fromLatin1(CardHistorySchema::ClientVariable),
                                CardHistorySchema::clientText());
@@ -179,6 +180,25 @@ QDateTime TDM_db_m::GET_SERVER_TIME()
         // The server cannot be asked: the PC's clock has to do.
     }
     return DateTimes::nowLocal();
+}
+
+void TDM_db_m::showSettledCard(const QVariant &cardId, const CardStore::Result &result)
+{
+    if (!CDS_CLOCKLOG.isOpen() || CDS_CLOCKLOG.isEditing())
+        return;
+    const int row = CDS_CLOCKLOG.findRow(QStringLiteral("CARD_ID"), cardId);
+    if (row < 0)
+        return;
+    try {
+        if (result.card.rows.isEmpty())
+            CDS_CLOCKLOG.forgetRow(row);
+        else
+            CDS_CLOCKLOG.reloadRow(row, result.card);
+    } catch (const ClockLogError &) {
+        // The sheet keeps its row; the next opening of the period reads it again.
+        return;
+    }
+    emit cardsChanged();
 }
 
 void TDM_db_m::checkServerClock(bool connected)

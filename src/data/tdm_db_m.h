@@ -4,6 +4,7 @@
 #include "fbconnection.h"
 #include "recordset.h"
 #include "sqlstatement.h"
+#include "unsettledcardchanges.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,6 +25,10 @@ public:
 
     FbConnection SQLC_DB;
     FbConnection SQLC_ZIP;
+
+    // Card changes whose commit's answer was lost, asked about when SQLC_DB opens again; the
+    // card sheet's row of such a card follows the answer.
+    UnsettledCardChanges unsettledCards;
 
     RecordSet CDS_CLOCKLOG;
     RecordSet CDS_CLOCKLOG_CSV;
@@ -103,6 +108,7 @@ signals:
 
 private:
     void checkServerClock(bool connected);
+    void showSettledCard(const QVariant &cardId, const CardStore::Result &result);
 
     QString m_serverClockWarning;
     QString m_postalProblem;

@@ -48,6 +48,14 @@ bool TextFileWriter::writeLine(const QString &line)
     return m_buffer.size() < BufferSize || flushBuffer();
 }
 
+bool TextFileWriter::writeEncoded(const QByteArray &bytes)
+{
+    if (m_failed || !m_file.isOpen())
+        return false;
+    m_buffer += bytes;
+    return m_buffer.size() < BufferSize || flushBuffer();
+}
+
 bool TextFileWriter::finish()
 {
     if (!m_file.isOpen())

@@ -24,6 +24,9 @@ public:
     bool open();
     // False once any line failed; later lines are not written.
     bool writeLine(const QString &line);
+    // Bytes already encoded whole, for a file that is checked for its encoding before anything
+    // is written (the payroll data); false once anything failed.
+    bool writeEncoded(const QByteArray &bytes);
     // Writes what is buffered and, when every line was written, puts the file in the
     // target's place; false when any line failed or the file could not take its place.
     bool finish();

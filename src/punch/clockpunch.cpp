@@ -176,7 +176,7 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
     result.stored = arrival;
     result.cardDate = punchTime.date();
     result.arrival = true;
-    CardStore store(m_dm.SQLC_DB);
+    CardStore store(m_dm.SQLC_DB, &m_dm.unsettledCards);
     const CardStore::Result stored = store.clockIn(
         seenCard(row), arrival, remarkEdited ? std::optional<QString>(remark) : std::nullopt, punched);
     return finish(row, stored, result);
@@ -288,7 +288,7 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
 
     result.stored = leaving;
     result.cardDate = target;
-    CardStore store(m_dm.SQLC_DB);
+    CardStore store(m_dm.SQLC_DB, &m_dm.unsettledCards);
     const CardStore::Result stored =
         store.clockOut(seenCard(row), leaving, breakHours,
                        remarkEdited ? std::optional<QString>(remark) : std::nullopt, punched);

@@ -16,6 +16,7 @@
 #include "tf_close.h"
 #include "tf_password.h"
 #include "tf_sysinfo.h"
+#include "unsettledcardchanges.h"
 
 #include <QAction>
 #include <QApplication>
@@ -728,8 +729,9 @@ private slots:
         QStringList bar;
         for (const QAction *action : w.menuBar()->actions())
             bar << action->text();
-        QCOMPARE(bar, (QStringList{QStringLiteral("処理(&S)"), QStringLiteral("ウインドウ(&W)"),
-                                   QStringLiteral("ヘルプ(&H)")}));
+        QCOMPARE(bar, (QStringList{QStringLiteral("処理(&S)"), QStringLiteral("出力(&O)"),
+                                   QStringLiteral("ウインドウ(&W)"), QStringLiteral("ヘルプ(&H)")}));
+        QCOMPARE(menuTexts(w.OutputMenu), QStringList(QStringLiteral("給与ソフト用データ")));
         QCOMPARE(menuTexts(w.ProcessMenu),
                  (QStringList{QStringLiteral("クロックログ"), QStringLiteral("打刻端末"), QStringLiteral("-"),
                               QStringLiteral("社員"), QStringLiteral("自社情報"), QStringLiteral("-"),
@@ -947,6 +949,75 @@ private slots:
         QVERIFY(app.script.unexpected().isEmpty());
     }
 
+    void firstActivationWaitsInTheEventLoop()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        // A call posted as the commands come alive is delivered before the card sheet opens:
+        // the activation's steps follow one another from the event loop, not from a pause
+        // (or a nested loop) inside one handler.
+        bool posted = false;
+        bool delivered = false;
+        QList<bool> deliveredAtOpening;
+        QList<bool> sheetAtEnabling;
+        connect(w.A_ENABLED, &QAction::triggered, this, [&] {
+            sheetAtEnabling << (w.clocklogWindow() != nullptr);
+            posted = true;
+            QMetaObject::invokeMethod(
+                this, [&] { delivered = true; }, Qt::QueuedConnection);
+        });
+        connect(w.A_CLOCKLOG, &QAction::triggered, this, [&] { deliveredAtOpening << delivered; });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.clocklogWindow() != nullptr);
+        QVERIFY(posted);
+        QCOMPARE(sheetAtEnabling, QList<bool>{false});
+        QCOMPARE(deliveredAtOpening, QList<bool>{true});
+        QVERIFY(app.script.unexpected().isEmpty());
+    }
+
+    void settledCardChangeIsTold_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored") << true;
+        QTest::newRow("not stored") << false;
+    }
+
+    // A punch whose outcome was not known when the connection broke is settled once the
+    // database answers: the main window tells the user, whichever window is open by then.
+    void settledCardChangeIsTold()
+    {
+        QFETCH(bool, stored);
+        TestDatabase database;
+        database.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        AppFixture app;
+        app.useDatabase(database);
+        TF_main &w = app.start();
+        const int card =
+            database.addCard(1, QDate(2026, 12, 1), DateTimes::make(QDate(2026, 12, 1), QTime(9, 0)));
+        UnsettledCardChanges &unsettled = app.modules->DM_db_m.unsettledCards;
+        QVERIFY(unsettled.watched());
+        unsettled.add({card, [stored](const FbResult &now) { return !now.rows.isEmpty() && stored; },
+                       QStringLiteral("出勤 9:00 の打刻")});
+        unsettled.settle();
+        QCOMPARE(unsettled.count(), 0);
+        QCOMPARE(app.script.messages().size(), 1);
+        const ScriptedInteraction::Shown told = app.script.messages().first();
+        if (stored) {
+            QCOMPARE(told.text,
+                     QStringLiteral(
+                         "データベースとの接続が途中で切れましたが、出勤 9:00 の打刻は登録されています。"));
+            QCOMPARE(told.icon, Interaction::Icon::Information);
+        } else {
+            QCOMPARE(told.text,
+                     QStringLiteral(
+                         "データベースとの接続が途中で切れたため、出勤 9:00 の打刻は登録されていません。"));
+            QCOMPARE(told.icon, Interaction::Icon::Warning);
+        }
+        Q_UNUSED(w);
+    }
+
     void childMenuIsMergedWhileActive()
     {
         AppFixture app;
@@ -960,24 +1031,24 @@ private slots:
         QMdiSubWindow *listWindow = w.mdiArea()->addSubWindow(withMenu);
         listWindow->show();
         w.mdiArea()->setActiveSubWindow(listWindow);
-        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QCOMPARE(w.menuBar()->actions().size(), 5);
         QCOMPARE(w.menuBar()->actions().first(), withMenu->mergedMenu()->menuAction());
         QCOMPARE(w.menuBar()->actions().at(1), w.ProcessMenu->menuAction());
 
         // The card sheet has a menu of its own, merged in turn.
         w.mdiArea()->setActiveSubWindow(w.clocklogWindow());
-        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QCOMPARE(w.menuBar()->actions().size(), 5);
         QVERIFY(w.menuBar()->actions().first() != withMenu->mergedMenu()->menuAction());
         QCOMPARE(w.menuBar()->actions().at(1), w.ProcessMenu->menuAction());
 
         w.mdiArea()->setActiveSubWindow(listWindow);
-        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QCOMPARE(w.menuBar()->actions().size(), 5);
         listWindow->close();
         // The card sheet is the active child again, with its own menu.
         const auto *sheet = dynamic_cast<MdiChild *>(w.clocklogWindow()->widget());
         QVERIFY(sheet);
         QTRY_COMPARE(w.menuBar()->actions().first(), sheet->mergedMenu()->menuAction());
-        QCOMPARE(w.menuBar()->actions().size(), 4);
+        QCOMPARE(w.menuBar()->actions().size(), 5);
     }
 
     void windowCommands()
@@ -1025,7 +1096,7 @@ private slots:
     void guardedCommandsAskEveryTime_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *name : {"A_M_SYAIN", "A_M_KAISYA", "A_KANKYO", "A_BACKUP", "A_RESTORE"})
+        for (const char *name : {"A_M_SYAIN", "A_M_KAISYA", "A_KANKYO", "A_BACKUP", "A_RESTORE", "A_KYUYO"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -1047,6 +1118,26 @@ private slots:
         QVERIFY(w.mdiArea()->subWindowList().isEmpty());
         QCOMPARE(F_password, nullptr);
         QVERIFY(action->isEnabled());
+    }
+
+    void payrollDataOpensAfterThePassword()
+    {
+        AppFixture app;
+        app.useDatabase(*m_db);
+        TF_main &w = app.start();
+        w.A_ENABLED->trigger();
+        app.script.onDialog([](QDialog &dialog) {
+            static_cast<TF_password &>(dialog).BB_OK->click();
+            return dialog.result();
+        });
+        app.script.onDialog([](QDialog &dialog) {
+            dialog.reject();
+            return dialog.result();
+        });
+        w.findChild<QAction *>(QStringLiteral("A_KYUYO"))->trigger();
+        QCOMPARE(app.script.dialogTitles(),
+                 (QStringList{QStringLiteral("管理パスワードの入力"), QStringLiteral("給与ソフト用データ")}));
+        QVERIFY(app.script.messages().isEmpty());
     }
 
     void unguardedCommandsDoNotAsk()

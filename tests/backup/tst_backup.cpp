@@ -4,6 +4,7 @@
 
 #include "backupfailurelog.h"
 #include "databasebackup.h"
+#include "exitbackup.h"
 #include "firebirdtools.h"
 #include "tf_backup.h"
 
@@ -93,6 +94,7 @@ private slots:
     void automaticBackupWithoutConnection();
     void missingBackupFolder_data();
     void missingBackupFolder();
+    void automaticBackupWithoutTool_data();
     void automaticBackupWithoutTool();
     void killedBackupKeepsThePreviousFile_data();
     void killedBackupKeepsThePreviousFile();
@@ -447,7 +449,7 @@ void TestBackup::automaticBackupAtExit()
     QVERIFY(QDir().mkpath(folder));
     writeFile(folder + QStringLiteral("/auto2.gbk"), "the slot's older backup");
 
-    QVERIFY(TF_backup::runAutoBackup(services));
+    QVERIFY(ExitBackup::run(services));
     QVERIFY(services.script().dialogTitles().isEmpty());
     QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
              std::optional(2));
@@ -462,7 +464,7 @@ void TestBackup::automaticBackupAtExit()
     QCOMPARE(BackupTestHelpers::snapshot(copy), before);
 
     // The next exit takes the next slot.
-    QVERIFY(TF_backup::runAutoBackup(services));
+    QVERIFY(ExitBackup::run(services));
     QCOMPARE(services.store().readIntOptional(SettingsKeys::Kankyo, SettingsKeys::BackUpCount),
              std::optional(3));
     QVERIFY(BackupTestHelpers::isRestorable(folder + QStringLiteral("/auto3.gbk"),
@@ -474,7 +476,7 @@ void TestBackup::automaticBackupWithoutConnection()
     RunnerServices services;
     QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
     services.db().disconnect();
-    QVERIFY(!TF_backup::runAutoBackup(services));
+    QVERIFY(!ExitBackup::run(services));
     QVERIFY(services.runner.calls.isEmpty());
     QVERIFY(!services.store().contains(SettingsKeys::Kankyo, SettingsKeys::BackUpCount));
 }
@@ -505,20 +507,58 @@ void TestBackup::missingBackupFolder()
     QVERIFY(!QFileInfo::exists(services.settings().BACKUPPath));
 }
 
+void TestBackup::automaticBackupWithoutTool_data()
+{
+    QTest::addColumn<bool>("stored"); // GBAKPath names a gbak that is gone (else none on PATH)
+    QTest::addColumn<bool>("unattended");
+    QTest::newRow("none on PATH") << false << false;
+    QTest::newRow("stored one gone") << true << false;
+    QTest::newRow("none, on a logout") << false << true;
+}
+
 void TestBackup::automaticBackupWithoutTool()
 {
+    QFETCH(bool, stored);
+    QFETCH(bool, unattended);
+    QFile::remove(BackupFailureLog::path());
     RunnerServices services;
     QVERIFY(QDir().mkpath(services.settings().BACKUPPath));
     QTemporaryDir empty;
     PathOverride path(empty.path());
-    services.script().answerFile(QString());
+    const QString gone = empty.filePath(QStringLiteral("firebird/bin/gbak"));
+    if (stored)
+        services.store().writeString(SettingsKeys::Path, SettingsKeys::GBAKPath, gone);
+    services.script().setUnattended(unattended);
 
-    QVERIFY(!TF_backup::runAutoBackup(services));
-    QCOMPARE(services.script().messageTexts(),
-             QStringList({kMissing, QStringLiteral("バックアップできません。\r\n\r\n※が見つかりません。")}));
+    // Nothing is scripted: the exit asks nothing, not even where gbak is.
+    QVERIFY(!ExitBackup::run(services));
+    QVERIFY(services.script().messages().isEmpty());
+    QVERIFY(services.script().fileRequests().isEmpty());
+    QVERIFY(services.script().dialogTitles().isEmpty());
+    QVERIFY(services.script().unexpected().isEmpty());
+    QVERIFY(services.base.progressCaptions.isEmpty());
     QVERIFY(services.runner.calls.isEmpty());
     QVERIFY(!services.store().contains(SettingsKeys::Kankyo, SettingsKeys::BackUpCount));
+    QCOMPARE(services.store().readString(SettingsKeys::Path, SettingsKeys::GBAKPath),
+             stored ? gone : QString());
     QVERIFY(QDir(services.settings().BACKUPPath).isEmpty());
+
+    // The failure waits for the next start, which tells the user once.
+    QVERIFY(QFileInfo::exists(BackupFailureLog::path()));
+    services.script().setUnattended(false);
+    ExitBackup::showFailuresOfLastExit(services);
+    const QStringList texts = services.script().messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(QStringLiteral("前回の終了時の自動バックアップに失敗していました。")),
+             qPrintable(texts.at(0)));
+    const QString expected =
+        stored
+            ? QStringLiteral("※") + gone + QStringLiteral("が見つかりません。")
+            : QStringLiteral("※データベースをバックアップするためのユーティリティ「gbak」が見つかりません。");
+    QVERIFY2(texts.at(0).contains(expected), qPrintable(texts.at(0)));
+    QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
+    ExitBackup::showFailuresOfLastExit(services);
+    QCOMPARE(services.script().messages().size(), 1);
 }
 
 void TestBackup::killedBackupKeepsThePreviousFile_data()
@@ -707,7 +747,7 @@ void TestBackup::automaticBackupFailureIsReported()
     QVERIFY(QFileInfo::exists(BackupFailureLog::path()));
     QCOMPARE(TestEnvironment::permissionBits(BackupFailureLog::path()), 0600);
     services.script().setUnattended(false);
-    TF_backup::showFailuresOfLastExit(services);
+    ExitBackup::showFailuresOfLastExit(services);
     const QStringList texts = services.script().messageTexts();
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.at(0).startsWith(QStringLiteral("前回の終了時の自動バックアップに失敗していました。")),
@@ -716,7 +756,7 @@ void TestBackup::automaticBackupFailureIsReported()
     QVERIFY(texts.at(0).contains(QStringLiteral("gbak: ERROR")));
     QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
     // Once.
-    TF_backup::showFailuresOfLastExit(services);
+    ExitBackup::showFailuresOfLastExit(services);
     QCOMPARE(services.script().messages().size(), 1);
 }
 

@@ -454,9 +454,9 @@ void TestRestore::restoreOfFirstVersionBackupIsUpgraded()
     dialog.RESTORE_EXE();
     QCOMPARE(services.script().messageTexts(), QStringList(kDone));
     // gbak, then isql once for each missing column, once for the correction history, once
-    // for the IC cards, once for the working-time tables, once for the closed periods and
-    // once for their history.
-    QCOMPARE(services.runner.calls.size(), 8);
+    // for the IC cards, once for the working-time tables, once for the closed periods, once
+    // for the date index and once for closing's history.
+    QCOMPARE(services.runner.calls.size(), 9);
     QCOMPARE(QFileInfo(services.runner.calls.at(1).program).fileName(), QStringLiteral("isql-fb"));
     QCOMPARE(services.data().DM_db_lookup.kaisyaName(), QStringLiteral("株式会社旧版"));
     QCOMPARE(services.data().DM_db_lookup.hyojiMode(), 60);

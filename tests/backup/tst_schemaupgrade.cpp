@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 const QString kStep1Error = QStringLiteral("ver.1.0.1 T_KAISYA 更新エラー");
@@ -52,6 +54,18 @@ int triggerCount(const QString &location, const QString &trigger)
     return objectCount(
         location, QStringLiteral("SELECT COUNT(*) AS N FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME"),
         trigger);
+}
+
+// Indices of the card table whose first column is the date.
+int dateIndexCount(const QString &location)
+{
+    return objectCount(location,
+                       QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES I "
+                                      "JOIN RDB$INDEX_SEGMENTS G ON G.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                                      "WHERE I.RDB$RELATION_NAME = :NAME AND G.RDB$FIELD_POSITION = 0 "
+                                      "AND G.RDB$FIELD_NAME = 'CARD_DATE' "
+                                      "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0"),
+                       QStringLiteral("T_CLOCKLOG"));
 }
 
 // A database as the version before the correction history made it: today's definitions
@@ -129,6 +143,13 @@ private slots:
     void aFailedHistoryScriptLeavesNothing();
     void historyGetsKindAndReason();
     void version13GetsTheWorkingTimeTables();
+    void dateIndexStepFollowsTheCatalogue_data();
+    void dateIndexStepFollowsTheCatalogue();
+    void aDateIndexThatCannotBeMadeStopsNothing_data();
+    void aDateIndexThatCannotBeMadeStopsNothing();
+    void dateIndexWaitsForAStartWithoutOtherAttachments();
+    void indicesMadeOnAnEmptyTableAreMeasuredOnce_data();
+    void indicesMadeOnAnEmptyTableAreMeasuredOnce();
 };
 
 void TestSchemaUpgrade::currentDatabaseNeedsNoTool()
@@ -161,10 +182,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(7, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(8, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 7);
+    QCOMPARE(services.runner.calls.size(), 8);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -190,12 +211,18 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
                              "\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(5).script, sixth);
     QVERIFY(sixth.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_CLOCKLOG_SHIME"));
-    // Then closing and reopening in the history: its columns and the trigger on T_SHIME.
+    // Then the date index, and the card table's indices measured with it.
     const QByteArray seventh = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
-                               Cp932::encode(ClosingSchema::historyIsqlLines().join(QStringLiteral("\r\n"))) +
-                               "\r\nCOMMIT;\r\nEXIT;\r\n";
-    QCOMPARE(services.runner.calls.at(6).script, seventh);
-    QVERIFY(seventh.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_SHIME_RIREKI"));
+                               "CREATE INDEX IX_CLOCKLOG_DATE ON T_CLOCKLOG (CARD_DATE, SYAIN_ID);\r\n"
+                               "COMMIT;\r\nSET TERM ^ ;\r\n";
+    QVERIFY(services.runner.calls.at(6).script.startsWith(seventh));
+    QVERIFY(services.runner.calls.at(6).script.endsWith("SET TERM ; ^\r\nCOMMIT;\r\nEXIT;\r\n"));
+    // Last, closing and reopening in the history: its columns and the trigger on T_SHIME.
+    const QByteArray eighth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                              Cp932::encode(ClosingSchema::historyIsqlLines().join(QStringLiteral("\r\n"))) +
+                              "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(7).script, eighth);
+    QVERIFY(eighth.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_SHIME_RIREKI"));
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -222,7 +249,8 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 7);
+    QCOMPARE(services.runner.calls.size(), 8);
+    QCOMPARE(dateIndexCount(old), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
@@ -247,7 +275,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 7);
+    QCOMPARE(services.runner.calls.size(), 8);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
@@ -629,6 +657,202 @@ void TestSchemaUpgrade::version13GetsTheWorkingTimeTables()
     QCOMPARE(after, before);
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.runner.calls.size(), 1);
+}
+
+void TestSchemaUpgrade::dateIndexStepFollowsTheCatalogue_data()
+{
+    QTest::addColumn<QStringList>("ddl");
+    QTest::addColumn<int>("scripts");
+    QTest::addColumn<bool>("ownIndex");
+    // Today's database with the date index dropped, then as another installation left it.
+    QTest::newRow("no index") << QStringList() << 1 << true;
+    QTest::newRow("another name, date first")
+        << QStringList{QStringLiteral("CREATE INDEX THEIR_DATE ON T_CLOCKLOG (CARD_DATE)")} << 0 << false;
+    QTest::newRow("date second only")
+        << QStringList{QStringLiteral(
+               "CREATE INDEX THEIR_SYAIN ON T_CLOCKLOG (SYAIN_ID, CARD_DATE, IN_TIME)")}
+        << 1 << true;
+    QTest::newRow("date first but inactive")
+        << QStringList{QStringLiteral("CREATE INDEX THEIR_DATE ON T_CLOCKLOG (CARD_DATE)"),
+                       QStringLiteral("ALTER INDEX THEIR_DATE INACTIVE")}
+        << 1 << true;
+}
+
+void TestSchemaUpgrade::dateIndexStepFollowsTheCatalogue()
+{
+    QFETCH(QStringList, ddl);
+    QFETCH(int, scripts);
+    QFETCH(bool, ownIndex);
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/NOINDEX.FDB");
+    Schema::createAttendanceDatabase(old, TestDatabase::account());
+    {
+        FbConnection c(QStringLiteral("OTHER"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        c.execute(QStringLiteral("DROP INDEX IX_CLOCKLOG_DATE"));
+        for (const QString &statement : std::as_const(ddl))
+            c.execute(statement);
+        // Cards added after the indices were made: their selectivity is still that of an
+        // empty table.
+        c.execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 40) DO BEGIN "
+                                 "INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES "
+                                 "(:I + 1, MOD(:I, 4) + 1, DATEADD(:I / 4 DAY TO TIMESTAMP '2026-12-01')); "
+                                 "I = I + 1; END END"));
+        c.disconnect();
+    }
+    const auto selectivity = [&old] {
+        FbConnection c(QStringLiteral("STATISTICS"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        const double value = c.query(QStringLiteral("SELECT RDB$STATISTICS AS S FROM RDB$INDICES "
+                                                    "WHERE RDB$INDEX_NAME = 'IX_CLOCKLOG_SYAIN_DATE'"))
+                                 .firstValue(QStringLiteral("S"))
+                                 .toDouble();
+        c.disconnect();
+        return value;
+    };
+    QCOMPARE(selectivity(), 0.0);
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), scripts);
+    QCOMPARE(objectCount(old,
+                         QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME"),
+                         QStringLiteral("IX_CLOCKLOG_DATE")),
+             ownIndex ? 1 : 0);
+    QCOMPARE(dateIndexCount(old), 1);
+    // The step measured the older index again: one employee's month keeps its own index.
+    if (scripts > 0)
+        QVERIFY(selectivity() > 0.0);
+    // Once present, the next start runs nothing.
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), scripts);
+}
+
+void TestSchemaUpgrade::aDateIndexThatCannotBeMadeStopsNothing_data()
+{
+    QTest::addColumn<bool>("noTool");
+    QTest::addColumn<int>("scripts");
+    // Index names are the database's, not the table's: another table's index holds the name.
+    QTest::newRow("name taken") << false << 1;
+    QTest::newRow("no isql") << true << 0;
+}
+
+void TestSchemaUpgrade::aDateIndexThatCannotBeMadeStopsNothing()
+{
+    QFETCH(bool, noTool);
+    QFETCH(int, scripts);
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/TAKEN.FDB");
+    Schema::createAttendanceDatabase(old, TestDatabase::account());
+    {
+        FbConnection c(QStringLiteral("OTHER"));
+        c.setDatabase(old);
+        c.setAccount(TestDatabase::account());
+        c.connect();
+        c.execute(QStringLiteral("DROP INDEX IX_CLOCKLOG_DATE"));
+        if (!noTool)
+            c.execute(QStringLiteral("CREATE INDEX IX_CLOCKLOG_DATE ON T_SYAIN (SYAIN_CD)"));
+        c.disconnect();
+    }
+    switchDatabase(services, old);
+    QTemporaryDir empty;
+    std::optional<PathOverride> path;
+    if (noTool)
+        path.emplace(empty.path());
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), scripts);
+    QCOMPARE(dateIndexCount(old), 0);
+    // The cards are read and written as before, and the next start tries again.
+    QVERIFY(services.data().DM_db_lookup.Master_Open());
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 2 * scripts);
+}
+
+void TestSchemaUpgrade::dateIndexWaitsForAStartWithoutOtherAttachments()
+{
+    RunnerServices services;
+    const QString old = services.base.database.folder() + QStringLiteral("/BUSY.FDB");
+    Schema::createAttendanceDatabase(old, TestDatabase::account());
+    FbConnection otherPc(QStringLiteral("OTHER_PC"));
+    otherPc.setDatabase(old);
+    otherPc.setAccount(TestDatabase::account());
+    otherPc.connect();
+    otherPc.execute(QStringLiteral("DROP INDEX IX_CLOCKLOG_DATE"));
+    switchDatabase(services, old);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QVERIFY(services.runner.calls.isEmpty());
+    QCOMPARE(dateIndexCount(old), 0);
+
+    // The other PC has gone home: the next start builds it.
+    otherPc.disconnect();
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(dateIndexCount(old), 1);
+}
+
+void TestSchemaUpgrade::indicesMadeOnAnEmptyTableAreMeasuredOnce_data()
+{
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<int>("scripts");
+    QTest::newRow("a few cards: nothing to tell apart yet") << SchemaUpgrade::MeasuredCardsAtLeast - 1 << 0;
+    QTest::newRow("enough cards") << SchemaUpgrade::MeasuredCardsAtLeast << 1;
+}
+
+void TestSchemaUpgrade::indicesMadeOnAnEmptyTableAreMeasuredOnce()
+{
+    QFETCH(int, cards);
+    QFETCH(int, scripts);
+    RunnerServices services;
+    const QString location = services.base.database.folder() + QStringLiteral("/NEW.FDB");
+    Schema::createAttendanceDatabase(location, TestDatabase::account());
+    FbConnection c(QStringLiteral("FILL"));
+    c.setDatabase(location);
+    c.setAccount(TestDatabase::account());
+    c.connect();
+    c.execute(
+        QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 0; BEGIN "
+                       "WHILE (I < N) DO BEGIN INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE) VALUES "
+                       "(:I + 1, MOD(:I, 20) + 1, DATEADD(:I / 20 DAY TO TIMESTAMP '2026-01-01')); "
+                       "I = I + 1; END END"),
+        {{QStringLiteral("N"), cards}});
+    const auto unmeasured = [&c] {
+        return c
+            .query(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$RELATION_NAME = "
+                                  "'T_CLOCKLOG' AND COALESCE(RDB$STATISTICS, 0) = 0"))
+            .firstValue(QStringLiteral("N"))
+            .toInt();
+    };
+    QVERIFY(unmeasured() >= 2);
+    c.disconnect();
+    switchDatabase(services, location);
+
+    SchemaUpgrade upgrade(services);
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.script().messageTexts(), QStringList());
+    QCOMPARE(services.runner.calls.size(), scripts);
+    c.connect();
+    QCOMPARE(unmeasured() == 0, scripts > 0);
+    if (scripts > 0) {
+        // The per-employee index has a selectivity again, so the optimizer can tell it apart.
+        const FbResult row = c.query(QStringLiteral("SELECT RDB$STATISTICS AS S FROM RDB$INDICES "
+                                                    "WHERE RDB$INDEX_NAME = 'IX_CLOCKLOG_SYAIN_DATE'"));
+        QVERIFY(row.firstValue(QStringLiteral("S")).toDouble() > 0.0);
+    }
+    c.disconnect();
+    QVERIFY(upgrade.DB_UPDATE());
+    QCOMPARE(services.runner.calls.size(), scripts);
 }
 
 QTEST_MAIN(TestSchemaUpgrade)

@@ -152,6 +152,23 @@ private slots:
         QCOMPARE(modules->DM_db_m.SQLC_DB.attachedUsers().size(), 1);
     }
 
+    void cachesOpenWithoutTheEventLoop()
+    {
+        // clocklogctl opens the caches for every command: no pause there, and nothing of the
+        // event loop runs inside (a call queued before is still waiting afterwards).
+        TestDatabase db;
+        auto modules = db.open();
+        bool delivered = false;
+        QMetaObject::invokeMethod(
+            this, [&] { delivered = true; }, Qt::QueuedConnection);
+        QVERIFY(modules->DM_db_lookup.Master_Open());
+        QVERIFY(!delivered);
+        QVERIFY(modules->DM_db_lookup.CDS_T_KAISYA.isOpen());
+        QVERIFY(modules->DM_db_lookup.CDS_T_SYAIN.isOpen());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(delivered);
+    }
+
     void companyCacheReadsTheFirstRow()
     {
         TestDatabase db;

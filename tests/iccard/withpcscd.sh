@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a test beside a pcscd of its own with one virtual reader (vsmartcard's vpcd) on a free
-# port, in a private mount namespace with its own /run, so that the test never meets the
-# machine's pcscd or a reader somebody has plugged in.
+# port, in private mount and network namespaces with its own /run and loopback, so that the
+# test never meets the machine's pcscd, a reader somebody has plugged in, or another test that
+# picked the same port between choosing it and binding it.
 #
 #   withpcscd.sh PROGRAM [ARGS...]   run the program; inside, CLOCKLOG_VPCD_PORT is the port
 #                                    the test's card connects to and CLOCKLOG_PCSCD names this
@@ -13,9 +14,10 @@ set -eu
 start_daemon() {
     pcscd -f ${CLOCKLOG_PCSCD_DEBUG:+-d} -c "$CLOCKLOG_PCSCD_DIR/conf" >>"$CLOCKLOG_PCSCD_DIR/pcscd.log" 2>&1 &
     echo $! >"$CLOCKLOG_PCSCD_DIR/pid"
-    # Ready once its socket is there.
+    # Ready once its socket is there; the ceiling only ends a daemon that never comes up, so it
+    # is far beyond what a loaded machine needs.
     i=0
-    while [ ! -S /run/pcscd/pcscd.comm ] && [ $i -lt 100 ]; do
+    while [ ! -S /run/pcscd/pcscd.comm ] && [ $i -lt 1200 ]; do
         sleep 0.05
         i=$((i + 1))
     done
@@ -49,11 +51,12 @@ esac
 
 if [ -z "${CLOCKLOG_PCSCD_INSIDE:-}" ]; then
     export CLOCKLOG_PCSCD_INSIDE=1
-    exec unshare -Urm sh "$0" "$@"
+    exec unshare -Urmn sh "$0" "$@"
 fi
 
 # Inside the namespace: a private /run for pcscd's socket.
 mount -t tmpfs -o mode=0755 tmpfs /run
+ip link set lo up
 mkdir -p /run/pcscd
 CLOCKLOG_PCSCD_DIR=$(mktemp -d)
 export CLOCKLOG_PCSCD_DIR

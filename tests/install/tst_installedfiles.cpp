@@ -84,8 +84,14 @@ private slots:
                 QRegularExpression::MultilineOption);
             const QRegularExpressionMatch found = start.match(section);
             QVERIFY2(found.hasMatch(), qPrintable(command + QStringLiteral(" is not in clocklogctl(1)")));
-            static const QRegularExpression nextEntry(QStringLiteral("^ {7}[a-z]"),
-                                                      QRegularExpression::MultilineOption);
+            // The next entry is the next command's name at that indent; a long synopsis wraps
+            // to lines at the same indent that begin with an option's value.
+            QStringList names;
+            for (const QString &other : commands)
+                names << QRegularExpression::escape(other);
+            const QRegularExpression nextEntry(
+                QStringLiteral("^ {7}(%1)( |$)").arg(names.join(QLatin1Char('|'))),
+                QRegularExpression::MultilineOption);
             const QRegularExpressionMatch next = nextEntry.match(section, found.capturedEnd());
             const QString entry = section.mid(
                 found.capturedStart(), next.hasMatch() ? next.capturedStart() - found.capturedStart() : -1);

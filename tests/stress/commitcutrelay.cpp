@@ -70,6 +70,10 @@ void CommitCutRelay::acceptLoop()
         const int client = ::accept(m_listener, nullptr, nullptr);
         if (client < 0)
             continue;
+        if (m_away) {
+            ::close(client);
+            continue;
+        }
         std::lock_guard lock(m_mutex);
         m_links.emplace_back([this, client] { serve(client); });
     }

@@ -10,7 +10,8 @@
 // client sends for the commit request (the only eight-byte request a write sends on its own:
 // operation and transaction handle; the wire encryption keeps lengths) and then either passes
 // it on and drops the server's answer, or drops the request itself; either way both sockets
-// are closed. Unarmed it forwards everything, so a client can connect again through it.
+// are closed. Unarmed it forwards everything, so a client can connect again through it,
+// unless the server is made to look away.
 class CommitCutRelay final
 {
 public:
@@ -24,6 +25,9 @@ public:
     int port() const { return m_port; }
     // Cuts the next commit of any connection in the given way.
     void arm(Cut cut);
+    // While away, every new connection is closed at once, as a server that is gone; the
+    // connections already relayed are not touched.
+    void setServerAway(bool away) { m_away = away; }
     // Whether an armed cut has happened.
     bool hasCut() const { return m_cuts.load() > 0; }
 
@@ -35,6 +39,7 @@ private:
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_away{false};
     std::atomic<int> m_armed{-1};
     std::atomic<int> m_cuts{0};
     std::thread m_acceptor;

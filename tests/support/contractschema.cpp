@@ -5,6 +5,7 @@
 #include "closingschema.h"
 #include "cp932.h"
 #include "iccardschema.h"
+#include "schema.h"
 #include "workingtimeschema.h"
 
 #include <QDir>
@@ -128,8 +129,9 @@ void addClockLogObjects(const QString &location, const DatabaseAccount &account)
                       QStringLiteral("CONNECT %1 USER %2 PASSWORD %3;")
                           .arg(quoted(location), quoted(account.user), quoted(account.password))};
     lines << CardHistorySchema::isqlLines() << IcCardSchema::isqlLines() << WorkingTimeSchema::isqlLines()
-          << ClosingSchema::isqlLines() << ClosingSchema::historyIsqlLines() << QStringLiteral("COMMIT;")
-          << QStringLiteral("EXIT;");
+          << ClosingSchema::isqlLines()
+          << QString::fromLatin1(Schema::ClockLogDateIndexStatement) + QLatin1Char(';')
+          << ClosingSchema::historyIsqlLines() << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
     runIsql(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 

@@ -35,8 +35,9 @@ QString script(const QString &location, const DatabaseAccount &account, Version 
 void create(const QString &location, const DatabaseAccount &account, Version version);
 
 // Adds what the program's own upgrade adds to such a database at its first start (the
-// correction history, the IC cards, the working-time tables, the closed periods), through isql
-// as the upgrade does, so that the processes of a test do not all run the upgrade at once.
+// correction history, the IC cards, the working-time tables, the closed periods, the date
+// index), through isql as the upgrade does, so that the processes of a test do not all run
+// the upgrade at once.
 void addClockLogObjects(const QString &location, const DatabaseAccount &account);
 
 // Runs an isql script (written as Windows-31J) that connects by itself. Throws ClockLogError
