@@ -235,9 +235,23 @@ void TF_main::createMenus()
                 WindowLinks::showKyotei(*this);
         });
     });
+    // The month's closing, beside the 36 agreement it checks; behind the password likewise.
+    auto *shime = new QAction(QStringLiteral("月次締め"), this);
+    shime->setObjectName(QStringLiteral("A_SHIME"));
+    shime->setStatusTip(QStringLiteral("給与計算の前に、期間を確認して締めます。"));
+    shime->setToolTip(shime->statusTip());
+    shime->setEnabled(A_M_KAISYA->isEnabled());
+    connect(A_M_KAISYA, &QAction::enabledChanged, shime, &QAction::setEnabled);
+    connect(shime, &QAction::triggered, this, [this] {
+        ErrorReport::run(m_interaction, this, [this] {
+            if (PASSWORD_CHK())
+                WindowLinks::showShime(*this);
+        });
+    });
     // Last before 終了, so that the entries above keep their places in the menu.
     ProcessMenu->addSeparator();
     ProcessMenu->addAction(kyotei);
+    ProcessMenu->addAction(shime);
     ProcessMenu->addSeparator();
     ProcessMenu->addAction(A_CLOSE);
 

@@ -14,6 +14,7 @@
 #include "tf_kyotei.h"
 #include "tf_kyuyo.h"
 #include "tf_restore.h"
+#include "tf_shime.h"
 #include "tf_syain.h"
 
 namespace WindowLinks {
@@ -43,6 +44,12 @@ void showKyotei(MainServices &services)
 void showKyuyo(MainServices &services)
 {
     TF_kyuyo dialog(services, services.mainWidget());
+    services.interaction().exec(dialog);
+}
+
+void showShime(MainServices &services)
+{
+    TF_shime dialog(services, services.mainWidget());
     services.interaction().exec(dialog);
 }
 

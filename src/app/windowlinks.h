@@ -20,6 +20,8 @@ void showKaisya(MainServices &services);
 void showKyotei(MainServices &services);
 // 給与ソフト用データ, modal.
 void showKyuyo(MainServices &services);
+// 月次締め: closing and reopening pay periods (after the administrator password).
+void showShime(MainServices &services);
 // True when the environment settings dialog was closed with OK.
 bool showKankyo(MainServices &services);
 void showBackup(MainServices &services);

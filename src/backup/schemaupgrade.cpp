@@ -89,6 +89,13 @@ const Step kSteps[] = {
      QStringLiteral("ver.1.10.0 T_CLOCKLOG 更新エラー"),
      {},
      QStringLiteral("T_CLOCKLOG")},
+    // Closing and reopening in the correction history: its two columns and the trigger on
+    // T_SHIME that writes the rows, together or not at all.
+    {{},
+     QString::fromLatin1(CardHistorySchema::Table),
+     ClosingSchema::historyIsqlLines(),
+     QStringLiteral("ver.1.11.0 T_CLOCKLOG_RIREKI 更新エラー"),
+     QString::fromLatin1(ClosingSchema::HistoryMonthColumn)},
     // The salted hash of the administrator password, checked instead of the plain column.
     {{},
      QString::fromLatin1(AdminPasswordHash::Table),

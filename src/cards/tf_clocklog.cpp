@@ -17,6 +17,7 @@
 #include "japanesefont.h"
 #include "mainservices.h"
 #include "missingclockouts.h"
+#include "payperiodclosing.h"
 #include "recordset.h"
 #include "recordsetmodel.h"
 #include "retiredemployees.h"
@@ -847,9 +848,20 @@ void TF_clocklog::A_DELETEExecute()
 {
     if (!sheetHasCards())
         return;
+    Interaction &interaction = m_services.interaction();
+    // A card of a closed period cannot go: said before the password is asked for nothing.
+    QString closed;
+    if (!report([&] {
+            const QVariant day = m_sheet.cards().value(QStringLiteral("CARD_DATE"));
+            closed = PayPeriodClosing::refusalOfDay(m_services.data().DM_db_m.SQLC_DB, day.toDate());
+        }))
+        return;
+    if (!closed.isEmpty()) {
+        interaction.error(this, closed);
+        return;
+    }
     if (!m_services.PASSWORD_CHK())
         return;
-    Interaction &interaction = m_services.interaction();
     if (!interaction.confirm(this, QStringLiteral("選択している行を削除してよろしいですか？")))
         return;
     repaint();
@@ -869,7 +881,10 @@ void TF_clocklog::A_DELETEExecute()
         if (result.stored())
             emit m_services.data().DM_db_m.cardsChanged();
     });
-    if (ran && !result.stored()) {
+    if (ran && result.outcome == CardStore::Outcome::Refused) {
+        // Closed at another PC since the sheet was read.
+        interaction.error(this, result.message);
+    } else if (ran && !result.stored()) {
         QString text = QStringLiteral("削除に失敗しました。");
         if (!result.message.isEmpty())
             text += QStringLiteral("\r\n\r\n") + result.message;

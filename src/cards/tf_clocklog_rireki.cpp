@@ -41,6 +41,10 @@ QString kindCaption(const QString &kind)
         return QStringLiteral("修正");
     if (kind == QLatin1String("delete"))
         return QStringLiteral("削除");
+    if (kind == QLatin1String("close"))
+        return QStringLiteral("月次締め");
+    if (kind == QLatin1String("reopen"))
+        return QStringLiteral("締めの解除");
     return kind;
 }
 
@@ -118,16 +122,23 @@ void TF_clocklog_rireki::fill(const QList<CardChange> &changes, int displayMode)
         const QString day = DateTimes::dateWithWeekday(change.cardDate);
         for (const CardHistory::Item item : CardHistory::items(change)) {
             const bool removal = item == CardHistory::Item::Delete;
+            const bool period = item == CardHistory::Item::Close || item == CardHistory::Item::Reopen;
+            // A closing is the period's own line: it names the period instead of a card's day.
+            const QString before =
+                period
+                    ? orNone(item == CardHistory::Item::Reopen ? CardHistory::periodText(change) : QString())
+                    : orNone(CardHistory::displayValue(item, change.before, change.cardDate, displayMode));
+            const QString after =
+                period
+                    ? orNone(item == CardHistory::Item::Close ? CardHistory::periodText(change) : QString())
+                    : orNone(CardHistory::displayValue(item, change.after, change.cardDate, displayMode));
             const QString texts[ColumnCount] = {
                 when,
                 whoText(change),
-                day,
+                period ? QString() : day,
                 CardHistory::itemCaption(item),
-                removal
-                    ? QString()
-                    : orNone(CardHistory::displayValue(item, change.before, change.cardDate, displayMode)),
-                removal ? QString()
-                        : orNone(CardHistory::displayValue(item, change.after, change.cardDate, displayMode)),
+                removal ? QString() : before,
+                removal ? QString() : after,
                 kindCaption(change.changeKind),
                 change.reason,
             };

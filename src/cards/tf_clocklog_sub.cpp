@@ -18,6 +18,7 @@
 #include "interaction.h"
 #include "japanesefont.h"
 #include "mainservices.h"
+#include "payperiodclosing.h"
 #include "recordset.h"
 #include "settingscopies.h"
 #include "tdm_db_m.h"
@@ -58,6 +59,9 @@ const QString CARD_DATE = QStringLiteral("CARD_DATE");
 constexpr int kWidth = 380;
 constexpr int kHeight = 325;
 constexpr int kHeaderHeight = 38;
+// The card's frame ends here; a card of a closed period says so below it.
+constexpr int kFrameBottom = 50 + 204;
+constexpr int kNoticeHeight = 38;
 constexpr int kLabelLeft = 14;
 constexpr int kLabelWidth = 86;
 constexpr int kFieldLeft = 104;
@@ -116,6 +120,7 @@ TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidg
 
     createActions();
     createControls();
+    m_closed = PayPeriodClosing::refusalOfDay(services.data().DM_db_m.SQLC_DB, cardDate());
 
     m_form = new FormBehaviour(*this, m_services.settings(),
                                FormBehaviour::Options{true, true, /*triggerOnEveryControl=*/true});
@@ -137,8 +142,30 @@ TF_clocklog_sub::TF_clocklog_sub(MainServices &services, CardSheet &sheet, QWidg
     connect(&set, &RecordSet::reset, this, &TF_clocklog_sub::showDerived);
     connect(&set, &RecordSet::stateChanged, this, &TF_clocklog_sub::showDerived);
 
+    if (isReadOnly())
+        showClosed();
+
     m_sheet.setEditedCard(m_card.get());
     F_clocklog_sub = this;
+}
+
+void TF_clocklog_sub::showClosed()
+{
+    // The card and its history stay readable; nothing that would write is offered.
+    L_KUBUN->setText(QStringLiteral("参照"));
+    L_SHIME->setText(m_closed + QStringLiteral("。\nこのカードは修正できません。"));
+    L_SHIME->show();
+    setFixedSize(kWidth, kHeight + kNoticeHeight);
+    for (QPushButton *button : {BB_COMMIT, BB_CANCEL, BB_RIREKI})
+        button->move(button->x(), button->y() + kNoticeHeight);
+    for (QLineEdit *field : {E_IN_DATE, E_OUT_DATE, DBE_BIKOU, E_RIYUU})
+        field->setReadOnly(true);
+    for (QWidget *control : std::initializer_list<QWidget *>{CB_IN_H, CB_IN_M, CB_OUT_H, CB_OUT_M,
+                                                             CB_KYUKEI_H, CB_KYUKEI_M, BB_CLEAR, BB_COMMIT})
+        control->setEnabled(false);
+    for (QAction *action :
+         {A_COMMIT, A_CLEAR, A_IN_DATE, A_OUT_DATE, A_CALC_IN_TIME, A_CALC_OUT_TIME, A_CALC_KYUKEI_TIME})
+        action->setEnabled(false);
 }
 
 TF_clocklog_sub::~TF_clocklog_sub()
@@ -259,11 +286,19 @@ void TF_clocklog_sub::createControls()
     L_KUBUN->setFont(JapaneseFont::gothic(14));
     L_KUBUN->setStyleSheet(QStringLiteral("QLabel { background: white; color: red; font-weight: bold;"
                                           " border: 1px solid #808080; }"));
+    // Below the card's frame, in a strip the editor grows by when it only shows the card.
+    L_SHIME = new QLabel(this);
+    L_SHIME->setObjectName(QStringLiteral("L_SHIME"));
+    L_SHIME->setGeometry(12, kFrameBottom + 4, kWidth - 24, kNoticeHeight - 4);
+    L_SHIME->setFont(JapaneseFont::gothic(12));
+    L_SHIME->setWordWrap(true);
+    L_SHIME->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
+    L_SHIME->hide();
 
     auto *frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("GroupBox1"));
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    frame->setGeometry(8, 50, kWidth - 16, 204);
+    frame->setGeometry(8, 50, kWidth - 16, kFrameBottom - 50);
 
     // The card's date sits on the frame's top edge, as a group box title does.
     L_DATE = new QLabel(this);
@@ -570,6 +605,10 @@ void TF_clocklog_sub::pickDate(QLineEdit *date, const QString &caption)
 
 bool TF_clocklog_sub::A_COMMITExecute()
 {
+    if (isReadOnly()) {
+        m_services.interaction().warning(this, m_closed);
+        return false;
+    }
     // The field being edited finishes first: its exit rule and its text reach the card.
     BB_COMMIT->setFocus(Qt::OtherFocusReason);
     bool applied = false;

@@ -31,6 +31,8 @@ public:
     Q_DISABLE_COPY_MOVE(TF_clocklog_sub)
 
     QLabel *L_KUBUN = nullptr;
+    // Says why a card of a closed period cannot be changed; hidden otherwise.
+    QLabel *L_SHIME = nullptr;
     QLabel *L_DATE = nullptr;
     QLineEdit *E_IN_DATE = nullptr;
     QComboBox *CB_IN_H = nullptr;
@@ -69,6 +71,8 @@ public:
 
     // The card being edited: the editor's own copy, never the sheet's record set.
     RecordSet &card() const;
+    // The card lies in a closed pay period: shown, not changed.
+    bool isReadOnly() const { return !m_closed.isEmpty(); }
 
 protected:
     void showFirst() override;
@@ -78,6 +82,7 @@ protected:
 
 private:
     void createControls();
+    void showClosed();
     void createActions();
     QAction *makeAction(const char *name, const QString &caption, const QString &hint,
                         const QKeySequence &key);
@@ -112,6 +117,8 @@ private:
     QString m_bikou;
     // The card's own 深夜, 時間外 and 法定休日.
     CardFiguresLabel *m_figures = nullptr;
+    // The refusal of the card's closed period; empty when the period is open.
+    QString m_closed;
 };
 
 // The card editor while it is open; set and cleared by the editor itself.

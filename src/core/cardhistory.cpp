@@ -20,6 +20,8 @@ bool has(Item item, const CardChange::Values &values)
     case Item::Bikou:
         return values.bikou.has_value();
     case Item::Delete:
+    case Item::Close:
+    case Item::Reopen:
         return false;
     }
     return false;
@@ -39,6 +41,8 @@ bool differs(Item item, const CardChange &change)
     case Item::Bikou:
         return a.bikou != b.bikou;
     case Item::Delete:
+    case Item::Close:
+    case Item::Reopen:
         return false;
     }
     return false;
@@ -70,6 +74,10 @@ QString timeOnCard(const QDateTime &time, const QDate &cardDate)
 
 QList<Item> items(const CardChange &change)
 {
+    if (change.kind == CardChange::Kind::Closed)
+        return {Item::Close};
+    if (change.kind == CardChange::Kind::Reopened)
+        return {Item::Reopen};
     QList<Item> list;
     for (Item item : kCardItems) {
         const bool touched = change.kind == CardChange::Kind::Inserted  ? has(item, change.after)
@@ -96,6 +104,10 @@ QString itemName(Item item)
         return QStringLiteral("BIKOU");
     case Item::Delete:
         return QStringLiteral("DELETE");
+    case Item::Close:
+        return QStringLiteral("CLOSE");
+    case Item::Reopen:
+        return QStringLiteral("REOPEN");
     }
     return {};
 }
@@ -113,8 +125,19 @@ QString itemCaption(Item item)
         return QStringLiteral("備考");
     case Item::Delete:
         return QStringLiteral("削除");
+    case Item::Close:
+        return QStringLiteral("締め");
+    case Item::Reopen:
+        return QStringLiteral("締めの解除");
     }
     return {};
+}
+
+QString periodText(const CardChange &change)
+{
+    return QStringLiteral("%1（%2～%3）")
+        .arg(change.periodMonth, DateTimes::dateText(change.cardDate),
+             DateTimes::dateText(change.periodLast));
 }
 
 QString who(const CardChange &change)
@@ -136,6 +159,8 @@ QString plainValue(Item item, const CardChange::Values &values)
     case Item::Bikou:
         return values.bikou ? oneLine(*values.bikou) : QString();
     case Item::Delete:
+    case Item::Close:
+    case Item::Reopen:
         return {};
     }
     return {};
@@ -145,12 +170,17 @@ QString plainLine(const CardChange &change, Item item)
 {
     // A terminal acts on what it prints: a stored ESC could hide the lines after it, so every
     // control character left in a value is shown as ^[ and the like.
+    const bool period = item == Item::Close || item == Item::Reopen;
+    const QString before =
+        period ? (item == Item::Reopen ? periodText(change) : QString()) : plainValue(item, change.before);
+    const QString after =
+        period ? (item == Item::Close ? periodText(change) : QString()) : plainValue(item, change.after);
     return QStringList{change.changedAt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
                        Cp932::visible(oneLine(change.syainCode)),
                        DateTimes::dateText(change.cardDate),
                        itemName(item),
-                       Cp932::visible(plainValue(item, change.before)),
-                       Cp932::visible(plainValue(item, change.after)),
+                       Cp932::visible(before),
+                       Cp932::visible(after),
                        Cp932::visible(oneLine(who(change))),
                        Cp932::visible(oneLine(change.changeKind)),
                        Cp932::visible(oneLine(change.reason))}
@@ -173,6 +203,8 @@ QString displayValue(Item item, const CardChange::Values &values, const QDate &c
     case Item::Bikou:
         return values.bikou.value_or(QString());
     case Item::Delete:
+    case Item::Close:
+    case Item::Reopen:
         return {};
     }
     return {};

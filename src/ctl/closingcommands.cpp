@@ -1,6 +1,7 @@
 #include "closingcommands.h"
 
 #include "clocklogctl.h"
+#include "closingcheck.h"
 #include "consoleinteraction.h"
 #include "consoleservices.h"
 #include "datamodules.h"
@@ -64,8 +65,14 @@ int close(ConsoleServices &services, const QHash<QString, QString> &values, QTex
     // The period by today's closing day; it is kept with the closed month.
     const QString shimebi = data.DM_db_lookup.shimebi();
     FbConnection &db = data.DM_db_m.SQLC_DB;
-    if (!PayPeriodClosing::close(db, key, PayPeriod::CALC_START_DATE(year, month, shimebi),
-                                 PayPeriod::CALC_END_DATE(year, month, shimebi))) {
+    const QDate first = PayPeriod::CALC_START_DATE(year, month, shimebi);
+    const QDate last = PayPeriod::CALC_END_DATE(year, month, shimebi);
+    const std::optional<PayPeriodClosing::Period> before = PayPeriodClosing::period(db, key);
+    // As the closing window does: blank cards first, since a closed period takes no new card
+    // and its card sheets could not be filled afterwards.
+    if (!before || !before->closed)
+        ClosingCheck::fillMissingCards(data.DM_db_m, first, last);
+    if (!PayPeriodClosing::close(db, key, first, last)) {
         services.console().error(nullptr, QStringLiteral("%1 は締め済みです。").arg(key));
         return Refused;
     }

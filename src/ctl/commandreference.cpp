@@ -238,10 +238,16 @@ QList<Command> closingCommands()
         QStringLiteral("その月の給与期間（今の締日で）を締め、") + periodLine.ja +
             QStringLiteral(
                 "の行を表示します。締めた期間のカードは、データベースが追加・変更・削除を拒否します"
-                "（isql や古いプログラムからも）。締め済みなら終了コード2です。"),
+                "（isql "
+                "や古いプログラムからも）。締める前に、在籍している社員（とその期間にカードのある退職者）の"
+                "カードのない日に空のカードを"
+                "作ります。締め済みなら終了コード2です。"),
         QStringLiteral("Closes the month's pay period (by today's closing day) and prints ") + periodLine.en +
-            QStringLiteral(". The database then refuses to insert, change or delete a card of the period, "
-                           "whichever program asks. Exit code 2 when it is closed already.")};
+            QStringLiteral(
+                ". The database then refuses to insert, change or delete a card of the period, "
+                "whichever program asks. The days without a card of the active employees, and of a "
+                "retired one with cards in the period, get a blank one first. Exit code 2 when it "
+                "is closed already.")};
     close.options = {month()};
     close.asksPassword = true;
 
@@ -286,7 +292,10 @@ Command history()
             "1項目1行で表示します。列はタブ区切りで、変更日時、社員コード、カードの日付、項目、変更前、"
             "変更後、変更した人（ユーザー@端末 プログラム）、変更の種類（punch は打刻、edit は修正、delete "
             "は削除、"
-            "クロックログ以外での変更は空）、修正理由（なければ空）です。"),
+            "クロックログ以外での変更は空）、修正理由（なければ空）です。期間の締めは項目 CLOSE（変更後に"
+            "「2026-12（2026/12/01～2026/12/31）」の形の期間、種類 close）、締めの解除は項目 REOPEN（変更前に"
+            "期間、種類 reopen、理由）の行で、社員コードは空、カードの日付は期間の初日です。--code "
+            "でも表示されます。"),
         QStringLiteral(
             "Prints the changes of the cards of the month's pay period, oldest first, one line per item "
             "changed. The database records every change, whichever program made it. Fields, tab-separated: "
@@ -297,7 +306,11 @@ Command history()
             "ClockLog's), the kind of change (punch for a clock-in or clock-out, edit for a correction in "
             "the "
             "card editor, delete, empty for a change made outside ClockLog) and the reason given for a "
-            "correction (empty for none).")};
+            "correction (empty for none). Closing the period is a line of item CLOSE (the period as "
+            "2026-12（2026/12/01～2026/12/31） as its new value, kind close), reopening it one of item "
+            "REOPEN "
+            "(the period as its old value, kind reopen, and the reason); both have no employee code, the "
+            "period's first day as their card date, and are listed with --code too.")};
     Option one = code(false, QStringLiteral("scope"));
     one.description = {QStringLiteral("この社員だけ（削除された社員もそのコードで）。"),
                        QStringLiteral("Only the employee with this code, a deleted one included.")};

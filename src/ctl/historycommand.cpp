@@ -10,6 +10,8 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace HistoryCommand {
 
 int run(ConsoleServices &services, int year, int month, const std::optional<QString> &code, QTextStream &out)
@@ -23,7 +25,11 @@ int run(ConsoleServices &services, int year, int month, const std::optional<QStr
         code ? CardHistoryQuery::ofCode(db, *code, first, last, CardHistoryQuery::Order::OldestFirst)
              : CardHistoryQuery::ofPeriod(db, first, last, CardHistoryQuery::Order::OldestFirst);
     // A code nobody holds and nothing was recorded under is more likely a typo than a quiet month.
-    if (code && changes.isEmpty() && !data.DM_db_lookup.syainIdByCode(*code)) {
+    // The closing of the month is in everyone's history and says nothing about the code.
+    const bool cardChanges = std::any_of(changes.cbegin(), changes.cend(), [](const CardChange &c) {
+        return c.kind != CardChange::Kind::Closed && c.kind != CardChange::Kind::Reopened;
+    });
+    if (code && !cardChanges && !data.DM_db_lookup.syainIdByCode(*code)) {
         services.console().error(nullptr,
                                  QStringLiteral("社員コード「%1」の社員が見つかりません。").arg(*code));
         return ClockLogCtl::NotFound;

@@ -1,5 +1,6 @@
 #include "cardhistoryquery.h"
 
+#include "closingschema.h"
 #include "fbconnection.h"
 
 namespace CardHistoryQuery {
@@ -9,7 +10,8 @@ namespace {
 const QString kColumns = QStringLiteral(
     "SELECT RIREKI_ID, HENKOU_TIME, HENKOU_KBN, CARD_ID, SYAIN_ID, SYAIN_CD, SYAIN_NAME, CARD_DATE, "
     "OLD_IN_TIME, NEW_IN_TIME, OLD_OUT_TIME, NEW_OUT_TIME, OLD_KYUKEI_TIME, NEW_KYUKEI_TIME, OLD_BIKOU, "
-    "NEW_BIKOU, DB_USER, TANMATSU, HENKOU_SYUBETSU, HENKOU_RIYUU FROM T_CLOCKLOG_RIREKI ");
+    "NEW_BIKOU, DB_USER, TANMATSU, HENKOU_SYUBETSU, HENKOU_RIYUU, SHIME_NENGETSU, SHIME_LAST_DATE "
+    "FROM T_CLOCKLOG_RIREKI ");
 
 QString ordered(const QString &where, Order order)
 {
@@ -41,6 +43,10 @@ CardChange::Kind kind(const QString &code)
         return CardChange::Kind::Inserted;
     if (code == QLatin1String("D"))
         return CardChange::Kind::Deleted;
+    if (code == QLatin1String(ClosingSchema::HistoryClosed))
+        return CardChange::Kind::Closed;
+    if (code == QLatin1String(ClosingSchema::HistoryReopened))
+        return CardChange::Kind::Reopened;
     return CardChange::Kind::Updated;
 }
 
@@ -67,10 +73,17 @@ QList<CardChange> read(FbConnection &db, const QString &sql, const FbParams &par
         c.pc = row.at(17).toString();
         c.changeKind = row.at(18).toString().trimmed();
         c.reason = row.at(19).toString();
+        c.periodMonth = row.at(20).toString().trimmed();
+        c.periodLast = dateTime(row.at(21)).date();
         changes << c;
     }
     return changes;
 }
+
+// The closing and reopening of the period belong to every employee's history of it.
+const QString kPeriodRows =
+    QStringLiteral("HENKOU_KBN IN ('%1', '%2')")
+        .arg(QLatin1String(ClosingSchema::HistoryClosed), QLatin1String(ClosingSchema::HistoryReopened));
 
 FbParams period(const QDate &first, const QDate &last)
 {
@@ -92,8 +105,9 @@ QList<CardChange> ofEmployee(FbConnection &db, int syainId, const QDate &first, 
     FbParams params = period(first, last);
     params.insert(QStringLiteral("SYAIN_ID"), syainId);
     return read(db,
-                ordered(QStringLiteral("WHERE SYAIN_ID = :SYAIN_ID AND CARD_DATE >= :S_DATE AND "
-                                       "CARD_DATE < :E_DATE"),
+                ordered(QStringLiteral("WHERE (SYAIN_ID = :SYAIN_ID OR %1) AND CARD_DATE >= :S_DATE AND "
+                                       "CARD_DATE < :E_DATE")
+                            .arg(kPeriodRows),
                         order),
                 params);
 }
@@ -105,8 +119,9 @@ QList<CardChange> ofCode(FbConnection &db, const QString &code, const QDate &fir
     params.insert(QStringLiteral("SYAIN_CD"), code);
     return read(db,
                 ordered(QStringLiteral("WHERE (SYAIN_CD = :SYAIN_CD OR SYAIN_ID IN (SELECT SYAIN_ID FROM "
-                                       "T_SYAIN WHERE SYAIN_CD = :SYAIN_CD)) AND CARD_DATE >= :S_DATE AND "
-                                       "CARD_DATE < :E_DATE"),
+                                       "T_SYAIN WHERE SYAIN_CD = :SYAIN_CD) OR %1) AND CARD_DATE >= :S_DATE "
+                                       "AND CARD_DATE < :E_DATE")
+                            .arg(kPeriodRows),
                         order),
                 params);
 }

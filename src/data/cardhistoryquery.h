@@ -16,7 +16,8 @@ enum class Order { OldestFirst, NewestFirst };
 
 // The changes of one card.
 QList<CardChange> ofCard(FbConnection &db, int cardId, Order order);
-// The changes of one employee's cards dated first to last, both included.
+// The changes of one employee's cards dated first to last, both included, with the closing
+// and reopening of periods that begin within them.
 QList<CardChange> ofEmployee(FbConnection &db, int syainId, const QDate &first, const QDate &last,
                              Order order);
 // The same for the employee with this code: the current holder of the code, and cards

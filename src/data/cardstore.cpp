@@ -7,6 +7,7 @@
 #include "fbconnection.h"
 #include "fberror.h"
 #include "fbtransaction.h"
+#include "payperiodclosing.h"
 #include "recordset.h"
 
 namespace {
@@ -355,6 +356,12 @@ CardStore::Result CardStore::failure(const FbError &error, bool committing, cons
         result.message = conflictMessage();
         return result;
     }
+    // The lock of a closed period is a rule, not a failure: its own words, with the period.
+    if (const QString refusal = PayPeriodClosing::refusalIn(error.message()); !refusal.isEmpty()) {
+        result.outcome = Outcome::Refused;
+        result.message = refusal;
+        return result;
+    }
     // Anything else is reported as what it is: the database's own reason.
     result.outcome = Outcome::Failed;
     result.message =
@@ -549,6 +556,11 @@ CardStore::Period CardStore::fillPeriod(int syainId, const QDate &first, const Q
         // Nothing of the fill is kept, here or anywhere: the next opening fills again.
         if (transaction)
             transaction->rollback();
+        if (const QString refusal = PayPeriodClosing::refusalIn(error.message()); !refusal.isEmpty()) {
+            period.outcome = Outcome::Refused;
+            period.message = refusal;
+            return period;
+        }
         period.outcome = Outcome::Failed;
         period.message = RecordSet::writeRefusedMessage(error.message());
         return period;

@@ -89,7 +89,8 @@ public:
     // Opening a pay period: under the employee's lock, every day of first..last without a card
     // gets a blank one (keys from STR_GET_CARD_ID), and the period's cards come back with the
     // columns named, all in one statement and one transaction. Stored: the cards; Conflict: the
-    // employee is gone; Failed: the database refused the cards (message, nothing stored). A
+    // employee is gone; Refused: the period is closed (message says which, nothing stored);
+    // Failed: the database refused the cards (message, nothing stored). A
     // lock still held after the wait and a lost connection are thrown as FbError.
     struct Period
     {

@@ -11,6 +11,9 @@ namespace ExpectedMetadata {
 
 namespace {
 
+// RDB$TRIGGER_TYPE of AFTER INSERT OR UPDATE.
+constexpr qint64 HistoryTriggerType = 18;
+
 // The body of a CREATE TRIGGER statement as Firebird stores it: from its "AS" on.
 QString storedBody(const QString &statement)
 {
@@ -19,9 +22,9 @@ QString storedBody(const QString &statement)
     return match.hasMatch() ? statement.mid(match.capturedStart() + 1) : statement;
 }
 
-QString closingTriggerSource()
+QString triggerSource(const QStringList &statements)
 {
-    for (const QString &statement : ClosingSchema::statements()) {
+    for (const QString &statement : statements) {
         if (statement.startsWith(QStringLiteral("CREATE TRIGGER ")))
             return storedBody(statement);
     }
@@ -56,8 +59,15 @@ Set attendance()
     set.triggers.push_back({QLatin1String(ClosingSchema::Trigger),
                             QStringLiteral("T_CLOCKLOG"),
                             113,
-                            {closingTriggerSource()},
+                            {triggerSource(ClosingSchema::statements())},
                             QLatin1String(ClosingSchema::Table)});
+    // AFTER INSERT OR UPDATE. Not required with T_SHIME: a backup made before closing was
+    // recorded has the table without it, and the upgrade adds it.
+    set.triggers.push_back({QLatin1String(ClosingSchema::HistoryTrigger),
+                            QLatin1String(ClosingSchema::Table),
+                            HistoryTriggerType,
+                            {triggerSource(ClosingSchema::historyStatements())},
+                            {}});
     set.triggers.push_back({QStringLiteral("TR_CLOCKLOG_RIREKI"), QStringLiteral("T_CLOCKLOG"), 114,
                             historyTriggerSources(), QLatin1String(CardHistorySchema::Table)});
     set.procedures.push_back({QStringLiteral("STR_GET_CARD_ID"), true});
@@ -79,6 +89,10 @@ Set attendance()
         {QStringLiteral("T_SYAIN"), QStringLiteral("S"), QStringLiteral("TR_CLOCKLOG_RIREKI")});
     set.grants.push_back(
         {QStringLiteral("SEQ_RIREKI_ID"), QStringLiteral("G"), QStringLiteral("TR_CLOCKLOG_RIREKI")});
+    set.grants.push_back({QLatin1String(CardHistorySchema::Table), QStringLiteral("I"),
+                          QLatin1String(ClosingSchema::HistoryTrigger)});
+    set.grants.push_back(
+        {QStringLiteral("SEQ_RIREKI_ID"), QStringLiteral("G"), QLatin1String(ClosingSchema::HistoryTrigger)});
     set.grants.push_back({QStringLiteral("SEQ_CARD_ID"), QStringLiteral("G"), {}});
     for (const Procedure &procedure : set.procedures)
         set.grants.push_back({procedure.name, QStringLiteral("X"), {}});

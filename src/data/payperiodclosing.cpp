@@ -62,6 +62,15 @@ QString stamp()
         .arg(kUser, pcExpression());
 }
 
+// The history's trigger records what ClockLog made the change as; isql and other clients
+// leave it empty.
+void markKind(FbConnection &db, const char *kind)
+{
+    db.query(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', :K) AS R FROM RDB$DATABASE")
+                 .arg(QLatin1String(CardHistorySchema::KindVariable)),
+             {{QStringLiteral("K"), QString::fromLatin1(kind)}});
+}
+
 } // namespace
 
 QString monthKey(int year, int month)
@@ -101,6 +110,7 @@ bool close(FbConnection &db, const QString &month, const QDate &first, const QDa
     const std::optional<Period> before = period(db, month);
     if (before && before->closed)
         return false;
+    markKind(db, ClosingSchema::ClosingKind);
     const FbParams params{
         {QStringLiteral("M"), month}, {QStringLiteral("S"), first}, {QStringLiteral("E"), last}};
     if (before)
@@ -123,11 +133,25 @@ bool reopen(FbConnection &db, const QString &month, const QString &reason)
     const std::optional<Period> before = period(db, month);
     if (!before || !before->closed)
         return false;
+    markKind(db, ClosingSchema::ReopeningKind);
     db.execute(
         QStringLiteral("UPDATE T_SHIME SET JOUTAI = 'O', RIYUU = :R, %1 WHERE NENGETSU = :M").arg(stamp()),
         {{QStringLiteral("M"), month}, {QStringLiteral("R"), reason.left(200)}});
     transaction.commit();
     return true;
+}
+
+QString refusalText(const Period &period)
+{
+    return QStringLiteral("%1（%2から%3まで）")
+        .arg(ClosingSchema::refusalText(), period.first.toString(Qt::ISODate),
+             period.last.toString(Qt::ISODate));
+}
+
+QString refusalOfDay(FbConnection &db, const QDate &day)
+{
+    const std::optional<Period> closed = closedPeriodOf(db, day);
+    return closed ? refusalText(*closed) : QString();
 }
 
 QString refusalIn(const QString &errorText)

@@ -44,5 +44,10 @@ bool reopen(FbConnection &db, const QString &month, const QString &reason);
 // "締め済みの期間です（2021-03-01から2021-03-31まで）" out of a database error's text, or empty when
 // the error is something else.
 QString refusalIn(const QString &errorText);
+// The same words for a period, as the trigger says them.
+QString refusalText(const Period &period);
+// The refusal for a card of that day when its period is closed, else empty: the windows say
+// it before anything is written (the trigger would refuse the write anyway).
+QString refusalOfDay(FbConnection &db, const QDate &day);
 
 } // namespace PayPeriodClosing

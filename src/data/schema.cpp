@@ -87,6 +87,7 @@ QStringList attendanceStatements()
     };
     statements << CardHistorySchema::statements() << IcCardSchema::statements();
     statements << WorkingTimeSchema::statements() << ClosingSchema::statements();
+    statements << ClosingSchema::historyStatements();
     statements << AdminPasswordHash::statements();
     return statements;
 }

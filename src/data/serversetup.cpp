@@ -88,8 +88,10 @@ std::vector<Grant> rights()
         list.push_back({{insert}, kTable, QLatin1String(CardHistorySchema::Table), kTrigger, writer});
         list.push_back(
             {{QStringLiteral("USAGE")}, kSequence, QStringLiteral("SEQ_RIREKI_ID"), kTrigger, writer});
-        // The employee's code and name as they are at the change.
-        list.push_back({{select}, kTable, QStringLiteral("T_SYAIN"), kTrigger, writer});
+        // The cards' trigger copies the employee's code and name as they are at the change;
+        // a period's closing names no employee.
+        if (writer == QLatin1String("TR_CLOCKLOG_RIREKI"))
+            list.push_back({{select}, kTable, QStringLiteral("T_SYAIN"), kTrigger, writer});
     }
     return list;
 }

@@ -737,7 +737,7 @@ private slots:
                               QStringLiteral("社員"), QStringLiteral("自社情報"), QStringLiteral("-"),
                               QStringLiteral("環境設定"), QStringLiteral("データのバックアップ"),
                               QStringLiteral("データの復元"), QStringLiteral("-"), QStringLiteral("36協定"),
-                              QStringLiteral("-"), QStringLiteral("終了")}));
+                              QStringLiteral("月次締め"), QStringLiteral("-"), QStringLiteral("終了")}));
         QCOMPARE(menuTexts(w.HelpMenu),
                  (QStringList{QStringLiteral("マニュアル"), QStringLiteral("ホームページ"),
                               QStringLiteral("-"), QStringLiteral("システム情報")}));

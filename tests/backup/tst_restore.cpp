@@ -457,8 +457,9 @@ void TestRestore::restoreOfFirstVersionBackupIsUpgraded()
     QCOMPARE(services.script().messageTexts(), QStringList(kDone));
     // gbak, then isql once for each missing column, once for the correction history, once
     // for the IC cards, once for the working-time tables, once for the closed periods, once
-    // for the date index and once for the administrator password's hash.
-    QCOMPARE(services.runner.calls.size(), 9);
+    // for the date index, once for closing's history and once for the administrator password's
+    // hash.
+    QCOMPARE(services.runner.calls.size(), 10);
     QCOMPARE(QFileInfo(services.runner.calls.at(1).program).fileName(), QStringLiteral("isql-fb"));
     QCOMPARE(services.data().DM_db_lookup.kaisyaName(), QStringLiteral("株式会社旧版"));
     QCOMPARE(services.data().DM_db_lookup.hyojiMode(), 60);

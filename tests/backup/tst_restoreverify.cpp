@@ -111,6 +111,9 @@ private slots:
         QCOMPARE(MetadataCheck::differences(old, TestDatabase::account()), QStringList());
         // Nor is one whose history the version before kind and reason made.
         TestDatabase previous;
+        plant(previous.attendancePath(), QStringLiteral("DROP TRIGGER TR_SHIME_RIREKI"));
+        plant(previous.attendancePath(),
+              QStringLiteral("ALTER TABLE T_CLOCKLOG_RIREKI DROP SHIME_NENGETSU, DROP SHIME_LAST_DATE"));
         plant(previous.attendancePath(), QStringLiteral("DROP TRIGGER TR_CLOCKLOG_RIREKI"));
         plant(previous.attendancePath(),
               QStringLiteral("ALTER TABLE T_CLOCKLOG_RIREKI DROP HENKOU_SYUBETSU, DROP HENKOU_RIYUU"));

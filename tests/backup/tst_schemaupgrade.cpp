@@ -73,7 +73,8 @@ int dateIndexCount(const QString &location)
 // without the history's.
 void createPreviousVersionDatabase(const QString &path)
 {
-    const QStringList history = CardHistorySchema::statements();
+    // Closing's history rows belong to the history too.
+    const QStringList history = CardHistorySchema::statements() + ClosingSchema::historyStatements();
     FbConnection::createDatabase(path, TestDatabase::account());
     FbConnection c(QStringLiteral("PREVIOUS"));
     c.setDatabase(path);
@@ -182,10 +183,10 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.base.progressCaptions, QStringList(8, QStringLiteral("データベース更新中．．．")));
+    QCOMPARE(services.base.progressCaptions, QStringList(9, QStringLiteral("データベース更新中．．．")));
     QCOMPARE(services.base.progressDepth, 0);
 
-    QCOMPARE(services.runner.calls.size(), 8);
+    QCOMPARE(services.runner.calls.size(), 9);
     const QByteArray connect = "CONNECT \"" + QFile::encodeName(old) + "\" USER \"SYSDBA\";\r\n";
     const QByteArray first = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
                              "ALTER TABLE T_KAISYA\r\nADD HYOJI_MODE SMALLINT;\r\n"
@@ -217,11 +218,17 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
                                "COMMIT;\r\nSET TERM ^ ;\r\n";
     QVERIFY(services.runner.calls.at(6).script.startsWith(seventh));
     QVERIFY(services.runner.calls.at(6).script.endsWith("SET TERM ; ^\r\nCOMMIT;\r\nEXIT;\r\n"));
-    // Last, the administrator password's hash.
+    // Then closing and reopening in the history: its columns and the trigger on T_SHIME.
     const QByteArray eighth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
-                              AdminPasswordHash::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                              Cp932::encode(ClosingSchema::historyIsqlLines().join(QStringLiteral("\r\n"))) +
                               "\r\nCOMMIT;\r\nEXIT;\r\n";
     QCOMPARE(services.runner.calls.at(7).script, eighth);
+    QVERIFY(eighth.contains("SET TERM ^ ;\r\nCREATE TRIGGER TR_SHIME_RIREKI"));
+    // Last, the administrator password's hash.
+    const QByteArray ninth = "SET BAIL ON;\r\nSET NAMES SJIS;\r\n" + connect +
+                             AdminPasswordHash::isqlLines().join(QStringLiteral("\r\n")).toLatin1() +
+                             "\r\nCOMMIT;\r\nEXIT;\r\n";
+    QCOMPARE(services.runner.calls.at(8).script, ninth);
     for (const RecordingRunner::Call &call : std::as_const(services.runner.calls)) {
         QCOMPARE(call.arguments, QStringList({QStringLiteral("-i"), upgrade.scriptPath()}));
         QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("isql-fb"));
@@ -248,11 +255,12 @@ void TestSchemaUpgrade::firstVersionIsUpgradedOnce()
 
     // A second start finds everything in place and starts no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 8);
+    QCOMPARE(services.runner.calls.size(), 9);
     QCOMPARE(dateIndexCount(old), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_IC_CARD")), 1);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
+    QCOMPARE(triggerCount(old, QStringLiteral("TR_SHIME_RIREKI")), 1);
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
     QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG"), QStringLiteral("BIKOU")), 1);
 }
@@ -273,7 +281,7 @@ void TestSchemaUpgrade::isqlBesidePickedGbakIsUsed()
     PathOverride path(empty.path());
 
     QVERIFY(SchemaUpgrade(services).DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 8);
+    QCOMPARE(services.runner.calls.size(), 9);
     QCOMPARE(services.runner.calls.at(0).program, tools.filePath(QStringLiteral("isql-fb")));
     QCOMPARE(columnCount(old, QStringLiteral("T_KAISYA"), QStringLiteral("HYOJI_MODE")), 1);
 }
@@ -493,8 +501,8 @@ void TestSchemaUpgrade::previousVersionGetsTheHistory()
     SchemaUpgrade upgrade(services);
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    // Only the history's step was needed.
-    QCOMPARE(services.runner.calls.size(), 1);
+    // Only the history's steps were needed: its table, and closing's rows in it.
+    QCOMPARE(services.runner.calls.size(), 2);
     QCOMPARE(tableCount(old, QStringLiteral("T_CLOCKLOG_RIREKI")), 1);
     QCOMPARE(triggerCount(old, QStringLiteral("TR_CLOCKLOG_RIREKI")), 1);
     // The data and the tables an older program reads are as they were.
@@ -532,7 +540,7 @@ void TestSchemaUpgrade::previousVersionGetsTheHistory()
 
     // The next start needs no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(services.runner.calls.size(), 2);
 }
 
 void TestSchemaUpgrade::aFailedHistoryScriptLeavesNothing()
@@ -595,7 +603,8 @@ void TestSchemaUpgrade::historyGetsKindAndReason()
     SchemaUpgrade upgrade(services);
     QVERIFY(upgrade.DB_UPDATE());
     QCOMPARE(services.script().messageTexts(), QStringList());
-    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(services.runner.calls.size(), 2);
+    // Then the columns and trigger of closing's rows.
     QVERIFY(services.runner.calls.at(0).script.contains("CREATE OR ALTER TRIGGER TR_CLOCKLOG_RIREKI"));
     QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG_RIREKI"), QStringLiteral("HENKOU_SYUBETSU")), 1);
     QCOMPARE(columnCount(old, QStringLiteral("T_CLOCKLOG_RIREKI"), QStringLiteral("HENKOU_RIYUU")), 1);
@@ -618,7 +627,7 @@ void TestSchemaUpgrade::historyGetsKindAndReason()
 
     // The next start needs no tool.
     QVERIFY(upgrade.DB_UPDATE());
-    QCOMPARE(services.runner.calls.size(), 1);
+    QCOMPARE(services.runner.calls.size(), 2);
 }
 
 void TestSchemaUpgrade::version13GetsTheWorkingTimeTables()

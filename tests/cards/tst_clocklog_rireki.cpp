@@ -1,5 +1,6 @@
 #include "cardstore.h"
 #include "datetimes.h"
+#include "payperiodclosing.h"
 #include "recordset.h"
 #include "testservices.h"
 #include "tf_clocklog.h"
@@ -231,6 +232,30 @@ private slots:
                               QStringLiteral("削除"), QString()}));
         QCOMPARE(f.shown.at(3).mid(3), (QStringList{QStringLiteral("削除"), QString(), QString(),
                                                     QStringLiteral("削除"), QString()}));
+    }
+
+    void closingAndReopeningAreListed()
+    {
+        Fixture f(60);
+        QVERIFY(f.ok);
+        FbConnection &db = f.s.modules->DM_db_m.SQLC_DB;
+        QVERIFY(
+            PayPeriodClosing::close(db, QStringLiteral("2021-03"), QDate(2021, 3, 1), QDate(2021, 3, 31)));
+        QVERIFY(PayPeriodClosing::reopen(db, QStringLiteral("2021-03"), QStringLiteral("打刻漏れの修正")));
+        f.s.passwordAnswers = {true};
+        f.capture();
+        f.window->A_RIREKI->trigger();
+        QCOMPARE(f.shown.size(), 5);
+        const QString program = thisPc() + QStringLiteral("（SYSDBA）");
+        const QString period = QStringLiteral("2021-03（2021/03/01～2021/03/31）");
+        // The period's own lines name no day of a card.
+        QCOMPARE(f.shown.at(0).mid(1),
+                 (QStringList{program, QString(), QStringLiteral("締めの解除"), period, QStringLiteral("－"),
+                              QStringLiteral("締めの解除"), QStringLiteral("打刻漏れの修正")}));
+        QCOMPARE(f.shown.at(1).mid(1),
+                 (QStringList{program, QString(), QStringLiteral("締め"), QStringLiteral("－"), period,
+                              QStringLiteral("月次締め"), QString()}));
+        QCOMPARE(f.count, QStringLiteral("5 件の変更"));
     }
 };
 

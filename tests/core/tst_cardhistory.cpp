@@ -29,6 +29,23 @@ CardChange change(CardChange::Kind kind, const CardChange::Values &before, const
     return c;
 }
 
+// A period's closing or reopening as the trigger on T_SHIME records it: no card, no employee.
+CardChange periodChange(CardChange::Kind kind)
+{
+    CardChange c;
+    c.kind = kind;
+    c.changedAt = QDateTime(QDate(2026, 12, 26), QTime(17, 0, 1));
+    c.cardDate = QDate(2026, 11, 21);
+    c.periodMonth = QStringLiteral("2026-12");
+    c.periodLast = QDate(2026, 12, 20);
+    c.user = QStringLiteral("SYSDBA");
+    c.pc = QStringLiteral("jimu clocklog");
+    c.changeKind = kind == CardChange::Kind::Closed ? QStringLiteral("close") : QStringLiteral("reopen");
+    if (kind == CardChange::Kind::Reopened)
+        c.reason = QStringLiteral("打刻漏れの修正");
+    return c;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CardChange)
@@ -61,6 +78,10 @@ private slots:
             << QList<Item>{Item::InTime, Item::KyukeiTime, Item::Delete};
         QTest::newRow("delete of a card without values")
             << change(CardChange::Kind::Deleted, empty, empty) << QList<Item>{Item::Delete};
+        QTest::newRow("a period closed")
+            << periodChange(CardChange::Kind::Closed) << QList<Item>{Item::Close};
+        QTest::newRow("a period reopened")
+            << periodChange(CardChange::Kind::Reopened) << QList<Item>{Item::Reopen};
     }
 
     void items()
@@ -112,6 +133,17 @@ private slots:
             << QStringLiteral(
                    "2026/12/02 07:05:09\t0001\t2026/12/01\tBIKOU\t\t直行\tSYSDBA@uketsuke clocklog\t"
                    "edit\t打刻 忘れ  申告");
+        // The period is the value a closing brings and a reopening takes away.
+        QTest::newRow("a period closed")
+            << periodChange(CardChange::Kind::Closed) << int(Item::Close)
+            << QStringLiteral(
+                   "2026/12/26 17:00:01\t\t2026/11/21\tCLOSE\t\t2026-12（2026/11/21～2026/12/20）\t"
+                   "SYSDBA@jimu clocklog\tclose\t");
+        QTest::newRow("a period reopened")
+            << periodChange(CardChange::Kind::Reopened) << int(Item::Reopen)
+            << QStringLiteral(
+                   "2026/12/26 17:00:01\t\t2026/11/21\tREOPEN\t2026-12（2026/11/21～2026/12/20）\t\t"
+                   "SYSDBA@jimu clocklog\treopen\t打刻漏れの修正");
     }
 
     void plainLine()

@@ -791,6 +791,10 @@ private slots:
         QCOMPARE(run.code, 0);
         QVERIFY2(expected(QStringLiteral("締め済み"), {}).match(run.out).hasMatch(), qPrintable(run.out));
         QCOMPARE(ctl(db() + QStringList{QStringLiteral("periods")}).out, run.out);
+        // The active employees' blank cards were made first; the retired one gets none.
+        QCOMPARE(m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 1")), 31);
+        QCOMPARE(m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 2")), 31);
+        QCOMPARE(m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 3")), 0);
 
         // A closed month's card is refused to a punch from any client.
         auto other = m_db->connection();
@@ -815,6 +819,57 @@ private slots:
                   march);
         QCOMPARE(run.code, int(ClockLogCtl::Refused));
         QCOMPARE(run.err, QStringLiteral("2021-03 は締められていません。\n"));
+    }
+
+    void closingAndReopeningInTheHistory()
+    {
+        m_db->exec(QStringLiteral("UPDATE T_KAISYA SET SHIMEBI = '20'"));
+        const QString pc = QSysInfo::machineHostName() + QLatin1Char(' ') +
+                           QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        const QStringList march{QStringLiteral("--month"), QStringLiteral("2021-03")};
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("close")} + march).code, 0);
+        QCOMPARE(ctl(db() +
+                     QStringList{QStringLiteral("reopen"), QStringLiteral("--reason"),
+                                 QStringLiteral("打刻漏れの修正")} +
+                     march)
+                     .code,
+                 0);
+        // Another client closes it again: recorded as well, without ClockLog's kind or PC.
+        m_db->exec(QStringLiteral("UPDATE T_SHIME SET JOUTAI = 'C'"));
+
+        const QString period = QStringLiteral("2021-03（2021/02/21～2021/03/20）");
+        const QStringList expected{
+            QStringLiteral("\t\t2021/02/21\tCLOSE\t\t%1\tSYSDBA@%2\tclose\t").arg(period, pc),
+            QStringLiteral("\t\t2021/02/21\tREOPEN\t%1\t\tSYSDBA@%2\treopen\t打刻漏れの修正").arg(period, pc),
+            QStringLiteral("\t\t2021/02/21\tCLOSE\t\t%1\tSYSDBA@\t\t").arg(period),
+        };
+        for (const QStringList &scope : {QStringList{QStringLiteral("--all")},
+                                         QStringList{QStringLiteral("--code"), QStringLiteral("0001")}}) {
+            const Run run = ctl(db() + QStringList{QStringLiteral("history")} + march + scope);
+            QCOMPARE(run.code, 0);
+            QStringList lines = run.out.split(QLatin1Char('\n'));
+            QCOMPARE(lines.takeLast(), QString());
+            QCOMPARE(lines.size(), expected.size());
+            for (int i = 0; i < lines.size(); ++i) {
+                // The server's clock says when; the rest is exact.
+                const qsizetype tab = lines.at(i).indexOf(QLatin1Char('\t'));
+                QVERIFY2(QDateTime::fromString(lines.at(i).left(tab), QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+                             .isValid(),
+                         qPrintable(lines.at(i)));
+                QCOMPARE(lines.at(i).mid(tab), expected.at(i));
+            }
+        }
+        // A closing says nothing about a code nobody holds.
+        const Run unknown = ctl(
+            db() + QStringList{QStringLiteral("history"), QStringLiteral("--code"), QStringLiteral("0404")} +
+            march);
+        QCOMPARE(unknown.code, int(ClockLogCtl::NotFound));
+        QCOMPARE(unknown.out, QString());
+        // The next period has no closing of its own.
+        QCOMPARE(ctl(db() + QStringList{QStringLiteral("history"), QStringLiteral("--all"),
+                                        QStringLiteral("--month"), QStringLiteral("2021-04")})
+                     .out,
+                 QString());
     }
 
     void missingClockOutsOfAPayPeriod_data()

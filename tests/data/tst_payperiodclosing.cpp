@@ -1,5 +1,7 @@
 // A closed pay period holds its cards against every client: this program, an older one
 // writing the table directly, and isql.
+#include "cardhistory.h"
+#include "cardhistoryquery.h"
 #include "closingschema.h"
 #include "datetimes.h"
 #include "fbconnection.h"
@@ -132,6 +134,56 @@ private slots:
         QVERIFY(!p->closed);
         QCOMPARE(p->reason, QStringLiteral("打刻漏れの修正"));
         QVERIFY(!PayPeriodClosing::reopen(*db, QStringLiteral("2021-03"), QStringLiteral("again")));
+    }
+
+    void closingAndReopeningAreInTheHistory()
+    {
+        auto db = m_db->connection();
+        QVERIFY(PayPeriodClosing::reopen(*db, QStringLiteral("2021-03"), QStringLiteral("打刻漏れの修正")));
+        // A second reopening and a write that leaves the state as it was record nothing.
+        QVERIFY(!PayPeriodClosing::reopen(*db, QStringLiteral("2021-03"), QStringLiteral("again")));
+        QVERIFY(m_db->isql(QStringLiteral("UPDATE T_SHIME SET RIYUU = 'x';")));
+        // isql closes the period again: recorded too, without ClockLog's kind.
+        QString error;
+        QVERIFY2(m_db->isql(QStringLiteral("UPDATE T_SHIME SET JOUTAI = 'C';"), &error), qPrintable(error));
+        // Another period, by isql from the start: an insert of a closed row.
+        QVERIFY2(m_db->isql(QStringLiteral("INSERT INTO T_SHIME (NENGETSU, FIRST_DATE, LAST_DATE, JOUTAI) "
+                                           "VALUES ('2021-04', '2021-04-01', '2021-04-30', 'C');"),
+                            &error),
+                 qPrintable(error));
+
+        const QList<CardChange> changes = CardHistoryQuery::ofPeriod(
+            *db, QDate(2021, 3, 1), QDate(2021, 4, 30), CardHistoryQuery::Order::OldestFirst);
+        QStringList seen;
+        for (const CardChange &c : changes) {
+            if (c.kind != CardChange::Kind::Closed && c.kind != CardChange::Kind::Reopened)
+                continue; // the cards the test began with
+            QVERIFY(!c.syainId.has_value());
+            QCOMPARE(c.cardId, 0);
+            QVERIFY(c.changedAt.isValid());
+            for (const CardHistory::Item item : CardHistory::items(c))
+                seen << QStringList{CardHistory::itemName(item),
+                                    c.periodMonth,
+                                    c.cardDate.toString(Qt::ISODate),
+                                    c.periodLast.toString(Qt::ISODate),
+                                    c.user,
+                                    c.changeKind,
+                                    c.reason}
+                            .join(QLatin1Char(' '));
+        }
+        QCOMPARE(seen,
+                 QStringList({
+                     QStringLiteral("CLOSE 2021-03 2021-03-01 2021-03-31 SYSDBA close "),
+                     QStringLiteral("REOPEN 2021-03 2021-03-01 2021-03-31 SYSDBA reopen 打刻漏れの修正"),
+                     QStringLiteral("CLOSE 2021-03 2021-03-01 2021-03-31 SYSDBA  "),
+                     QStringLiteral("CLOSE 2021-04 2021-04-01 2021-04-30 SYSDBA  "),
+                 }));
+        // The period's rows belong to each employee's history of it.
+        QCOMPARE(CardHistoryQuery::ofEmployee(*db, 1, QDate(2021, 4, 1), QDate(2021, 4, 30),
+                                              CardHistoryQuery::Order::NewestFirst)
+                     .first()
+                     .kind,
+                 CardChange::Kind::Closed);
     }
 };
 

@@ -227,7 +227,8 @@ key F1
 box=$(expect "クロックログ") && { fixed_border "$box" "the message box"; shot no-employee; key Return; }
 
 # The menu bar: ファイル(A) of the card sheet, 処理(S), ウインドウ(W), ヘルプ(H).
-# 処理: クロックログ, 打刻端末, 社員, 自社情報, 環境設定, データのバックアップ, データの復元, 36協定, 終了.
+# 処理: クロックログ, 打刻端末, 社員, 自社情報, 環境設定, データのバックアップ, データの復元, 36協定,
+# 月次締め, 終了.
 menu s 2
 pw=$(expect "管理パスワードの入力") && { fixed_border "$pw" "the password prompt"; shot password; key Return; }
 expect "クロックログ - [社員]" >/dev/null && shot employee-list
@@ -334,6 +335,10 @@ menu s 7
 pw=$(expect "管理パスワードの入力") && key Return
 dialog=$(expect "36協定") && { fixed_border "$dialog" "the 36 agreement list"; shot agreement; key alt+F4; }
 gone "36協定"
+menu s 8
+pw=$(expect "管理パスワードの入力") && key Return
+dialog=$(expect "月次締め") && { fixed_border "$dialog" "the month's closing"; shot closing; key alt+F4; }
+gone "月次締め"
 # ヘルプ: マニュアル, ホームページ, システム情報 (the first two belong to other programs).
 menu h 2
 dialog=$(expect "システム情報") && { fixed_border "$dialog" "the system information"; shot sysinfo; key alt+F4; }
@@ -350,7 +355,7 @@ for id in $(xdotool search --name . 2>/dev/null); do
 done
 
 # Exit from the menu; the program must end by itself.
-menu s 8
+menu s 9
 ended=""
 for _ in $(seq 300); do
     if ! kill -0 "$app_pid" 2>/dev/null; then ended=yes; break; fi

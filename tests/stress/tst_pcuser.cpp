@@ -6,11 +6,13 @@
 #include "cardhistoryquery.h"
 #include "cardsheet.h"
 #include "clockpunch.h"
+#include "closingschema.h"
 #include "consoleinteraction.h"
 #include "datamodules.h"
 #include "datetimes.h"
 #include "fberror.h"
 #include "metadatacheck.h"
+#include "payperiodclosing.h"
 #include "serversetup.h"
 #include "testdatabase.h"
 #include "wrongpassworddelay.h"
@@ -182,6 +184,27 @@ private slots:
         modules.DM_db_m.SQLC_DB.disconnect();
     }
 
+    // The PCs' user closes and reopens a period, and the history names it: the closing's
+    // trigger writes the history rows with rights of its own.
+    void closesAsThePcUser()
+    {
+        FbConnection pc(QStringLiteral("PC"));
+        pc.setDatabase(m_location);
+        pc.setAccount(kPc);
+        pc.connect();
+        QVERIFY(
+            PayPeriodClosing::close(pc, QStringLiteral("2026-10"), QDate(2026, 10, 1), QDate(2026, 10, 31)));
+        QVERIFY(PayPeriodClosing::reopen(pc, QStringLiteral("2026-10"), QStringLiteral("打刻の修正")));
+        const FbResult rows = pc.query(QStringLiteral("SELECT HENKOU_KBN, DB_USER FROM T_CLOCKLOG_RIREKI "
+                                                      "WHERE SHIME_NENGETSU = '2026-10' ORDER BY RIREKI_ID"));
+        pc.disconnect();
+        QCOMPARE(rows.rows.size(), 2);
+        QCOMPARE(rows.rows.at(0).value(0).toString(), QLatin1String(ClosingSchema::HistoryClosed));
+        QCOMPARE(rows.rows.at(1).value(0).toString(), QLatin1String(ClosingSchema::HistoryReopened));
+        for (const QVector<QVariant> &row : rows.rows)
+            QCOMPARE(row.value(1).toString(), kPc.user);
+    }
+
     // A user who administers the server keeps every right whatever is revoked: refused.
     void serverAdministratorIsRefused()
     {
@@ -245,6 +268,8 @@ private slots:
                                          "  TR_CLOCKLOG_RIREKI → T_CLOCKLOG_RIREKI: INSERT\n"
                                          "  TR_CLOCKLOG_RIREKI → SEQ_RIREKI_ID: USAGE\n"
                                          "  TR_CLOCKLOG_RIREKI → T_SYAIN: SELECT\n"
+                                         "  TR_SHIME_RIREKI → T_CLOCKLOG_RIREKI: INSERT\n"
+                                         "  TR_SHIME_RIREKI → SEQ_RIREKI_ID: USAGE\n"
                                          "  STR_GET_CARD_ID → SEQ_CARD_ID: USAGE\n"
                                          "この PC は CLOCKLOG_PC2 で接続します（%1）。\n")
                               .arg(DatabaseAccount::defaultFile()));

@@ -132,7 +132,7 @@ void addClockLogObjects(const QString &location, const DatabaseAccount &account)
     lines << CardHistorySchema::isqlLines() << IcCardSchema::isqlLines() << WorkingTimeSchema::isqlLines()
           << ClosingSchema::isqlLines() << AdminPasswordHash::isqlLines()
           << QString::fromLatin1(Schema::ClockLogDateIndexStatement) + QLatin1Char(';')
-          << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
+          << ClosingSchema::historyIsqlLines() << QStringLiteral("COMMIT;") << QStringLiteral("EXIT;");
     runIsql(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
