@@ -233,7 +233,7 @@ pause 2
 shot "$main" main-cardsheet.png
 
 key alt+s
-shot_area "$main" 407 175 menu-process.png
+shot_area "$main" 407 300 menu-process.png
 key Escape
 
 key alt+a
@@ -298,7 +298,7 @@ pause 1
 
 focus "$main"
 key alt+s
-key Down Down Down Down Return
+key Down Down Down Down Down Return
 password
 d=$(window "^データのバックアップ")
 focus "$d"
@@ -308,7 +308,7 @@ gone "^データのバックアップ"
 
 focus "$main"
 key alt+s
-key Down Return
+key Down Down Return
 password
 pause 2
 shot "$main" staff-list.png
@@ -326,7 +326,7 @@ gone "^社員登録"
 
 focus "$main"
 key alt+s
-key Down Down Return
+key Down Down Down Return
 password
 d=$(window "^自社情報")
 focus "$d"
@@ -337,7 +337,7 @@ gone "^自社情報"
 
 focus "$main"
 key alt+s
-key Down Down Down Return
+key Down Down Down Down Return
 password
 d=$(window "^環境設定")
 focus "$d"
@@ -365,10 +365,21 @@ shot "$d" kyuyo.png
 key F12
 gone "^給与ソフト用データ"
 
+focus "$main"
+key alt+s
+key Down Down Down Down Down Down Down Down Return
+password
+d=$(window "^月次締め")
+focus "$d"
+pause 1
+shot "$d" monthly-closing.png
+key F12
+gone "^月次締め"
+
 # Last of all: the restore dialog lets the database go when it opens.
 focus "$main"
 key alt+s
-key Down Down Down Down Down Return
+key Down Down Down Down Down Down Return
 password
 d=$(window "^データの復元")
 focus "$d"

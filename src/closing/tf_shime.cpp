@@ -84,7 +84,8 @@ TF_shime::TF_shime(MainServices &services, QWidget *parent)
                              QStringLiteral("締め・解除の日時"), QStringLiteral("端末"),
                              QStringLiteral("ユーザー"), QStringLiteral("解除の理由")});
     GRID_PERIODS->setGeometry(12, 32, kWidth - 24, 196);
-    const int periodWidths[] = {78, 160, 64, 120, 110, 76, 120};
+    // The period is read whole: both dates, never cut.
+    const int periodWidths[] = {78, 196, 56, 120, 90, 70, 110};
     for (int column = 0; column < PeriodColumnCount; ++column)
         GRID_PERIODS->setColumnWidth(column, periodWidths[column]);
     GRID_PERIODS->horizontalHeader()->setSectionResizeMode(ColReason, QHeaderView::Stretch);
