@@ -1,5 +1,7 @@
 #include "tf_main.h"
 
+#include "datetimes.h"
+
 #include "databaselocation.h"
 #include "datamodules.h"
 #include "errorreport.h"
@@ -115,12 +117,34 @@ TF_main::TF_main(DataModules &data, SettingsStore &store, Interaction &interacti
     m_data.DM_db_m.unsettledCards.setWatched(true);
     connect(&m_data.DM_db_m.unsettledCards, &UnsettledCardChanges::settled, this,
             [this](const QVariant &, const CardStore::Result &result) {
+                // Heard a while after the punch, perhaps by somebody else at this PC: whose
+                // card and which day come first.
+                const QString text = settledCardText(result);
                 if (result.stored())
-                    m_interaction.information(this, result.message);
+                    m_interaction.information(this, text);
                 else
-                    m_interaction.warning(this, result.message);
+                    m_interaction.warning(this, text);
             });
     FormCreate();
+}
+
+QString TF_main::settledCardText(const CardStore::Result &result) const
+{
+    const FbResult &card = result.card;
+    const int syainColumn = card.columnIndex(QStringLiteral("SYAIN_ID"));
+    const int dateColumn = card.columnIndex(QStringLiteral("CARD_DATE"));
+    if (card.rows.isEmpty() || syainColumn < 0 || dateColumn < 0)
+        return result.message;
+    const QVector<QVariant> &row = card.rows.first();
+    const QString employee = m_data.DM_db_lookup.employeeText(row.at(syainColumn).toInt());
+    const QDate day = row.at(dateColumn).toDate();
+    QStringList head;
+    if (!employee.isEmpty())
+        head << employee;
+    if (day.isValid())
+        head << DateTimes::dateText(day);
+    return head.isEmpty() ? result.message
+                          : head.join(QLatin1Char(' ')) + QStringLiteral("\r\n") + result.message;
 }
 
 TF_main::~TF_main()

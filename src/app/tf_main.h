@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cardstore.h"
 #include "interaction.h"
 #include "mainservices.h"
 #include "settingscopies.h"
@@ -138,6 +139,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The message of a card change settled after its answer was lost, with whose card and
+    // which day it is.
+    QString settledCardText(const CardStore::Result &result) const;
     void createActions();
     void createMenus();
     QAction *makeAction(const QString &objectName, const QString &caption, const QString &hint, bool enabled,

@@ -156,6 +156,18 @@ QString TDM_db_lookup::kaisyaName() const
     return company(QStringLiteral("KAISYA_NAME")).toString();
 }
 
+QString TDM_db_lookup::employeeText(int syainId) const
+{
+    if (!CDS_T_SYAIN.isOpen())
+        return QString();
+    const int row = CDS_T_SYAIN.findRow(QStringLiteral("SYAIN_ID"), syainId);
+    if (row < 0)
+        return QString();
+    return QStringLiteral("%1. %2").arg(
+        CDS_T_SYAIN.value(row, QStringLiteral("SYAIN_CD")).toString().trimmed(),
+        CDS_T_SYAIN.value(row, QStringLiteral("SYAIN_NAME")).toString().trimmed());
+}
+
 std::optional<int> TDM_db_lookup::syainIdByCode(const QString &code) const
 {
     if (!CDS_T_SYAIN.isOpen())

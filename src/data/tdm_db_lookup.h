@@ -52,6 +52,8 @@ public:
 
     // The key of the employee with this code, from the cache.
     std::optional<int> syainIdByCode(const QString &code) const;
+    // "101. 山田 太郎" of the employee with this key, from the cache; empty when unknown.
+    QString employeeText(int syainId) const;
 
 signals:
     void companyChanged();

@@ -985,7 +985,8 @@ private slots:
     }
 
     // A punch whose outcome was not known when the connection broke is settled once the
-    // database answers: the main window tells the user, whichever window is open by then.
+    // database answers: the main window tells the user, whichever window is open by then,
+    // naming whose card and which day, since somebody else may be at the PC by then.
     void settledCardChangeIsTold()
     {
         QFETCH(bool, stored);
@@ -1007,11 +1008,13 @@ private slots:
         if (stored) {
             QCOMPARE(told.text,
                      QStringLiteral(
+                         "0001. 山田 2026/12/01\r\n"
                          "データベースとの接続が途中で切れましたが、出勤 9:00 の打刻は登録されています。"));
             QCOMPARE(told.icon, Interaction::Icon::Information);
         } else {
             QCOMPARE(told.text,
                      QStringLiteral(
+                         "0001. 山田 2026/12/01\r\n"
                          "データベースとの接続が途中で切れたため、出勤 9:00 の打刻は登録されていません。"));
             QCOMPARE(told.icon, Interaction::Icon::Warning);
         }
