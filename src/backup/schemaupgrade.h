@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -62,11 +64,24 @@ private:
     // True when no other attachment to the database is seen; nothing, after showing the
     // database's error, when it could not ask.
     std::optional<bool> isAlone();
-    // Measures the card table's indices again when one still has an empty table's
-    // selectivity and the table has at least MeasuredCardsAtLeast cards: true when isql
-    // ran, false when nothing was to be done or could be done now, nothing only when the
-    // database could not be asked (the error shown).
-    std::optional<bool> measureCardIndices();
+    // Measures the card table's indices again when some (unmeasured, from the catalogue)
+    // still have an empty table's selectivity and the table has at least MeasuredCardsAtLeast cards: true
+    // when isql ran, false when nothing was to be done or could be done now, nothing only when the database
+    // could not be asked (the error shown).
+    std::optional<bool> measureCardIndices(int unmeasured);
+
+    // What the steps ask of the catalogue, read in one statement.
+    struct Catalogue
+    {
+        // The columns of the steps' tables; none for a table that is missing.
+        QHash<QString, QStringList> fields;
+        // The tables that have an active index led by CARD_DATE.
+        QSet<QString> dateIndexed;
+        // The card table's active indices that still have an empty table's selectivity.
+        int unmeasuredIndices = 0;
+    };
+    // Throws FbError.
+    Catalogue readCatalogue();
     // Shows an error unless the step running now is one that may fail unseen.
     void tell(const QString &text);
 

@@ -75,6 +75,10 @@ public:
     // server is accepted only when the setting SV_ALLOW_PLAIN allows it. For the process.
     static void setPlainWireAllowed(bool allowed);
     static bool plainWireAllowed();
+    // Whether a remote attach, bounded on a thread of its own, lets the application's events
+    // run while it waits (a window paints meanwhile); a console tool has none to run. For
+    // the process; on by default.
+    static void setEventsWhileConnecting(bool serve);
     // Added to the server's refusal: which setting lets an older server in.
     static QString plainWireHint();
     // Rolls back an open explicit transaction and closes the attachment; never throws.
@@ -132,8 +136,7 @@ private:
     class Request;
 
     bool isRemote() const;
-    static Opened open(const QString &location, const DatabaseAccount &account, int connectTimeout,
-                       bool sampleClock);
+    static Opened open(const QString &location, const DatabaseAccount &account, int connectTimeout);
     void adopt(Opened &&opened);
     void startReopen(int timeoutSeconds);
     bool collectReopen();
@@ -150,6 +153,7 @@ private:
     QByteArray infoRequest(const QByteArray &items);
     FbResult run(const QString &sql, const FbParams &params, quint64 *affected);
     void dropAttachment() noexcept;
+    // Sets the session variables and takes the clock sample, in one statement.
     void setSessionVariables();
     void releaseStatements() noexcept;
 

@@ -215,8 +215,14 @@ bool TDM_db_m::SYAIN_DELETE(const QString &syainId)
     return true;
 }
 
-TDM_db_m::FirebirdVersion TDM_db_m::GET_FIREBIRD_VERSION() const
+TDM_db_m::FirebirdVersion TDM_db_m::GET_FIREBIRD_VERSION()
 {
+    // A second attachment would cost a whole attach (and on a server its authentication) for
+    // what the open one answers in one request.
+    if (SQLC_DB.isConnected()) {
+        const FbConnection::ServerInfo info = SQLC_DB.serverInfo();
+        return {info.version, QStringLiteral("%1.%2").arg(info.odsMajor).arg(info.odsMinor)};
+    }
     FbConnection probe(QStringLiteral("VERSION"));
     probe.setDatabase(SQLC_DB.database());
     probe.setAccount(SQLC_DB.account());

@@ -78,8 +78,10 @@ public:
         QString serverVersion;
         QString odsVersion; // "12.0"
     };
-    // Asked through an attachment of its own at SQLC_DB's location; errors pass to the caller.
-    FirebirdVersion GET_FIREBIRD_VERSION() const;
+    // Asked of SQLC_DB's attachment (one information request, no statement); through an
+    // attachment of its own at SQLC_DB's location only while SQLC_DB is not attached. Errors
+    // pass to the caller.
+    FirebirdVersion GET_FIREBIRD_VERSION();
 
     static QDate CALC_START_DATE(int year, int month, const QString &shimebi);
     static QDate CALC_END_DATE(int year, int month, const QString &shimebi);

@@ -148,8 +148,12 @@ private slots:
         QVERIFY2(version.serverVersion.contains(QStringLiteral("Firebird 3.0")),
                  qPrintable(version.serverVersion));
         QCOMPARE(version.odsVersion, QStringLiteral("12.0"));
-        // Its own attachment is gone again.
+        // Asked of the program's own attachment: no other was made for it.
         QCOMPARE(modules->DM_db_m.SQLC_DB.attachedUsers().size(), 1);
+        // Without one, an attachment of its own answers and is gone again.
+        modules->DM_db_m.SQLC_DB.disconnect();
+        QCOMPARE(modules->DM_db_m.GET_FIREBIRD_VERSION().odsVersion, QStringLiteral("12.0"));
+        QVERIFY(!modules->DM_db_m.SQLC_DB.isConnected());
     }
 
     void companyCacheReadsTheFirstRow()
