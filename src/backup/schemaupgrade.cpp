@@ -137,9 +137,21 @@ bool SchemaUpgrade::DB_UPDATE()
             return false;
         }
     };
+    // Every column tested by a SELECT, asked at once: on a current database one statement
+    // says they are all there. Only when one is unknown is each asked on its own, so that
+    // the steps still run in order; any other failure is the database's error, as from each.
+    QStringList tests;
+    for (const Step &step : kSteps)
+        if (step.table.isEmpty() && step.dateIndex.isEmpty())
+            tests << QStringLiteral("EXISTS (%1)").arg(step.test);
+    const std::optional<bool> allColumns = isPresent(
+        QStringLiteral("SELECT 1 AS N FROM RDB$DATABASE WHERE ") + tests.join(QStringLiteral(" OR ")), {},
+        {});
+    if (!allColumns)
+        return false;
     auto present = [&](const Step &step) -> std::optional<bool> {
         if (step.table.isEmpty() && step.dateIndex.isEmpty())
-            return isPresent(step.test, {}, {});
+            return *allColumns ? std::optional<bool>(true) : isPresent(step.test, {}, {});
         if (!readOnce())
             return std::nullopt;
         if (!step.dateIndex.isEmpty())
