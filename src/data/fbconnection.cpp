@@ -630,7 +630,7 @@ void FbConnection::setSessionVariables()
     if (m_samplesClock) {
         const QVariant server = result.firstValue(QStringLiteral("SERVER_NOW"));
         if (server.isValid() && !server.isNull())
-            m_clockSample = ClockSample{server.toDateTime(), pc};
+            m_clockSample = ClockSample{server.toDateTime(), pc, std::chrono::steady_clock::now()};
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -114,6 +115,8 @@ public:
     {
         QDateTime server;
         QDateTime pc;
+        // When it was read, on a clock nobody sets.
+        std::chrono::steady_clock::time_point taken = {};
     };
     // Take a sample at every connection and reconnection (before connect()).
     void setSamplesServerClock(bool samples) { m_samplesClock = samples; }

@@ -171,6 +171,15 @@ std::optional<int> TDM_db_m::STR_GET_SYAIN_ID()
 
 QDateTime TDM_db_m::GET_SERVER_TIME()
 {
+    // A command asks for the time right after it attached; over a network the question
+    // costs round trips that the sample has answered already.
+    if (const std::optional<FbConnection::ClockSample> sample = SQLC_DB.clockSample();
+        sample && SQLC_DB.isConnected()) {
+        const auto passed = std::chrono::steady_clock::now() - sample->taken;
+        if (passed >= std::chrono::steady_clock::duration::zero() && passed < ServerClockSampleLife)
+            return DateTimes::toWallClock(sample->server.addMSecs(
+                std::chrono::duration_cast<std::chrono::milliseconds>(passed).count()));
+    }
     try {
         const QVariant now = SQLQ_SV_TIME.open().firstValue(QStringLiteral("JIKAN"));
         if (!RecordSet::isNullValue(now))

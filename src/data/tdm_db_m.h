@@ -45,8 +45,11 @@ public:
     int STR_GET_CARD_ID();
     // The largest employee key, or nothing on an empty table; throws FbError.
     std::optional<int> STR_GET_SYAIN_ID();
-    // The database server's clock, or the PC's when the query fails.
+    // The database server's clock, or the PC's when the query fails. Within
+    // ServerClockSampleLife of the attachment's clock sample, the sample and the time passed
+    // since on this PC's steady clock: the same answer without a round trip to the server.
     QDateTime GET_SERVER_TIME();
+    static constexpr std::chrono::seconds ServerClockSampleLife{10};
     // The warning about the server's clock found at the last connection of SQLC_DB, empty
     // while the two clocks agree (see ServerClockCheck).
     QString serverClockWarning() const { return m_serverClockWarning; }

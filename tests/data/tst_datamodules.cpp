@@ -126,6 +126,35 @@ private slots:
         QVERIFY(m.SQLC_DB.isConnected());
     }
 
+    void serverTimeRightAfterTheAttachComesFromItsSample()
+    {
+        TestDatabase db;
+        auto modules = db.open();
+        TDM_db_m &dm = modules->DM_db_m;
+        const std::optional<FbConnection::ClockSample> sample = dm.SQLC_DB.clockSample();
+        QVERIFY(sample.has_value());
+        const QDateTime server = dm.GET_SERVER_TIME();
+        QVERIFY(server >= DateTimes::toWallClock(sample->server));
+        QVERIFY(server <= DateTimes::toWallClock(sample->server).addSecs(10));
+        // No statement asked the server: the time statement was never prepared.
+        const auto timeStatements = [&dm] {
+            return dm.SQLC_DB
+                .query(QStringLiteral("SELECT COUNT(*) AS N FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = "
+                                      "CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING ('AS ' || 'JIKAN')"))
+                .firstValue(QStringLiteral("N"))
+                .toInt();
+        };
+        QCOMPARE(timeStatements(), 0);
+        // Without a sample, the server is asked.
+        dm.SQLC_DB.disconnect();
+        dm.SQLC_DB.setSamplesServerClock(false);
+        dm.SQLC_DB.connect();
+        QVERIFY(!dm.SQLC_DB.clockSample().has_value());
+        const QDateTime asked = dm.GET_SERVER_TIME();
+        QVERIFY(asked >= server);
+        QCOMPARE(timeStatements(), 1);
+    }
+
     void serverTimeFallsBackToThePc()
     {
         TestDatabase db;
