@@ -145,13 +145,12 @@ bool SchemaUpgrade::DB_UPDATE()
         if (step.table.isEmpty() && step.dateIndex.isEmpty())
             tests << QStringLiteral("EXISTS (%1)").arg(step.test);
     const std::optional<bool> allColumns = isPresent(
-        QStringLiteral("SELECT 1 AS N FROM RDB$DATABASE WHERE ") + tests.join(QStringLiteral(" OR ")), {},
-        {});
+        QStringLiteral("SELECT 1 AS N FROM RDB$DATABASE WHERE ") + tests.join(QStringLiteral(" OR ")), {});
     if (!allColumns)
         return false;
     auto present = [&](const Step &step) -> std::optional<bool> {
         if (step.table.isEmpty() && step.dateIndex.isEmpty())
-            return *allColumns ? std::optional<bool>(true) : isPresent(step.test, {}, {});
+            return *allColumns ? std::optional<bool>(true) : isPresent(step.test, {});
         if (!readOnce())
             return std::nullopt;
         if (!step.dateIndex.isEmpty())
@@ -225,12 +224,9 @@ bool SchemaUpgrade::DB_UPDATE()
     return true;
 }
 
-std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table,
-                                             const QString &dateIndexTable)
+std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table)
 {
     try {
-        if (!dateIndexTable.isEmpty())
-            return DATE_INDEX_EXISTS_CHK(dateIndexTable);
         return table.isEmpty() ? COLUMN_EXISTS_CHK(statement) : TABLE_EXISTS_CHK(table);
     } catch (const FbError &error) {
         // The database could not be asked: it is not known to be old, so nothing may run.
@@ -395,20 +391,6 @@ void SchemaUpgrade::tell(const QString &text)
 {
     if (!m_quiet)
         m_services.interaction().error(m_services.mainWidget(), text);
-}
-
-bool SchemaUpgrade::DATE_INDEX_EXISTS_CHK(const QString &table)
-{
-    // From the catalogue as well: an index cannot be seen through a SELECT, and an inactive
-    // one helps no plan.
-    SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
-    query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES I "
-                                "JOIN RDB$INDEX_SEGMENTS G ON G.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-                                "WHERE I.RDB$RELATION_NAME = :NAME AND G.RDB$FIELD_NAME = 'CARD_DATE' "
-                                "AND G.RDB$FIELD_POSITION = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
-                                "AND I.RDB$EXPRESSION_BLR IS NULL"));
-    query.setParam(QStringLiteral("NAME"), table);
-    return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }
 
 std::optional<QByteArray> SchemaUpgrade::scriptBytes(const QStringList &lines)

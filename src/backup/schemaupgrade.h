@@ -35,9 +35,6 @@ public:
     // The columns of a table, from the catalogue; empty when there is no such table. Throws
     // FbError.
     QStringList FIELDS_OF(const QString &table);
-    // True when the table has an active index whose first column is CARD_DATE, under any
-    // name; a failure to ask passes as FbError.
-    bool DATE_INDEX_EXISTS_CHK(const QString &table);
     // Runs the lines as an isql script against the attendance database; true when the tool
     // was started and has ended. What the tool said is kept for lastToolOutput().
     bool ISQL_EXECUTE(const QStringList &lines);
@@ -53,11 +50,9 @@ public:
     static QStringList measureLines();
 
 private:
-    // COLUMN_EXISTS_CHK, TABLE_EXISTS_CHK for a step that adds a table, or
-    // DATE_INDEX_EXISTS_CHK for one that adds the date index; nothing, after showing the
+    // COLUMN_EXISTS_CHK, or TABLE_EXISTS_CHK for a table; nothing, after showing the
     // database's error, when it could not ask.
-    std::optional<bool> isPresent(const QString &statement, const QString &table,
-                                  const QString &dateIndexTable);
+    std::optional<bool> isPresent(const QString &statement, const QString &table);
     // The script's bytes, or nothing after telling the user why they cannot be made.
     std::optional<QByteArray> scriptBytes(const QStringList &lines);
 
