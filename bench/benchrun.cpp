@@ -33,8 +33,10 @@ constexpr int kExportMonth = 1;
 // The large table's cards start here and stay years before every measured period.
 const QDate kBulkFirstDay(2001, 1, 1);
 constexpr int kWarmUps = 2;
-// Each direction of the relay: a round trip costs twice this, as on a branch office's line.
-constexpr std::chrono::milliseconds kOneWayDelay(5);
+// Each direction of the relay: a round trip costs twice this, as on a branch office's line
+// (10 ms) and on a VPN to a branch further away (50 ms).
+constexpr std::chrono::milliseconds kOneWayDelays[] = {std::chrono::milliseconds(5),
+                                                       std::chrono::milliseconds(25)};
 
 QString ratioText(double ratio)
 {
@@ -190,7 +192,11 @@ bool BenchRun::run()
         {"large", "large data", [this] { largeDataFigures(); }},
         {"real", "commands on years of real use", [this] { realDataFigures(); }},
         {"memory", "memory", [this] { memoryFigure(); }},
-        {"net", "the same over a slow network", [this] { networkFigures(); }},
+        {"net", "the same over a slow network",
+         [this] {
+             for (const std::chrono::milliseconds oneWay : kOneWayDelays)
+                 networkFigures(oneWay);
+         }},
     };
     for (const auto &[key, name, measure] : steps) {
         if (!m_options.only.isEmpty() && !m_options.only.contains(QLatin1String(key)))
@@ -386,18 +392,19 @@ void BenchRun::startUpFigure(const Site &site)
              program, floor, 1.5, QStringLiteral("bare connect + selects"));
 }
 
-void BenchRun::networkFigures()
+void BenchRun::networkFigures(std::chrono::milliseconds oneWay)
 {
-    BenchServer server(folder(QStringLiteral("fbserver.state")));
+    const QString rtt = QString::number(2 * oneWay.count());
+    BenchServer server(folder(QStringLiteral("fbserver-") + rtt + QStringLiteral(".state")));
     server.start();
-    TcpRelay relay(server.port(), kOneWayDelay);
+    TcpRelay relay(server.port(), oneWay);
     note(QStringLiteral("Firebird server on 127.0.0.1/%1, reached through a relay on port %2 that holds each "
                         "direction %3 ms")
              .arg(server.port())
              .arg(relay.port())
-             .arg(kOneWayDelay.count()));
+             .arg(oneWay.count()));
     Site site;
-    site.prefix = QStringLiteral("network: ");
+    site.prefix = QStringLiteral("network %1 ms: ").arg(rtt);
     site.database = [&](const QString &name) {
         return std::make_unique<BenchDatabase>(server, QStringLiteral("NET_") + name.toUpper(), relay.port());
     };
@@ -405,6 +412,65 @@ void BenchRun::networkFigures()
     cardFigures(site);
     textExportFigure(site);
     startUpFigure(site);
+    const std::unique_ptr<BenchDatabase> month = site.database(QStringLiteral("process"));
+    networkProcessFigures(site, *month);
+}
+
+void BenchRun::networkProcessFigures(const Site &site, const BenchDatabase &database)
+{
+    require(QFileInfo(m_options.ctl).isExecutable(), QStringLiteral("no clocklogctl at ") + m_options.ctl);
+    const int employees = m_options.realEmployees;
+    const QDate today = QDate::currentDate();
+    const QDate periodFirst(today.year(), today.month(), 1);
+    const QDate lastMonth = periodFirst.addMonths(-1);
+    const QString month = lastMonth.toString(QStringLiteral("yyyy-MM"));
+    database.addEmployees(employees);
+    database.addYearsOfCards(employees, lastMonth, periodFirst.addMonths(1).addDays(-1), today);
+    database.setAdminPassword();
+    // As a restore leaves them; otherwise the first command's start measures them.
+    database.measureCardIndices();
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString out = folder(QStringLiteral("net-cards.txt"));
+    const QString floorOut = folder(QStringLiteral("net-floor.txt"));
+    const QStringList db{QStringLiteral("--db"), database.attendancePath()};
+    const auto floorOf = [&](const QString &kind, const QString &argument) {
+        return QStringList{
+            QStringLiteral("--floor"),     kind,     QStringLiteral("--floor-db"),  database.attendancePath(),
+            QStringLiteral("--floor-arg"), argument, QStringLiteral("--floor-out"), floorOut};
+    };
+    // Each punch takes a card of today no run has punched: the program's from the first
+    // employee on, the floor's from the last one down.
+    int programPunches = 0;
+    int floorPunches = 0;
+    const auto code = [](int id) { return BenchDatabase::employeeCode(id); };
+    const int repetitions = qMin(m_options.startRepetitions, employees / 2 - kWarmUps);
+    const QString table = QStringLiteral("%1 employees, month %2").arg(employees).arg(month);
+
+    Samples punchProgram, punchFloor;
+    alternate(
+        site.roundTrips, repetitions, punchProgram, punchFloor,
+        [&](Samples &s) {
+            timeProcess(s, m_options.ctl,
+                        db + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                         code(++programPunches)});
+        },
+        [&](Samples &s) {
+            timeProcess(s, self, floorOf(QStringLiteral("punch-in"), code(employees - floorPunches++)));
+        });
+    addRatio(site, QStringLiteral("process: punch-in"), table, punchProgram, punchFloor, 1.3,
+             QStringLiteral("bare process"));
+
+    Samples exportProgram, exportFloor;
+    alternate(
+        site.roundTrips, repetitions, exportProgram, exportFloor,
+        [&](Samples &s) {
+            timeProcess(s, m_options.ctl,
+                        db + QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"), month,
+                                         QStringLiteral("--all"), QStringLiteral("--out"), out});
+        },
+        [&](Samples &s) { timeProcess(s, self, floorOf(QStringLiteral("export-cards"), month)); });
+    addRatio(site, QStringLiteral("process: export-cards --all"), table, exportProgram, exportFloor, 1.3,
+             QStringLiteral("bare process"));
 }
 
 void BenchRun::largeDataFigures()

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -60,7 +61,10 @@ private:
     void largeDataFigures();
     void realDataFigures();
     void memoryFigure();
-    void networkFigures();
+    // The same figures at a server behind a relay holding each direction oneWay, and
+    // clocklogctl's commands there as whole processes.
+    void networkFigures(std::chrono::milliseconds oneWay);
+    void networkProcessFigures(const Site &site, const BenchDatabase &database);
 
     Site embedded() const;
     QString folder(const QString &name) const;

@@ -137,23 +137,40 @@ bool SchemaUpgrade::DB_UPDATE()
 {
     Interaction &ui = m_services.interaction();
     bool changed = false;
-    // The columns of the program's own tables, read once per table from the catalogue (every
-    // question is a round trip to a server) and again after a script changed them.
-    QHash<QString, QStringList> fields;
-    auto present = [&](const Step &step) -> std::optional<bool> {
-        if (!step.dateIndex.isEmpty())
-            return isPresent({}, {}, step.dateIndex);
-        if (step.table.isEmpty())
-            return isPresent(step.test, {}, {});
-        if (!fields.contains(step.table)) {
-            try {
-                fields.insert(step.table, FIELDS_OF(step.table));
-            } catch (const FbError &error) {
-                ui.error(m_services.mainWidget(), error.message());
-                return std::nullopt;
-            }
+    // The columns of the program's own tables, the date index and the indices still to be
+    // measured, read from the catalogue in one statement (every question is a round trip to
+    // a server) and again after a script changed them.
+    std::optional<Catalogue> catalogue;
+    auto readOnce = [&]() -> bool {
+        if (catalogue)
+            return true;
+        try {
+            catalogue = readCatalogue();
+            return true;
+        } catch (const FbError &error) {
+            ui.error(m_services.mainWidget(), error.message());
+            return false;
         }
-        const QStringList &names = fields.value(step.table);
+    };
+    // Every column tested by a SELECT, asked at once: on a current database one statement
+    // says they are all there. Only when one is unknown is each asked on its own, so that
+    // the steps still run in order; any other failure is the database's error, as from each.
+    QStringList tests;
+    for (const Step &step : kSteps)
+        if (step.table.isEmpty() && step.dateIndex.isEmpty())
+            tests << QStringLiteral("EXISTS (%1)").arg(step.test);
+    const std::optional<bool> allColumns = isPresent(
+        QStringLiteral("SELECT 1 AS N FROM RDB$DATABASE WHERE ") + tests.join(QStringLiteral(" OR ")), {});
+    if (!allColumns)
+        return false;
+    auto present = [&](const Step &step) -> std::optional<bool> {
+        if (step.table.isEmpty() && step.dateIndex.isEmpty())
+            return *allColumns ? std::optional<bool>(true) : isPresent(step.test, {});
+        if (!readOnce())
+            return std::nullopt;
+        if (!step.dateIndex.isEmpty())
+            return catalogue->dateIndexed.contains(step.dateIndex);
+        const QStringList names = catalogue->fields.value(step.table);
         return step.column.isEmpty() ? !names.isEmpty() : names.contains(step.column);
     };
     for (const Step &step : kSteps) {
@@ -177,6 +194,7 @@ bool SchemaUpgrade::DB_UPDATE()
             m_quiet = true;
             changed = ISQL_EXECUTE(step.script) || changed;
             m_quiet = false;
+            catalogue.reset();
             if (!present(step).has_value())
                 return false;
             continue;
@@ -188,7 +206,7 @@ bool SchemaUpgrade::DB_UPDATE()
         }
         // isql ends normally even when the server refused the statement, so only the
         // database can say whether the column is there now.
-        fields.clear();
+        catalogue.reset();
         const std::optional<bool> added = present(step);
         if (!added)
             return false;
@@ -210,7 +228,9 @@ bool SchemaUpgrade::DB_UPDATE()
             return false;
         }
     }
-    const std::optional<bool> measured = measureCardIndices();
+    if (!readOnce())
+        return false;
+    const std::optional<bool> measured = measureCardIndices(catalogue->unmeasuredIndices);
     if (!measured)
         return false;
     if (changed || *measured) {
@@ -229,12 +249,9 @@ bool SchemaUpgrade::DB_UPDATE()
     return true;
 }
 
-std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table,
-                                             const QString &dateIndexTable)
+std::optional<bool> SchemaUpgrade::isPresent(const QString &statement, const QString &table)
 {
     try {
-        if (!dateIndexTable.isEmpty())
-            return DATE_INDEX_EXISTS_CHK(dateIndexTable);
         return table.isEmpty() ? COLUMN_EXISTS_CHK(statement) : TABLE_EXISTS_CHK(table);
     } catch (const FbError &error) {
         // The database could not be asked: it is not known to be old, so nothing may run.
@@ -273,6 +290,62 @@ QStringList SchemaUpgrade::FIELDS_OF(const QString &table)
     return names;
 }
 
+SchemaUpgrade::Catalogue SchemaUpgrade::readCatalogue()
+{
+    QStringList tables;
+    QStringList indexed;
+    for (const Step &step : kSteps) {
+        if (!step.table.isEmpty() && !tables.contains(step.table))
+            tables << step.table;
+        if (!step.dateIndex.isEmpty() && !indexed.contains(step.dateIndex))
+            indexed << step.dateIndex;
+    }
+    const auto markers = [](const QString &prefix, qsizetype count) {
+        QStringList names;
+        for (qsizetype i = 0; i < count; ++i)
+            names << QStringLiteral(":%1%2").arg(prefix).arg(i);
+        return names.join(QStringLiteral(", "));
+    };
+    // Fields of the steps' tables (none for a table that is missing), the tables with an
+    // active plain index led by CARD_DATE (an index cannot be seen through a SELECT, and an
+    // inactive one helps no plan), and the card table's active indices that still have an
+    // empty table's selectivity.
+    QString sql = QStringLiteral("SELECT CAST('F' AS VARCHAR(1)) AS K, TRIM(RDB$RELATION_NAME) AS T, "
+                                 "TRIM(RDB$FIELD_NAME) AS N FROM RDB$RELATION_FIELDS "
+                                 "WHERE RDB$RELATION_NAME IN (%1)")
+                      .arg(markers(QStringLiteral("T"), tables.size()));
+    if (!indexed.isEmpty())
+        sql +=
+            QStringLiteral(" UNION ALL SELECT 'D', TRIM(I.RDB$RELATION_NAME), TRIM(I.RDB$INDEX_NAME) "
+                           "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS G ON G.RDB$INDEX_NAME = "
+                           "I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME IN (%1) AND G.RDB$FIELD_NAME = "
+                           "'CARD_DATE' AND G.RDB$FIELD_POSITION = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) "
+                           "= 0 AND I.RDB$EXPRESSION_BLR IS NULL")
+                .arg(markers(QStringLiteral("I"), indexed.size()));
+    sql += QStringLiteral(
+        " UNION ALL SELECT 'U', TRIM(RDB$RELATION_NAME), TRIM(RDB$INDEX_NAME) FROM RDB$INDICES "
+        "WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' AND COALESCE(RDB$STATISTICS, 0) = 0 "
+        "AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0");
+    SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
+    query.setSql(sql);
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        query.setParam(QStringLiteral("T%1").arg(i), tables.at(i));
+    for (qsizetype i = 0; i < indexed.size(); ++i)
+        query.setParam(QStringLiteral("I%1").arg(i), indexed.at(i));
+    Catalogue catalogue;
+    for (const QVector<QVariant> &row : query.open().rows) {
+        const QString kind = row.value(0).toString().trimmed();
+        const QString table = row.value(1).toString().trimmed();
+        if (kind == QLatin1String("F"))
+            catalogue.fields[table] << row.value(2).toString().trimmed();
+        else if (kind == QLatin1String("D"))
+            catalogue.dateIndexed.insert(table);
+        else
+            ++catalogue.unmeasuredIndices;
+    }
+    return catalogue;
+}
+
 bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
 {
     // Asked of the catalogue: "table unknown" from a SELECT could as well mean a damaged
@@ -283,20 +356,17 @@ bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)
     return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }
 
-std::optional<bool> SchemaUpgrade::measureCardIndices()
+std::optional<bool> SchemaUpgrade::measureCardIndices(int unmeasured)
 {
     // An index made on an empty table keeps the selectivity of an empty table until it is
     // measured again (a restore does), and with nothing known the optimizer takes the date
     // index for one employee's month as well: every sheet and punch would read the month of
     // every employee. Measured once the table holds enough cards to tell employees and
     // dates apart; what grows afterwards keeps that order, so once is enough.
+    if (unmeasured == 0)
+        return false;
     try {
         SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
-        query.setSql(
-            QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
-                           "AND COALESCE(RDB$STATISTICS, 0) = 0 AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
-        if (query.open().firstValue(QStringLiteral("N")).toInt() == 0)
-            return false;
         query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT FIRST %1 1 AS C FROM T_CLOCKLOG)")
                          .arg(MeasuredCardsAtLeast));
         if (query.open().firstValue(QStringLiteral("N")).toInt() < MeasuredCardsAtLeast)
@@ -350,20 +420,6 @@ void SchemaUpgrade::tell(const QString &text)
 {
     if (!m_quiet)
         m_services.interaction().error(m_services.mainWidget(), text);
-}
-
-bool SchemaUpgrade::DATE_INDEX_EXISTS_CHK(const QString &table)
-{
-    // From the catalogue as well: an index cannot be seen through a SELECT, and an inactive
-    // one helps no plan.
-    SqlStatement &query = m_services.data().DM_db_m.SQLQ_TMP;
-    query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES I "
-                                "JOIN RDB$INDEX_SEGMENTS G ON G.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-                                "WHERE I.RDB$RELATION_NAME = :NAME AND G.RDB$FIELD_NAME = 'CARD_DATE' "
-                                "AND G.RDB$FIELD_POSITION = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
-                                "AND I.RDB$EXPRESSION_BLR IS NULL"));
-    query.setParam(QStringLiteral("NAME"), table);
-    return query.open().firstValue(QStringLiteral("N")).toInt() > 0;
 }
 
 std::optional<DatabaseAccount> SchemaUpgrade::toolAccount()

@@ -3,6 +3,8 @@
 #include "databaseaccount.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,9 +37,6 @@ public:
     // The columns of a table, from the catalogue; empty when there is no such table. Throws
     // FbError.
     QStringList FIELDS_OF(const QString &table);
-    // True when the table has an active index whose first column is CARD_DATE, under any
-    // name; a failure to ask passes as FbError.
-    bool DATE_INDEX_EXISTS_CHK(const QString &table);
     // Runs the lines as an isql script against the attendance database; true when the tool
     // was started and has ended. What the tool said is kept for lastToolOutput().
     bool ISQL_EXECUTE(const QStringList &lines);
@@ -53,11 +52,9 @@ public:
     static QStringList measureLines();
 
 private:
-    // COLUMN_EXISTS_CHK, TABLE_EXISTS_CHK for a step that adds a table, or
-    // DATE_INDEX_EXISTS_CHK for one that adds the date index; nothing, after showing the
+    // COLUMN_EXISTS_CHK, or TABLE_EXISTS_CHK for a table; nothing, after showing the
     // database's error, when it could not ask.
-    std::optional<bool> isPresent(const QString &statement, const QString &table,
-                                  const QString &dateIndexTable);
+    std::optional<bool> isPresent(const QString &statement, const QString &table);
     // The script's bytes, or nothing after telling the user why they cannot be made.
     std::optional<QByteArray> scriptBytes(const QStringList &lines, const QString &user);
     // The account isql runs as: the server administrator's when the PCs connect as their own
@@ -67,11 +64,24 @@ private:
     // True when no other attachment to the database is seen; nothing, after showing the
     // database's error, when it could not ask.
     std::optional<bool> isAlone();
-    // Measures the card table's indices again when one still has an empty table's
-    // selectivity and the table has at least MeasuredCardsAtLeast cards: true when isql
-    // ran, false when nothing was to be done or could be done now, nothing only when the
-    // database could not be asked (the error shown).
-    std::optional<bool> measureCardIndices();
+    // Measures the card table's indices again when some (unmeasured, from the catalogue)
+    // still have an empty table's selectivity and the table has at least MeasuredCardsAtLeast cards: true
+    // when isql ran, false when nothing was to be done or could be done now, nothing only when the database
+    // could not be asked (the error shown).
+    std::optional<bool> measureCardIndices(int unmeasured);
+
+    // What the steps ask of the catalogue, read in one statement.
+    struct Catalogue
+    {
+        // The columns of the steps' tables; none for a table that is missing.
+        QHash<QString, QStringList> fields;
+        // The tables that have an active index led by CARD_DATE.
+        QSet<QString> dateIndexed;
+        // The card table's active indices that still have an empty table's selectivity.
+        int unmeasuredIndices = 0;
+    };
+    // Throws FbError.
+    Catalogue readCatalogue();
     // Shows an error unless the step running now is one that may fail unseen.
     void tell(const QString &text);
 

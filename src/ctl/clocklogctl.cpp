@@ -436,6 +436,9 @@ int restore(ConsoleServices &services, const Arguments &args)
     if (!account)
         return Refused;
     FbConnection &db = services.data().DM_db_m.SQLC_DB;
+    // Read of the command's own attachment while it is still there: the restore's switch
+    // needs it, and no other command does.
+    services.readServerVersion();
     // This tool's own attachment must not count as another client.
     db.disconnect();
     const DatabaseBackup::Attachments attachments = DatabaseBackup::countAttachments(db, *account);

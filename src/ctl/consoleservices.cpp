@@ -23,6 +23,8 @@ ConsoleServices::ConsoleServices(QTextStream &err, const QString &settingsFile)
     m_passwordSource = [&err] { return AdminPassword::read(err); };
     // As the program does: a remote attachment requires wire encryption unless allowed.
     FbConnection::setPlainWireAllowed(SettingsCopies::isSet(m_copies.SV_ALLOW_PLAIN));
+    // Nothing to paint: the command waits for its attach without an event loop.
+    FbConnection::setEventsWhileConnecting(false);
 }
 
 ConsoleServices::~ConsoleServices()
@@ -49,21 +51,27 @@ void ConsoleServices::open(const QString &location)
 {
     FbConnection &db = m_data->DM_db_m.SQLC_DB;
     db.setDatabase(location);
+    // A command's punch takes its time from the attachment's clock sample.
+    m_data->DM_db_m.setServerTimeFromSample(true);
     try {
         db.connect();
     } catch (const FbError &error) {
         throw ClockLogError(QStringLiteral("データベースと接続できません。") + QLatin1Char(' ') + location +
                             QStringLiteral("\r\n") + error.message());
     }
+    if (!SchemaUpgrade(*this).DB_UPDATE())
+        throw ClockLogError(QStringLiteral("データベースのアップデートに失敗しました。"));
+    if (!m_data->DM_db_lookup.Master_Open())
+        throw ClockLogError(QStringLiteral("データベースを読み込めません。"));
+}
+
+void ConsoleServices::readServerVersion()
+{
     try {
         m_serverVersion = m_data->DM_db_m.GET_FIREBIRD_VERSION().serverVersion;
     } catch (const ClockLogError &) {
         // Only the restore's switch reads it; an unknown version means a current server.
     }
-    if (!SchemaUpgrade(*this).DB_UPDATE())
-        throw ClockLogError(QStringLiteral("データベースのアップデートに失敗しました。"));
-    if (!m_data->DM_db_lookup.Master_Open())
-        throw ClockLogError(QStringLiteral("データベースを読み込めません。"));
 }
 
 bool ConsoleServices::PASSWORD_CHK()

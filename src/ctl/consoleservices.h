@@ -32,6 +32,9 @@ public:
     // Connects SQLC_DB, brings the schema up to date and opens the caches. Throws
     // ClockLogError with the reason.
     void open(const QString &location);
+    // Reads the server's version from the open attachment for serverVersion(); left empty
+    // (a current server) when it cannot be asked.
+    void readServerVersion();
 
     ConsoleInteraction &console() { return m_interaction; }
     // The password check reads the password through this function (tests replace it).

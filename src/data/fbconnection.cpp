@@ -371,7 +371,6 @@ QVariant FbResult::firstValue(const QString &name) const
 struct FbConnection::Opened
 {
     IAttachment *attachment = nullptr;
-    std::optional<ClockSample> clockSample;
 };
 
 // One reconnection over the network, on a thread of its own. The thread owns nothing of the
@@ -430,6 +429,7 @@ private:
 namespace {
 
 std::atomic<bool> plainWire{false};
+std::atomic<bool> eventsWhileConnecting{true};
 
 // The server's refusal of an unencrypted connection, with the setting that allows one.
 [[noreturn]] void rethrowNamingTheWireSetting(const FbException &e)
@@ -454,6 +454,11 @@ void FbConnection::setPlainWireAllowed(bool allowed)
 bool FbConnection::plainWireAllowed()
 {
     return plainWire;
+}
+
+void FbConnection::setEventsWhileConnecting(bool serve)
+{
+    eventsWhileConnecting = serve;
 }
 
 QString FbConnection::plainWireHint()
@@ -488,7 +493,7 @@ bool FbConnection::isRemote() const
 }
 
 FbConnection::Opened FbConnection::open(const QString &location, const DatabaseAccount &account,
-                                        int connectTimeout, bool sampleClock)
+                                        int connectTimeout)
 {
     Opened opened;
     FbApi::Status status;
@@ -514,60 +519,13 @@ FbConnection::Opened FbConnection::open(const QString &location, const DatabaseA
     } catch (const FbException &e) {
         rethrowNamingTheWireSetting(e);
     }
-    if (!sampleClock)
-        return opened;
-    // Read with the attachment's first statement, so that the two clocks are read a round
-    // trip apart at most. A server that cannot be asked leaves no sample.
-    ITransaction *transaction = nullptr;
-    IStatement *statement = nullptr;
-    IMessageMetadata *output = nullptr;
-    IResultSet *cursor = nullptr;
-    try {
-        transaction = opened.attachment->startTransaction(status.get(), 0, nullptr);
-        const char sql[] = "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE";
-        statement = opened.attachment->prepare(status.get(), transaction, 0, sql, SQL_DIALECT_V6,
-                                               IStatement::PREPARE_PREFETCH_METADATA);
-        output = statement->getOutputMetadata(status.get());
-        const std::vector<OutputColumn> layout = outputLayout(output, status.get());
-        std::vector<unsigned char> buffer(output->getMessageLength(status.get()), 0);
-        cursor = statement->openCursor(status.get(), transaction, nullptr, nullptr, output, 0);
-        const bool fetched = cursor->fetchNext(status.get(), buffer.data()) == IStatus::RESULT_OK;
-        const QDateTime pc = DateTimes::nowLocal();
-        cursor->close(status.get());
-        cursor = nullptr;
-        if (fetched && !layout.empty()) {
-            const QVariant server = readValue(layout.front(), buffer.data());
-            if (server.isValid() && !server.isNull())
-                opened.clockSample = ClockSample{server.toDateTime(), pc};
-        }
-        output->release();
-        output = nullptr;
-        statement->free(status.get());
-        statement = nullptr;
-        transaction->commit(status.get());
-        transaction = nullptr;
-    } catch (...) {
-        try {
-            if (cursor)
-                cursor->release();
-            if (output)
-                output->release();
-            if (statement)
-                statement->release();
-            if (transaction)
-                transaction->rollback(status.get());
-        } catch (...) {
-            if (transaction)
-                transaction->release();
-        }
-    }
     return opened;
 }
 
 void FbConnection::adopt(Opened &&opened)
 {
     m_attachment = opened.attachment;
-    m_clockSample = opened.clockSample;
+    m_clockSample.reset();
     // Before the first statements, so that they are bounded like every later request.
     if (!isRemote())
         m_watchdog.reset();
@@ -593,7 +551,7 @@ void FbConnection::connect()
     abandonReopen();
     // Only a network can leave the attach unanswered; a local request is never cut short.
     if (!isRemote()) {
-        adopt(open(m_database, m_account, kConnectTimeoutSeconds, m_samplesClock));
+        adopt(open(m_database, m_account, kConnectTimeoutSeconds));
         return;
     }
     // On a thread of its own, bounded as a whole; the window's events (not its input) go on
@@ -602,6 +560,10 @@ void FbConnection::connect()
     const std::shared_ptr<Reopen> attempt = m_reopen;
     m_connecting = true;
     const auto deadline = std::chrono::steady_clock::now() + kConnectLimit;
+    if (!eventsWhileConnecting) {
+        std::unique_lock lock(attempt->mutex);
+        attempt->finished.wait_until(lock, deadline, [&attempt] { return attempt->done; });
+    }
     while (!attempt->isDone() && std::chrono::steady_clock::now() < deadline) {
         {
             std::unique_lock lock(attempt->mutex);
@@ -637,10 +599,38 @@ void FbConnection::connect()
 
 void FbConnection::setSessionVariables()
 {
-    for (auto it = m_sessionVariables.cbegin(); it != m_sessionVariables.cend(); ++it) {
-        query(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', CAST(:NAME AS VARCHAR(80)), "
-                             "CAST(:VALUE AS VARCHAR(255))) FROM RDB$DATABASE"),
-              {{QStringLiteral("NAME"), it.key()}, {QStringLiteral("VALUE"), it.value()}});
+    // The attachment's first statement sets every variable and reads the server's clock at
+    // once: each statement costs round trips over a network, and read with the first the
+    // two clocks are read a round trip apart at most.
+    QString sql = QStringLiteral("SELECT ");
+    sql += m_samplesClock ? QStringLiteral("CURRENT_TIMESTAMP AS SERVER_NOW") : QStringLiteral("0 AS NONE");
+    FbParams params;
+    int n = 0;
+    for (auto it = m_sessionVariables.cbegin(); it != m_sessionVariables.cend(); ++it, ++n) {
+        sql += QStringLiteral(", RDB$SET_CONTEXT('USER_SESSION', CAST(:NAME%1 AS VARCHAR(80)), "
+                              "CAST(:VALUE%1 AS VARCHAR(255))) AS SET%1")
+                   .arg(n);
+        params.insert(QStringLiteral("NAME%1").arg(n), it.key());
+        params.insert(QStringLiteral("VALUE%1").arg(n), it.value());
+    }
+    if (n == 0 && !m_samplesClock)
+        return;
+    sql += QStringLiteral(" FROM RDB$DATABASE");
+    FbResult result;
+    try {
+        result = query(sql, params);
+    } catch (const FbError &) {
+        // Without variables to set, only the sample was lost: a server that cannot be asked
+        // leaves none, and the attachment stays.
+        if (n > 0)
+            throw;
+        return;
+    }
+    const QDateTime pc = DateTimes::nowLocal();
+    if (m_samplesClock) {
+        const QVariant server = result.firstValue(QStringLiteral("SERVER_NOW"));
+        if (server.isValid() && !server.isNull())
+            m_clockSample = ClockSample{server.toDateTime(), pc, std::chrono::steady_clock::now()};
     }
 }
 
@@ -712,14 +702,13 @@ void FbConnection::startReopen(int timeoutSeconds)
     auto state = std::make_shared<Reopen>();
     const QString location = m_database;
     const DatabaseAccount account = m_account;
-    const bool sampleClock = m_samplesClock;
     ++g_attemptsRunning;
-    state->thread = std::thread([state, location, account, sampleClock, timeoutSeconds] {
+    state->thread = std::thread([state, location, account, timeoutSeconds] {
         Opened opened;
         QString error;
         std::exception_ptr failure;
         try {
-            opened = open(location, account, timeoutSeconds, sampleClock);
+            opened = open(location, account, timeoutSeconds);
         } catch (const FbError &e) {
             error = unreachableText() + QStringLiteral("\r\n") + e.message();
             failure = std::current_exception();
@@ -838,7 +827,7 @@ void FbConnection::ensureConnected()
             m_lastFailedReopen.secsTo(QDateTime::currentDateTimeUtc()) < kReopenPauseSeconds)
             throw FbError(m_lastReopenError);
         try {
-            adopt(open(m_database, m_account, kConnectTimeoutSeconds, m_samplesClock));
+            adopt(open(m_database, m_account, kConnectTimeoutSeconds));
         } catch (const FbError &e) {
             reopenFailed(e.message());
             throw;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,6 +76,10 @@ public:
     // server is accepted only when the setting SV_ALLOW_PLAIN allows it. For the process.
     static void setPlainWireAllowed(bool allowed);
     static bool plainWireAllowed();
+    // Whether a remote attach, bounded on a thread of its own, lets the application's events
+    // run while it waits (a window paints meanwhile); a console tool has none to run. For
+    // the process; on by default.
+    static void setEventsWhileConnecting(bool serve);
     // Added to the server's refusal: which setting lets an older server in.
     static QString plainWireHint();
     // Rolls back an open explicit transaction and closes the attachment; never throws.
@@ -110,6 +115,8 @@ public:
     {
         QDateTime server;
         QDateTime pc;
+        // When it was read, on a clock nobody sets.
+        std::chrono::steady_clock::time_point taken = {};
     };
     // Take a sample at every connection and reconnection (before connect()).
     void setSamplesServerClock(bool samples) { m_samplesClock = samples; }
@@ -132,8 +139,7 @@ private:
     class Request;
 
     bool isRemote() const;
-    static Opened open(const QString &location, const DatabaseAccount &account, int connectTimeout,
-                       bool sampleClock);
+    static Opened open(const QString &location, const DatabaseAccount &account, int connectTimeout);
     void adopt(Opened &&opened);
     void startReopen(int timeoutSeconds);
     bool collectReopen();
@@ -150,6 +156,7 @@ private:
     QByteArray infoRequest(const QByteArray &items);
     FbResult run(const QString &sql, const FbParams &params, quint64 *affected);
     void dropAttachment() noexcept;
+    // Sets the session variables and takes the clock sample, in one statement.
     void setSessionVariables();
     void releaseStatements() noexcept;
 

@@ -172,6 +172,15 @@ std::optional<int> TDM_db_m::STR_GET_SYAIN_ID()
 
 QDateTime TDM_db_m::GET_SERVER_TIME()
 {
+    // A command asks for the time right after it attached; over a network the question
+    // costs round trips that the sample has answered already.
+    if (const std::optional<FbConnection::ClockSample> sample = SQLC_DB.clockSample();
+        m_serverTimeFromSample && sample && SQLC_DB.isConnected()) {
+        const auto passed = std::chrono::steady_clock::now() - sample->taken;
+        if (passed >= std::chrono::steady_clock::duration::zero() && passed < ServerClockSampleLife)
+            return DateTimes::toWallClock(sample->server.addMSecs(
+                std::chrono::duration_cast<std::chrono::milliseconds>(passed).count()));
+    }
     try {
         const QVariant now = SQLQ_SV_TIME.open().firstValue(QStringLiteral("JIKAN"));
         if (!RecordSet::isNullValue(now))
@@ -235,8 +244,14 @@ bool TDM_db_m::SYAIN_DELETE(const QString &syainId)
     return true;
 }
 
-TDM_db_m::FirebirdVersion TDM_db_m::GET_FIREBIRD_VERSION() const
+TDM_db_m::FirebirdVersion TDM_db_m::GET_FIREBIRD_VERSION()
 {
+    // A second attachment would cost a whole attach (and on a server its authentication) for
+    // what the open one answers in one request.
+    if (SQLC_DB.isConnected()) {
+        const FbConnection::ServerInfo info = SQLC_DB.serverInfo();
+        return {info.version, QStringLiteral("%1.%2").arg(info.odsMajor).arg(info.odsMinor)};
+    }
     FbConnection probe(QStringLiteral("VERSION"));
     probe.setDatabase(SQLC_DB.database());
     probe.setAccount(SQLC_DB.account());

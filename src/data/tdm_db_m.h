@@ -50,8 +50,15 @@ public:
     int STR_GET_CARD_ID();
     // The largest employee key, or nothing on an empty table; throws FbError.
     std::optional<int> STR_GET_SYAIN_ID();
-    // The database server's clock, or the PC's when the query fails.
+    // The database server's clock, or the PC's when the query fails. Within
+    // ServerClockSampleLife of the attachment's clock sample, the sample and the time passed
+    // since on this PC's steady clock: the same answer without a round trip to the server.
     QDateTime GET_SERVER_TIME();
+    static constexpr std::chrono::seconds ServerClockSampleLife{10};
+    // Whether GET_SERVER_TIME may answer from the sample. A command that attaches, punches and
+    // ends gains round trips; the window's clock asks every second so as to notice a server
+    // that stopped answering, and so it keeps asking.
+    void setServerTimeFromSample(bool fromSample) { m_serverTimeFromSample = fromSample; }
     // The warning about the server's clock found at the last connection of SQLC_DB, empty
     // while the two clocks agree (see ServerClockCheck).
     QString serverClockWarning() const { return m_serverClockWarning; }
@@ -83,8 +90,10 @@ public:
         QString serverVersion;
         QString odsVersion; // "12.0"
     };
-    // Asked through an attachment of its own at SQLC_DB's location; errors pass to the caller.
-    FirebirdVersion GET_FIREBIRD_VERSION() const;
+    // Asked of SQLC_DB's attachment (one information request, no statement); through an
+    // attachment of its own at SQLC_DB's location only while SQLC_DB is not attached. Errors
+    // pass to the caller.
+    FirebirdVersion GET_FIREBIRD_VERSION();
 
     static QDate CALC_START_DATE(int year, int month, const QString &shimebi);
     static QDate CALC_END_DATE(int year, int month, const QString &shimebi);
@@ -107,6 +116,7 @@ signals:
     void serverClockChecked(const QString &warning);
 
 private:
+    bool m_serverTimeFromSample = false;
     void checkServerClock(bool connected);
     void showSettledCard(const QVariant &cardId, const CardStore::Result &result);
 

@@ -62,25 +62,38 @@ QList<Employee> employees(FbConnection &db, const Range &period, const Scope &sc
     return list;
 }
 
+} // namespace
+
+QString cardsStatement(const Scope &scope, bool oneSyainId)
+{
+    // One employee's cards are found through the employee: joined, not asked with IN, whose
+    // subquery the optimizer cannot turn into a key of the per-employee index, so that it
+    // would read the period of every employee (a year of them for the agreement monitor).
+    QString sql = QStringLiteral(
+        "SELECT C.SYAIN_ID, C.CARD_DATE, C.IN_TIME, C.OUT_TIME, C.KINMU_TIME, C.KYUKEI_TIME, C.JITSUDO_TIME "
+        "FROM T_CLOCKLOG C");
+    if (scope.code)
+        sql += QStringLiteral(" JOIN T_SYAIN S ON S.SYAIN_ID = C.SYAIN_ID AND S.SYAIN_CD = :SYAIN_CD");
+    sql += QStringLiteral(" WHERE C.CARD_DATE >= :S_DATE AND C.CARD_DATE <= :E_DATE "
+                          "AND (C.IN_TIME IS NOT NULL OR C.OUT_TIME IS NOT NULL)");
+    if (oneSyainId)
+        sql += QStringLiteral(" AND C.SYAIN_ID = :SYAIN_ID");
+    sql += QStringLiteral(" ORDER BY C.SYAIN_ID, C.CARD_DATE, C.IN_TIME");
+    return sql;
+}
+
+namespace {
+
 // The punched cards of first..last by employee, in date order: one statement.
 QHash<int, QList<WorkingHours::Card>> cards(FbConnection &db, const QDate &first, const QDate &last,
                                             const Scope &scope, std::optional<int> syainId = std::nullopt)
 {
-    QString sql = QStringLiteral(
-        "SELECT C.SYAIN_ID, C.CARD_DATE, C.IN_TIME, C.OUT_TIME, C.KINMU_TIME, C.KYUKEI_TIME, C.JITSUDO_TIME "
-        "FROM T_CLOCKLOG C WHERE C.CARD_DATE >= :S_DATE AND C.CARD_DATE <= :E_DATE "
-        "AND (C.IN_TIME IS NOT NULL OR C.OUT_TIME IS NOT NULL)");
+    const QString sql = cardsStatement(scope, syainId.has_value());
     FbParams params{{QStringLiteral("S_DATE"), first}, {QStringLiteral("E_DATE"), last}};
-    if (scope.code) {
-        sql += QStringLiteral(
-            " AND C.SYAIN_ID IN (SELECT S.SYAIN_ID FROM T_SYAIN S WHERE S.SYAIN_CD = :SYAIN_CD)");
+    if (scope.code)
         params.insert(QStringLiteral("SYAIN_CD"), *scope.code);
-    }
-    if (syainId) {
-        sql += QStringLiteral(" AND C.SYAIN_ID = :SYAIN_ID");
+    if (syainId)
         params.insert(QStringLiteral("SYAIN_ID"), *syainId);
-    }
-    sql += QStringLiteral(" ORDER BY C.SYAIN_ID, C.CARD_DATE, C.IN_TIME");
     const FbResult result = db.query(sql, params);
     const int id = result.columnIndex(QStringLiteral("SYAIN_ID"));
     const int date = result.columnIndex(QStringLiteral("CARD_DATE"));

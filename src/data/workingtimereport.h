@@ -45,6 +45,10 @@ struct Scope
     std::optional<QString> code;
 };
 
+// The statement that reads the punched cards of S_DATE..E_DATE in the scope (SYAIN_CD), or
+// of one employee (SYAIN_ID), by employee and date.
+QString cardsStatement(const Scope &scope, bool oneSyainId);
+
 // shimebi: the company's closing day, as the card sheet takes it. Throws FbError.
 QList<SummaryLine> summaries(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi,
                              const Scope &scope = {});

@@ -445,7 +445,12 @@ void TestSchemaUpgrade::otherErrorsAtTheColumnCheckRunNoScript()
     QVERIFY(services.runner.calls.isEmpty());
     const QStringList texts = services.script().messageTexts();
     QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.at(0).contains(QStringLiteral("T_KAISYA")), qPrintable(texts.at(0)));
+    // The columns are asked in one statement: the server names the first table it refused,
+    // which may be the card table the user cannot read either.
+    QVERIFY2(
+        texts.at(0).contains(QStringLiteral("T_KAISYA")) ||
+            (fault == QStringLiteral("permission") && texts.at(0).contains(QStringLiteral("T_CLOCKLOG"))),
+        qPrintable(texts.at(0)));
     QVERIFY(texts.at(0) != kStep1Error);
     QCOMPARE(services.script().messages().at(0).icon, Interaction::Icon::Error);
     QVERIFY(!QFileInfo::exists(upgrade.scriptPath()));

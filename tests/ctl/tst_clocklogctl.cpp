@@ -1243,6 +1243,31 @@ private slots:
             m_db->count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 2 AND IN_TIME IS NOT NULL")),
             1);
     }
+
+    void everyCommandAttachesOnce_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("punch-in") << QStringList{"punch-in", "--code", "0001"};
+        QTest::newRow("export-cards") << QStringList{"export-cards", "--month", "2026-12",
+                                                     "--all",        "--out",   QStringLiteral("cards.txt")};
+        QTest::newRow("missing") << QStringList{"missing", "--month", "2026-12", "--all"};
+    }
+
+    void everyCommandAttachesOnce()
+    {
+        // Each attachment is a whole attach and, on a server, its authentication: the
+        // database writes down every one it accepts.
+        QFETCH(QStringList, command);
+        command.replaceInStrings(QStringLiteral("cards.txt"), m_db->folder() + QStringLiteral("/cards.txt"));
+        m_db->exec(QStringLiteral("CREATE TABLE T_ATTACHED (N INTEGER)"));
+        m_db->exec(QStringLiteral("CREATE TRIGGER TR_ATTACHED ON CONNECT AS BEGIN "
+                                  "INSERT INTO T_ATTACHED (N) VALUES (CURRENT_CONNECTION); END"));
+        m_db->exec(QStringLiteral("DELETE FROM T_ATTACHED"));
+        const Run run = ctl(db() + command);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        // The seeding connection of count() is written down too.
+        QCOMPARE(m_db->count(QStringLiteral("T_ATTACHED")), 1 + 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ClockLogCtl)

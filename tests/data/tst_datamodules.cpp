@@ -126,6 +126,43 @@ private slots:
         QVERIFY(m.SQLC_DB.isConnected());
     }
 
+    void serverTimeRightAfterTheAttachComesFromItsSample()
+    {
+        TestDatabase db;
+        auto modules = db.open();
+        TDM_db_m &dm = modules->DM_db_m;
+        QVERIFY(dm.SQLC_DB.clockSample().has_value());
+        const auto timeStatements = [&dm] {
+            return dm.SQLC_DB
+                .query(QStringLiteral("SELECT COUNT(*) AS N FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = "
+                                      "CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING ('AS ' || 'JIKAN')"))
+                .firstValue(QStringLiteral("N"))
+                .toInt();
+        };
+        // The window's clock asks the server each time: that is how it notices one that stopped.
+        dm.GET_SERVER_TIME();
+        QCOMPARE(timeStatements(), 1);
+        dm.SQLC_DB.disconnect();
+        dm.SQLC_DB.connect();
+        dm.setServerTimeFromSample(true);
+        const std::optional<FbConnection::ClockSample> sample = dm.SQLC_DB.clockSample();
+        QVERIFY(sample.has_value());
+        const QDateTime server = dm.GET_SERVER_TIME();
+        QVERIFY(server >= DateTimes::toWallClock(sample->server));
+        QVERIFY(server <= DateTimes::toWallClock(sample->server).addSecs(10));
+        // A command's question asked the server nothing: the time statement was never prepared
+        // on this attachment.
+        QCOMPARE(timeStatements(), 0);
+        // Without a sample, the server is asked.
+        dm.SQLC_DB.disconnect();
+        dm.SQLC_DB.setSamplesServerClock(false);
+        dm.SQLC_DB.connect();
+        QVERIFY(!dm.SQLC_DB.clockSample().has_value());
+        const QDateTime asked = dm.GET_SERVER_TIME();
+        QVERIFY(asked >= server);
+        QCOMPARE(timeStatements(), 1);
+    }
+
     void serverTimeFallsBackToThePc()
     {
         TestDatabase db;
@@ -148,8 +185,12 @@ private slots:
         QVERIFY2(version.serverVersion.contains(QStringLiteral("Firebird 3.0")),
                  qPrintable(version.serverVersion));
         QCOMPARE(version.odsVersion, QStringLiteral("12.0"));
-        // Its own attachment is gone again.
+        // Asked of the program's own attachment: no other was made for it.
         QCOMPARE(modules->DM_db_m.SQLC_DB.attachedUsers().size(), 1);
+        // Without one, an attachment of its own answers and is gone again.
+        modules->DM_db_m.SQLC_DB.disconnect();
+        QCOMPARE(modules->DM_db_m.GET_FIREBIRD_VERSION().odsVersion, QStringLiteral("12.0"));
+        QVERIFY(!modules->DM_db_m.SQLC_DB.isConnected());
     }
 
     void cachesOpenWithoutTheEventLoop()

@@ -4,6 +4,7 @@
 #include "missingclockouts.h"
 #include "schema.h"
 #include "testdatabase.h"
+#include "workingtimereport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -147,6 +148,7 @@ private slots:
     void periodOfEveryoneStartsFromTheDateIndex_data();
     void periodOfEveryoneStartsFromTheDateIndex();
     void resultsAreTheSameWithoutTheIndex();
+    void oneEmployeesYearStartsFromTheEmployee();
 };
 
 void TestPeriodDateIndex::periodOfEveryoneStartsFromTheDateIndex_data()
@@ -203,6 +205,26 @@ void TestPeriodDateIndex::resultsAreTheSameWithoutTheIndex()
     QVERIFY2(found.at(1).startsWith(QStringLiteral("00002 佐藤 花子 2026/12/31")), qPrintable(found.at(1)));
     QCOMPARE(found.at(1).right(1), QString::number(int(MissingClockOut::Reason::Overdue)));
     QCOMPARE(missing(other), found);
+}
+
+void TestPeriodDateIndex::oneEmployeesYearStartsFromTheEmployee()
+{
+    // The 36 agreement's notice at a punch reads a year of one employee, named by code: with
+    // the date index beside the per-employee one, a year of every employee must not be read.
+    TestDatabase own(TestDatabase::Origin::ClockLog);
+    for (int id = 1; id <= 30; ++id)
+        own.addEmployee(id, QStringLiteral("%1").arg(id, 5, 10, QLatin1Char('0')), QStringLiteral("社員"));
+    own.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 30 * 200) DO BEGIN "
+                            "INSERT INTO T_CLOCKLOG (CARD_ID, SYAIN_ID, CARD_DATE, IN_TIME) VALUES (:I + 1, "
+                            "MOD(:I, 30) + 1, DATEADD(:I / 30 DAY TO DATE '2026-01-01'), "
+                            "DATEADD(:I / 30 DAY TO TIMESTAMP '2026-01-01 09:00')); I = I + 1; END END"));
+    // As the program's start leaves them on a table of that size.
+    for (const char *index : {"IX_CLOCKLOG_SYAIN_DATE", "IX_CLOCKLOG_DATE"})
+        own.exec(QStringLiteral("SET STATISTICS INDEX ") + QLatin1String(index));
+    WorkingTimeReport::Scope scope;
+    scope.code = QStringLiteral("00001");
+    const QString plan = planOf(own.attendancePath(), WorkingTimeReport::cardsStatement(scope, false));
+    QVERIFY2(plan.contains(QStringLiteral("C INDEX (IX_CLOCKLOG_SYAIN_DATE)")), qPrintable(plan));
 }
 
 QTEST_MAIN(TestPeriodDateIndex)
