@@ -1,6 +1,8 @@
 #include "memoryprobe.h"
 
 #include "benchdatabase.h"
+#include "settingskeys.h"
+#include "settingsstore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -37,6 +41,13 @@ bool hasOpen(qint64 pid, const QString &path)
             return true;
     }
     return false;
+}
+
+// The card sheet's column layout, which the window writes as it closes; its file proves that
+// the sheet was open.
+bool hasSavedSheetLayout(const QString &gridFolder)
+{
+    return !QDir(gridFolder).entryList({QStringLiteral("F_clocklog*")}, QDir::Files).isEmpty();
 }
 
 } // namespace
@@ -69,8 +80,29 @@ MemoryProbe::Reading MemoryProbe::run(int timeoutSeconds)
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // The program prepares its own embedded root below its home, as on a first start.
+    // The program prepares its own embedded root and its private lock and temporary folders
+    // below its data folder, as on any start; the bench's own would be shared with the bench.
     env.remove(QStringLiteral("FIREBIRD"));
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.remove(QStringLiteral("FIREBIRD_TMP"));
+    // As on an installed PC after its first start, the settings name the databases: a data
+    // folder without them is a lost settings file, which the program reports instead of
+    // attaching.
+    {
+        const QString settingsFile = home.path() + QStringLiteral("/.config/") + SettingsKeys::Organization +
+                                     QLatin1Char('/') + SettingsKeys::Application + QStringLiteral(".conf");
+        QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+        SettingsStore settings(settingsFile);
+        settings.writeString(SettingsKeys::Path, SettingsKeys::DBPath,
+                             dataFolder + QStringLiteral("/DATA.FDB"));
+        settings.writeString(SettingsKeys::Path, SettingsKeys::ZIPPath,
+                             dataFolder + QStringLiteral("/ZIP/ZIP.FDB"));
+        if (!settings.sync()) {
+            reading.note = QStringLiteral("settings file not written: ") + settingsFile;
+            return reading;
+        }
+    }
+    const QString gridFolder = home.path() + QStringLiteral("/Documents/クロックログ/grids");
 
     QProcess program;
     program.setProcessEnvironment(env);
@@ -84,14 +116,19 @@ MemoryProbe::Reading MemoryProbe::run(int timeoutSeconds)
     const qint64 pid = program.processId();
     const QString database = dataFolder + QStringLiteral("/DATA.FDB");
 
-    // Ready: connected, and the peak has not moved for two seconds (start-up reads the caches
-    // and builds the main window right after connecting).
+    // Ready: the card sheet shown with the employees listed. Outside signs of it: the engine
+    // runs inside the program, so the database shows among its open files once the program
+    // has attached; the sheet opens a moment after the main window, and the peak then stops
+    // moving (two seconds of no change). That the sheet really was open is checked once the
+    // program has ended: its window writes its column layout as it closes.
     constexpr int stableMs = 2000;
     QElapsedTimer total;
     total.start();
     QElapsedTimer stable;
     bool connected = false;
+    bool ready = false;
     qint64 peak = -1;
+    double readyAfter = 0.0;
     while (total.elapsed() < timeoutSeconds * 1000) {
         if (program.waitForFinished(100)) {
             reading.note =
@@ -109,20 +146,33 @@ MemoryProbe::Reading MemoryProbe::run(int timeoutSeconds)
             peak = now;
             stable.restart();
         } else if (stable.elapsed() >= stableMs) {
-            reading.ok = peak > 0;
-            reading.peakMegabytes = double(peak) / 1024.0;
-            reading.note = QStringLiteral("ready after %1 s (DATA.FDB open, VmHWM steady for %2 s)")
-                               .arg(double(total.elapsed() - stableMs) / 1000.0, 0, 'f', 1)
-                               .arg(stableMs / 1000);
+            ready = peak > 0;
+            readyAfter = double(total.elapsed() - stableMs) / 1000.0;
             break;
         }
     }
-    if (!reading.ok && reading.note.isEmpty())
-        reading.note = QStringLiteral("not ready within %1 s").arg(timeoutSeconds);
-    program.terminate();
-    if (!program.waitForFinished(10000)) {
+    // A termination signal ends the program through its main window, which closes the sheet.
+    ::kill(pid_t(pid), SIGTERM);
+    if (!program.waitForFinished(60000)) {
         program.kill();
         program.waitForFinished(5000);
     }
+    if (!ready) {
+        reading.note = connected ? QStringLiteral("peak still moving after %1 s").arg(timeoutSeconds)
+                                 : QStringLiteral("DATA.FDB not attached within %1 s").arg(timeoutSeconds);
+        return reading;
+    }
+    if (!hasSavedSheetLayout(gridFolder)) {
+        reading.note =
+            QStringLiteral("the card sheet was not open at the reading (no layout saved at the exit)");
+        return reading;
+    }
+    reading.ok = true;
+    reading.peakMegabytes = double(peak) / 1024.0;
+    reading.note =
+        QStringLiteral("ready after %1 s (DATA.FDB attached, VmHWM steady for %2 s, the card sheet "
+                       "open: its layout saved at the exit)")
+            .arg(readyAfter, 0, 'f', 1)
+            .arg(stableMs / 1000);
     return reading;
 }
