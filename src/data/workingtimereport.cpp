@@ -157,31 +157,72 @@ QList<SummaryLine> summaries(FbConnection &db, const PayPeriod::YearMonth &month
     return lines;
 }
 
+namespace {
+
+// What an agreement of the month reads besides the cards: the rules, the months they make the
+// monitor look at, and the calendar from the week before the first of them.
+struct AgreementRange
+{
+    WorkingTimeRules rules;
+    QList<PayPeriod::YearMonth> months;
+    QList<Range> ranges;
+    QDate from;
+    HolidayCalendar calendar;
+};
+
+AgreementRange agreementRange(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi)
+{
+    // The months follow from the rules, so the holidays are read for the most the rules can
+    // ask (a year of months and the week before them) in the rules' own statement.
+    const QDate yearBack = QDate(month.year, month.month, 1).addMonths(-11);
+    const QDate earliest = periodOf({yearBack.year(), yearBack.month()}, shimebi).first.addDays(-6);
+    const Range current = periodOf(month, shimebi);
+    const WorkingTimeStore::RulesAndHolidays read =
+        WorkingTimeStore::readRulesAndHolidays(db, earliest.year(), current.last.year());
+    AgreementRange range;
+    range.rules = read.rules;
+    range.months = AgreementMonitor::monthsNeeded(month, range.rules);
+    for (const PayPeriod::YearMonth &m : range.months)
+        range.ranges.append(periodOf(m, shimebi));
+    range.from = WorkingHours::weekStart(range.ranges.first().first, range.rules);
+    range.calendar = read.calendar(range.from.year(), range.ranges.last().last.year());
+    return range;
+}
+
+AgreementMonitor::Figures agreementFigures(const AgreementRange &range, const PayPeriod::YearMonth &month,
+                                           const QList<WorkingHours::Card> &own)
+{
+    const QList<WorkingHours::CardHours> hours = WorkingHours::compute(own, range.rules, range.calendar);
+    QList<AgreementMonitor::Period> periods;
+    for (int i = 0; i < range.months.size(); ++i) {
+        const WorkingHours::Summary s =
+            WorkingHours::summarize(own, hours, range.ranges.at(i).first, range.ranges.at(i).last);
+        periods.append({range.months.at(i), s.overtime, s.legalRest});
+    }
+    return AgreementMonitor::evaluate(month, periods, range.rules);
+}
+
+} // namespace
+
 QList<AgreementLine> agreement(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi,
                                const Scope &scope)
 {
-    const WorkingTimeRules rules = WorkingTimeStore::readRules(db);
-    const QList<PayPeriod::YearMonth> months = AgreementMonitor::monthsNeeded(month, rules);
-    QList<Range> ranges;
-    for (const PayPeriod::YearMonth &m : months)
-        ranges.append(periodOf(m, shimebi));
-    const Range period = ranges.last();
-    const QDate from = WorkingHours::weekStart(ranges.first().first, rules);
-    const HolidayCalendar calendar = WorkingTimeStore::calendar(db, from.year(), period.last.year());
-    const QHash<int, QList<WorkingHours::Card>> all = cards(db, from, period.last, scope);
+    const AgreementRange range = agreementRange(db, month, shimebi);
+    const Range period = range.ranges.last();
+    const QHash<int, QList<WorkingHours::Card>> all = cards(db, range.from, period.last, scope);
     QList<AgreementLine> lines;
-    for (const Employee &employee : employees(db, period, scope)) {
-        const QList<WorkingHours::Card> own = all.value(employee.syainId);
-        const QList<WorkingHours::CardHours> hours = WorkingHours::compute(own, rules, calendar);
-        QList<AgreementMonitor::Period> periods;
-        for (int i = 0; i < months.size(); ++i) {
-            const WorkingHours::Summary s =
-                WorkingHours::summarize(own, hours, ranges.at(i).first, ranges.at(i).last);
-            periods.append({months.at(i), s.overtime, s.legalRest});
-        }
-        lines.append({employee, AgreementMonitor::evaluate(month, periods, rules)});
-    }
+    for (const Employee &employee : employees(db, period, scope))
+        lines.append({employee, agreementFigures(range, month, all.value(employee.syainId))});
     return lines;
+}
+
+AgreementMonitor::Figures agreementOf(FbConnection &db, const PayPeriod::YearMonth &month,
+                                      const QString &shimebi, int syainId)
+{
+    const AgreementRange range = agreementRange(db, month, shimebi);
+    const QList<WorkingHours::Card> own =
+        cards(db, range.from, range.ranges.last().last, {}, syainId).value(syainId);
+    return agreementFigures(range, month, own);
 }
 
 SheetContext sheetContext(FbConnection &db, int syainId, const PayPeriod::YearMonth &month,

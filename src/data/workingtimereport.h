@@ -16,7 +16,8 @@ class FbConnection;
 // The month's statutory hours and the 36 agreement's figures of every employee, read from
 // the database without a window, for clocklogctl and the windows alike. Each report runs a
 // fixed number of statements whatever the number of employees or months: the rules, the
-// imported holidays, the employees and the cards of the whole range, each bounded by date.
+// imported holidays (one statement with the rules for the agreement), the employees and the
+// cards of the whole range, each bounded by date.
 namespace WorkingTimeReport {
 
 struct Employee
@@ -54,6 +55,10 @@ QList<SummaryLine> summaries(FbConnection &db, const PayPeriod::YearMonth &month
                              const Scope &scope = {});
 QList<AgreementLine> agreement(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi,
                                const Scope &scope = {});
+// The 36 agreement's figures of one employee known by key, as agreement() gives them for his
+// code: two statements, the rules with the holidays and his cards.
+AgreementMonitor::Figures agreementOf(FbConnection &db, const PayPeriod::YearMonth &month,
+                                      const QString &shimebi, int syainId);
 
 // What one employee's card sheet of a period needs besides its own cards to show its
 // statutory hours and its 36 agreement status: the rules, the holidays, the cards of the

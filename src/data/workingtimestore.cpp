@@ -31,14 +31,12 @@ QVariant flag(bool set)
     return set ? QVariant(Flag) : QVariant();
 }
 
-} // namespace
-
-WorkingTimeRules readRules(FbConnection &db)
+// The rules from the first row of a result holding T_ROUDOU_SETTEI's columns; the defaults
+// where there is no row or its key is null (a left join that found no rules).
+WorkingTimeRules rulesFrom(const FbResult &result)
 {
-    const FbResult result = db.query(QStringLiteral("SELECT * FROM T_ROUDOU_SETTEI WHERE SETTEI_ID = :ID"),
-                                     {{QStringLiteral("ID"), RowId}});
     WorkingTimeRules rules;
-    if (result.rows.isEmpty())
+    if (result.rows.isEmpty() || RecordSet::isNullValue(result.firstValue(QStringLiteral("SETTEI_ID"))))
         return rules;
     rules.legalRestDay = intOr(result, "HOUTEI_KYUJITSU", rules.legalRestDay);
     rules.companyRestDays = intOr(result, "SYOTEI_KYUJITSU", rules.companyRestDays);
@@ -54,6 +52,46 @@ WorkingTimeRules readRules(FbConnection &db)
     rules.specialYearlyLimit = intOr(result, "TOKUBETSU_NEN_GENDO", rules.specialYearlyLimit);
     rules.monthsOverAllowed = intOr(result, "TOKUBETSU_KAISU", rules.monthsOverAllowed);
     return rules;
+}
+
+} // namespace
+
+WorkingTimeRules readRules(FbConnection &db)
+{
+    return rulesFrom(db.query(QStringLiteral("SELECT * FROM T_ROUDOU_SETTEI WHERE SETTEI_ID = :ID"),
+                              {{QStringLiteral("ID"), RowId}}));
+}
+
+RulesAndHolidays readRulesAndHolidays(FbConnection &db, int firstYear, int lastYear)
+{
+    // One row at least, the rules (or nulls) on every row beside each holiday of the years.
+    const FbResult result = db.query(
+        QStringLiteral(
+            "SELECT R.*, H.SYUKUJITSU_DATE, H.SYUKUJITSU_NAME FROM RDB$DATABASE "
+            "LEFT JOIN T_ROUDOU_SETTEI R ON R.SETTEI_ID = :ID "
+            "LEFT JOIN T_SYUKUJITSU H ON H.SYUKUJITSU_DATE >= :S_DATE AND H.SYUKUJITSU_DATE < :E_DATE "
+            "ORDER BY H.SYUKUJITSU_DATE"),
+        {{QStringLiteral("ID"), RowId},
+         {QStringLiteral("S_DATE"), QDate(firstYear, 1, 1)},
+         {QStringLiteral("E_DATE"), QDate(lastYear + 1, 1, 1)}});
+    RulesAndHolidays read;
+    read.rules = rulesFrom(result);
+    const int date = result.columnIndex(QStringLiteral("SYUKUJITSU_DATE"));
+    const int name = result.columnIndex(QStringLiteral("SYUKUJITSU_NAME"));
+    for (const QVector<QVariant> &row : result.rows)
+        if (!RecordSet::isNullValue(row.at(date)))
+            read.imported.append({row.at(date).toDateTime().date(), row.at(name).toString()});
+    return read;
+}
+
+HolidayCalendar RulesAndHolidays::calendar(int firstYear, int lastYear) const
+{
+    // A year's imported list replaces the law's: only the years asked for, as calendar() reads.
+    QList<JapaneseHolidays::Holiday> years;
+    for (const JapaneseHolidays::Holiday &holiday : imported)
+        if (holiday.date.year() >= firstYear && holiday.date.year() <= lastYear)
+            years.append(holiday);
+    return HolidayCalendar(years);
 }
 
 void writeRules(FbConnection &db, const WorkingTimeRules &rules)

@@ -21,6 +21,19 @@ void writeRules(FbConnection &db, const WorkingTimeRules &rules);
 // ones for every year the database holds a list of. One statement.
 HolidayCalendar calendar(FbConnection &db, int firstYear, int lastYear);
 
+// The rules and the imported holidays of firstYear..lastYear read together, for a caller
+// that needs both before it knows exactly which years (they follow from the rules): one
+// statement where readRules() and calendar() take two, which a slow line feels.
+struct RulesAndHolidays
+{
+    WorkingTimeRules rules;
+    QList<JapaneseHolidays::Holiday> imported;
+
+    // The calendar of first..last, a part of the years read: as calendar() would give it.
+    HolidayCalendar calendar(int firstYear, int lastYear) const;
+};
+RulesAndHolidays readRulesAndHolidays(FbConnection &db, int firstYear, int lastYear);
+
 // Replaces the stored holidays of every year the list covers by the list's, in one
 // transaction; returns the number of holidays stored. Names are checked for Windows-31J
 // before anything is written (EncodingError).

@@ -6,19 +6,16 @@
 
 namespace AgreementNotice {
 
-QString text(FbConnection &db, const QString &shimebi, const QString &code, const QDate &today)
+QString text(FbConnection &db, const QString &shimebi, int syainId, const QDate &today)
 {
-    if (code.isEmpty() || !today.isValid())
+    if (syainId <= 0 || !today.isValid())
         return {};
     try {
         const PayPeriod::YearMonth month = PayPeriod::monthContaining(today, shimebi);
-        WorkingTimeReport::Scope scope;
-        scope.code = code;
-        const auto lines = WorkingTimeReport::agreement(db, month, shimebi, scope);
-        if (lines.isEmpty() || lines.first().figures.status == AgreementMonitor::Status::Ok)
+        const AgreementMonitor::Figures f = WorkingTimeReport::agreementOf(db, month, shimebi, syainId);
+        if (f.status == AgreementMonitor::Status::Ok)
             return {};
         // The status and its first reason: what the employee and whoever stands by can act on.
-        const AgreementMonitor::Figures &f = lines.first().figures;
         return QStringLiteral("36協定：%1。%2")
             .arg(AgreementMonitor::statusLabel(f.status), f.reasons.value(0));
     } catch (const ClockLogError &) {

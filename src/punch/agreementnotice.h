@@ -9,8 +9,9 @@ class FbConnection;
 // that holds today, when it is caution or worse. It only informs; the punch goes on.
 namespace AgreementNotice {
 
-// Empty at ok, and when the figures cannot be read (the punch must not wait on them).
-QString text(FbConnection &db, const QString &shimebi, const QString &code, const QDate &today);
+// Empty at ok, with no employee (a key of 0), and when the figures cannot be read (the punch
+// must not wait on them). The employee is the sheet's, known by key: two statements.
+QString text(FbConnection &db, const QString &shimebi, int syainId, const QDate &today);
 
 // The notices of one dialog in one paragraph.
 QString joined(const QString &first, const QString &second);

@@ -160,8 +160,7 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
     QString remark = shownRemark;
     const QString notice = AgreementNotice::joined(
         forgottenClockOutNotice(punchTime.date()),
-        AgreementNotice::text(m_dm.SQLC_DB, m_lookup.shimebi(), CardSheet::codeOf(m_sheet.employeeText()),
-                              punchTime.date()));
+        AgreementNotice::text(m_dm.SQLC_DB, m_lookup.shimebi(), m_sheet.selectedSyainId(), punchTime.date()));
     if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, notice, remark))
         return refuse(Outcome::Cancelled, {});
     Result result;
