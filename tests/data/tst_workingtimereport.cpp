@@ -46,6 +46,7 @@ private slots:
     void initTestCase() { TestDatabase::initEnvironment(); }
     void rulesAreStored();
     void importedHolidaysReplaceTheirYears();
+    void rulesAndHolidaysReadTogether();
     void unencodableHolidayWritesNothing();
     void monthSummaries();
     void agreementFigures();
@@ -106,6 +107,43 @@ void TestWorkingTimeReport::importedHolidaysReplaceTheirYears()
     QCOMPARE(db.count(QStringLiteral("T_SYUKUJITSU")), 2);
     // Years outside the asked range are not read.
     QVERIFY(!WorkingTimeStore::calendar(*c, 2021, 2021).isImported(2020));
+}
+
+void TestWorkingTimeReport::rulesAndHolidaysReadTogether()
+{
+    TestDatabase db;
+    auto c = db.connection();
+    // No rules and no holidays: the defaults, and the law's calendar.
+    WorkingTimeStore::RulesAndHolidays read = WorkingTimeStore::readRulesAndHolidays(*c, 2019, 2021);
+    QCOMPARE(read.rules, WorkingTimeRules());
+    QVERIFY(read.imported.isEmpty());
+    QCOMPARE(read.calendar(2020, 2020).nameOf(QDate(2020, 1, 1)), QStringLiteral("元日"));
+
+    WorkingTimeRules rules;
+    rules.weekStart = 1;
+    rules.agreementStartMonth = 1;
+    rules.monthlyLimit = 180;
+    rules.specialClause = true;
+    WorkingTimeStore::writeRules(*c, rules);
+    WorkingTimeStore::importHolidays(*c, {{QDate(2018, 5, 1), QStringLiteral("休日")},
+                                          {QDate(2019, 5, 1), QStringLiteral("休日（祝日扱い）")},
+                                          {QDate(2019, 5, 2), QStringLiteral("休日")},
+                                          {QDate(2020, 1, 1), QStringLiteral("元日")}});
+    read = WorkingTimeStore::readRulesAndHolidays(*c, 2019, 2021);
+    QCOMPARE(read.rules, WorkingTimeStore::readRules(*c));
+    // The years asked for, each holiday once, in date order.
+    QCOMPARE(read.imported.size(), 3);
+    QCOMPARE(read.imported.first().date, QDate(2019, 5, 1));
+    QCOMPARE(read.imported.last().date, QDate(2020, 1, 1));
+    // A part of the years gives what calendar() reads for it: a year outside is the law's.
+    for (const auto &[first, last] : {std::pair{2019, 2021}, std::pair{2020, 2021}, std::pair{2021, 2021}}) {
+        const HolidayCalendar part = read.calendar(first, last);
+        const HolidayCalendar stored = WorkingTimeStore::calendar(*c, first, last);
+        for (int year = 2019; year <= 2021; ++year) {
+            QCOMPARE(part.isImported(year), stored.isImported(year));
+            QCOMPARE(part.ofYear(year), stored.ofYear(year));
+        }
+    }
 }
 
 void TestWorkingTimeReport::unencodableHolidayWritesNothing()
@@ -172,6 +210,20 @@ void TestWorkingTimeReport::agreementFigures()
     QCOMPARE(f.yearOvertime, 240);
     QCOMPARE(f.monthsOver, 0);
     QCOMPARE(f.status, AgreementMonitor::Status::Ok);
+    // The clock-in notice asks by the sheet's key and gets the same figures.
+    const auto sameAs = [&](int syainId, const AgreementMonitor::Figures &expected) {
+        const AgreementMonitor::Figures byKey =
+            WorkingTimeReport::agreementOf(*c, {2026, 4}, QStringLiteral("末日"), syainId);
+        QCOMPARE(byKey.overtime, expected.overtime);
+        QCOMPARE(byKey.overtimeAndRest, expected.overtimeAndRest);
+        QCOMPARE(byKey.bestAverageSum, expected.bestAverageSum);
+        QCOMPARE(byKey.bestAverageCount, expected.bestAverageCount);
+        QCOMPARE(byKey.yearOvertime, expected.yearOvertime);
+        QCOMPARE(byKey.monthsOver, expected.monthsOver);
+        QCOMPARE(byKey.status, expected.status);
+        QCOMPARE(byKey.reasons, expected.reasons);
+    };
+    sameAs(1, f);
 
     // The stored rules decide: a monthly limit of three hours is passed.
     WorkingTimeRules rules;
@@ -184,6 +236,8 @@ void TestWorkingTimeReport::agreementFigures()
     QCOMPARE(lines.at(0).figures.monthsOver, 1);
     QCOMPARE(lines.at(0).figures.status, AgreementMonitor::Status::Violation);
     QCOMPARE(lines.at(1).figures.status, AgreementMonitor::Status::Ok);
+    sameAs(1, lines.at(0).figures);
+    sameAs(2, lines.at(1).figures);
 }
 
 void TestWorkingTimeReport::sheetFiguresMatchTheReport()
