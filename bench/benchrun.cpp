@@ -639,6 +639,33 @@ void BenchRun::realDataFigures()
          [&](Samples &s, const BenchDatabase &d, Punches &) {
              timeProcess(s, self, floorOf(QStringLiteral("missing"), d, month));
          }},
+        {QStringLiteral("summary --all"),
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, m_options.ctl,
+                         db(d) + QStringList{QStringLiteral("summary"), QStringLiteral("--month"), month,
+                                             QStringLiteral("--all")});
+         },
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, self, floorOf(QStringLiteral("period-cards"), d, month));
+         }},
+        {QStringLiteral("export-payroll"),
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, m_options.ctl,
+                         db(d) + QStringList{QStringLiteral("export-payroll"), QStringLiteral("--month"),
+                                             month, QStringLiteral("--out"), out});
+         },
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, self, floorOf(QStringLiteral("period-cards"), d, month));
+         }},
+        {QStringLiteral("overtime --all"),
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, m_options.ctl,
+                         db(d) + QStringList{QStringLiteral("overtime"), QStringLiteral("--month"), month,
+                                             QStringLiteral("--all")});
+         },
+         [&](Samples &s, const BenchDatabase &d, Punches &) {
+             timeProcess(s, self, floorOf(QStringLiteral("year-cards"), d, month));
+         }},
     };
     const int repetitions = m_options.startRepetitions;
     for (const Command &command : commands) {

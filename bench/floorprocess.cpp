@@ -74,6 +74,31 @@ int exportCards(BareAttachment &db, const QString &month, const QString &output)
     return std::fclose(file) == 0 ? 0 : 4;
 }
 
+// The cards every employee's working-time figures are computed from, fetched in one statement
+// through the date index and written out as they come: `days` before the period's end, with
+// the employee's code and name. The program computes its sums from these rows as well; the
+// arithmetic is CPU time the floor leaves out, so it is a strict floor.
+int periodCards(BareAttachment &db, const QString &month, int days, const QString &output)
+{
+    const Period period = periodOf(month);
+    std::FILE *file = std::fopen(QFile::encodeName(output).constData(), "wb");
+    if (!file)
+        return 4;
+    Firebird::ITransaction *transaction = db.begin(true);
+    const auto rows = db.prepare(
+        transaction, "SELECT S.SYAIN_CD, S.SYAIN_NAME, C.CARD_DATE, C.IN_TIME, C.OUT_TIME, C.KYUKEI_TIME "
+                     "FROM T_CLOCKLOG C JOIN T_SYAIN S ON S.SYAIN_ID = C.SYAIN_ID "
+                     "WHERE C.CARD_DATE >= ? AND C.CARD_DATE < ? ORDER BY S.SYAIN_CD, C.CARD_DATE");
+    setDate(*rows, 0, period.last.addDays(1 - days));
+    setDate(*rows, 1, period.last.addDays(1));
+    rows->fetchAll(transaction, [file](const unsigned char *message, std::size_t length) {
+        std::fwrite(message, 1, length, file);
+        std::fputc('\n', file);
+    });
+    db.commit(transaction);
+    return std::fclose(file) == 0 ? 0 : 4;
+}
+
 // The open cards of the period with their later arrivals, as the program asks for them.
 int missing(BareAttachment &db, const QString &month)
 {
@@ -107,6 +132,12 @@ int run(const QString &kind, const QString &database, const QString &argument, c
             return exportCards(db, argument, output);
         if (kind == QLatin1String("missing"))
             return missing(db, argument);
+        // summary and export-payroll read the period (and the week before it); overtime reads
+        // the agreement's year.
+        if (kind == QLatin1String("period-cards"))
+            return periodCards(db, argument, 31 + 6, output);
+        if (kind == QLatin1String("year-cards"))
+            return periodCards(db, argument, 366, output);
         return 2;
     } catch (const Firebird::FbException &e) {
         char text[1024];

@@ -13,8 +13,9 @@ inline constexpr char DatabaseOption[] = "floor-db";
 inline constexpr char ArgumentOption[] = "floor-arg";
 inline constexpr char OutputOption[] = "floor-out";
 
-// Runs one floor ("punch-in" with an employee code, "export-cards" and "missing" with a month
-// "YYYY-MM" whose pay period ends on the last day); returns the process's exit code.
+// Runs one floor ("punch-in" with an employee code; "export-cards", "missing", "period-cards"
+// and "year-cards" with a month "YYYY-MM" whose pay period ends on the last day); returns the
+// process's exit code.
 int run(const QString &kind, const QString &database, const QString &argument, const QString &output);
 
 } // namespace FloorProcess
