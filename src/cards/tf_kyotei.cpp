@@ -6,8 +6,8 @@
 #include "errorreport.h"
 #include "functionkeycaption.h"
 #include "interaction.h"
-#include "japanesefont.h"
 #include "mainservices.h"
+#include "monthstepper.h"
 #include "textfilewriter.h"
 #include "toolicons.h"
 #include "workingtimepanel.h"
@@ -54,30 +54,13 @@ TF_kyotei::TF_kyotei(MainServices &services, QWidget *parent)
     : FixedDialog(services, QStringLiteral("F_kyotei"), QStringLiteral("36協定"), QSize(kWidth, kHeight),
                   parent)
 {
-    BB_ZENGETSU = new QToolButton(this);
-    BB_ZENGETSU->setObjectName(QStringLiteral("BB_ZENGETSU"));
-    BB_ZENGETSU->setText(QStringLiteral("前月"));
-    BB_ZENGETSU->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
-    BB_ZENGETSU->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BB_ZENGETSU->setGeometry(12, 10, 80, 28);
-    setHint(BB_ZENGETSU, QStringLiteral("前の月の状況を表示します。"));
-    connect(BB_ZENGETSU, &QToolButton::clicked, this, [this] { A_ZENGETSUExecute(); });
-    L_MONTH = new QLabel(this);
-    L_MONTH->setObjectName(QStringLiteral("L_MONTH"));
-    QFont monthFont = JapaneseFont::gothic(17);
-    monthFont.setBold(true);
-    L_MONTH->setFont(monthFont);
-    L_MONTH->setAlignment(Qt::AlignCenter);
-    L_MONTH->setGeometry(100, 10, 160, 28);
-    BB_YOKUGETSU = new QToolButton(this);
-    BB_YOKUGETSU->setObjectName(QStringLiteral("BB_YOKUGETSU"));
-    BB_YOKUGETSU->setText(QStringLiteral("翌月"));
-    BB_YOKUGETSU->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-    BB_YOKUGETSU->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BB_YOKUGETSU->setLayoutDirection(Qt::RightToLeft);
-    BB_YOKUGETSU->setGeometry(268, 10, 80, 28);
-    setHint(BB_YOKUGETSU, QStringLiteral("翌月の状況を表示します。"));
-    connect(BB_YOKUGETSU, &QToolButton::clicked, this, [this] { A_YOKUGETSUExecute(); });
+    const MonthStepper stepper = MonthStepper::make(
+        this, 12, 10, 160, QStringLiteral("前の月の状況を表示します。"),
+        QStringLiteral("翌月の状況を表示します。"), [this] { A_ZENGETSUExecute(); },
+        [this] { A_YOKUGETSUExecute(); });
+    BB_ZENGETSU = stepper.previous;
+    L_MONTH = stepper.month;
+    BB_YOKUGETSU = stepper.next;
 
     GRID = new QTableWidget(0, 8, this);
     GRID->setObjectName(QStringLiteral("GRID"));

@@ -5,8 +5,8 @@
 #include "errorreport.h"
 #include "functionkeycaption.h"
 #include "interaction.h"
-#include "japanesefont.h"
 #include "mainservices.h"
+#include "monthstepper.h"
 #include "payrolllayouts.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
@@ -78,30 +78,13 @@ TF_kyuyo::TF_kyuyo(MainServices &services, QWidget *parent)
     : FixedDialog(services, QStringLiteral("F_kyuyo"), QStringLiteral("給与ソフト用データ"),
                   QSize(kWidth, kHeight), parent)
 {
-    BB_ZENGETSU = new QToolButton(this);
-    BB_ZENGETSU->setObjectName(QStringLiteral("BB_ZENGETSU"));
-    BB_ZENGETSU->setText(QStringLiteral("前月"));
-    BB_ZENGETSU->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
-    BB_ZENGETSU->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BB_ZENGETSU->setGeometry(12, 10, 80, 28);
-    setHint(BB_ZENGETSU, QStringLiteral("前の月の給与期間にします。"));
-    connect(BB_ZENGETSU, &QToolButton::clicked, this, [this] { A_ZENGETSUExecute(); });
-    L_MONTH = new QLabel(this);
-    L_MONTH->setObjectName(QStringLiteral("L_MONTH"));
-    QFont monthFont = JapaneseFont::gothic(17);
-    monthFont.setBold(true);
-    L_MONTH->setFont(monthFont);
-    L_MONTH->setAlignment(Qt::AlignCenter);
-    L_MONTH->setGeometry(100, 10, 140, 28);
-    BB_YOKUGETSU = new QToolButton(this);
-    BB_YOKUGETSU->setObjectName(QStringLiteral("BB_YOKUGETSU"));
-    BB_YOKUGETSU->setText(QStringLiteral("翌月"));
-    BB_YOKUGETSU->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-    BB_YOKUGETSU->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BB_YOKUGETSU->setLayoutDirection(Qt::RightToLeft);
-    BB_YOKUGETSU->setGeometry(248, 10, 80, 28);
-    setHint(BB_YOKUGETSU, QStringLiteral("翌月の給与期間にします。"));
-    connect(BB_YOKUGETSU, &QToolButton::clicked, this, [this] { A_YOKUGETSUExecute(); });
+    const MonthStepper stepper = MonthStepper::make(
+        this, 12, 10, 140, QStringLiteral("前の月の給与期間にします。"),
+        QStringLiteral("翌月の給与期間にします。"), [this] { A_ZENGETSUExecute(); },
+        [this] { A_YOKUGETSUExecute(); });
+    BB_ZENGETSU = stepper.previous;
+    L_MONTH = stepper.month;
+    BB_YOKUGETSU = stepper.next;
     L_STATE = new QLabel(this);
     L_STATE->setObjectName(QStringLiteral("L_STATE"));
     L_STATE->setGeometry(340, 6, kWidth - 352, 36);
