@@ -420,6 +420,7 @@ bool TF_main::connectDatabases(const QString &newAttendance, const QString &newP
         // A fresh installation has no files yet; they are made at the default place only.
         Schema::createNewInstallationDatabases(newAttendance, newPostal, db.account());
         db.setDatabase(m_dbLocation);
+        WindowLinks::askUpgradeWithFirstStatement(db);
         db.connect();
         // Only the address lookup needs the dictionary; without it the lookup says so.
         m_data.DM_db_m.connectPostalDictionary(m_zipLocation);

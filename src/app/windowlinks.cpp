@@ -81,6 +81,11 @@ bool upgradeSchema(MainServices &services)
     return upgrade.DB_UPDATE();
 }
 
+void askUpgradeWithFirstStatement(FbConnection &db)
+{
+    db.setFirstStatementProbe(SchemaUpgrade::probe());
+}
+
 void autoBackup(MainServices &services)
 {
     ExitBackup::run(services);

@@ -1,5 +1,6 @@
 #pragma once
 
+class FbConnection;
 class MainServices;
 class QString;
 class QWidget;
@@ -31,6 +32,9 @@ void showTerminal(MainServices &services);
 
 // The schema upgrade of start-up; false when it failed (it has told the user why).
 bool upgradeSchema(MainServices &services);
+// Has the upgrade's first questions asked with the attachment's first statement: set before
+// the connection opens, so that a current database's start costs no exchange of its own.
+void askUpgradeWithFirstStatement(FbConnection &db);
 // The automatic backup of the exit sequence; waits for the tool and reports a failure.
 void autoBackup(MainServices &services);
 // Removes the files a killed restore left beside a database on this computer, and those a

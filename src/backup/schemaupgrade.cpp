@@ -35,6 +35,9 @@ struct Step
     QString error;
     QString column = {};    // a column the step adds to a table of the program's own
     QString dateIndex = {}; // or the table whose index led by CARD_DATE it adds
+    // For a step tested by a SELECT: the table and column it names, for the catalogue.
+    QString testTable = {};
+    QString testColumn = {};
 };
 
 // In version order; each step adds what its version introduced.
@@ -43,11 +46,19 @@ const Step kSteps[] = {
      {},
      {QStringLiteral("ALTER TABLE T_KAISYA"), QStringLiteral("ADD HYOJI_MODE SMALLINT;"),
       QStringLiteral("UPDATE T_KAISYA SET HYOJI_MODE = 60;")},
-     QStringLiteral("ver.1.0.1 T_KAISYA 更新エラー")},
+     QStringLiteral("ver.1.0.1 T_KAISYA 更新エラー"),
+     {},
+     {},
+     QStringLiteral("T_KAISYA"),
+     QStringLiteral("HYOJI_MODE")},
     {QStringLiteral("SELECT BIKOU FROM T_CLOCKLOG WHERE CARD_ID IS NULL"),
      {},
      {QStringLiteral("ALTER TABLE T_CLOCKLOG"), QStringLiteral("ADD BIKOU VARCHAR(100);")},
-     QStringLiteral("ver.1.1.0 T_CLOCKLOG 更新エラー")},
+     QStringLiteral("ver.1.1.0 T_CLOCKLOG 更新エラー"),
+     {},
+     {},
+     QStringLiteral("T_CLOCKLOG"),
+     QStringLiteral("BIKOU")},
     // The correction history: its table, sequence and trigger come together or not at all.
     {{},
      QString::fromLatin1(CardHistorySchema::Table),
@@ -135,6 +146,8 @@ QString SchemaUpgrade::scriptPath() const
 
 bool SchemaUpgrade::DB_UPDATE()
 {
+    if (isCurrent())
+        return true;
     Interaction &ui = m_services.interaction();
     bool changed = false;
     // The columns of the program's own tables, the date index and the indices still to be
@@ -344,6 +357,86 @@ SchemaUpgrade::Catalogue SchemaUpgrade::readCatalogue()
             ++catalogue.unmeasuredIndices;
     }
     return catalogue;
+}
+
+FbConnection::Probe SchemaUpgrade::probe()
+{
+    // One count per step, each above zero when the step's object is there, then the card
+    // table's indices still to be measured. All of the catalogue, which every database
+    // answers: the probe rides on the attachment's first statement.
+    FbConnection::Probe probe;
+    const auto count = [&probe](const QString &expression) {
+        FbColumn column;
+        column.name = QStringLiteral("UPGRADE_P%1").arg(probe.columns.size());
+        column.kind = FieldKind::BigInt;
+        probe.columns << column;
+        probe.expressions << QStringLiteral("(%1)").arg(expression);
+    };
+    const auto param = [&probe](const QString &name, const QString &value) {
+        probe.params.insert(name, value);
+        return QLatin1Char(':') + name;
+    };
+    int n = 0;
+    for (const Step &step : kSteps) {
+        const QString table =
+            param(QStringLiteral("UPGRADE_T%1").arg(n), !step.testTable.isEmpty() ? step.testTable
+                                                        : !step.table.isEmpty()   ? step.table
+                                                                                  : step.dateIndex);
+        const QString column = step.testColumn.isEmpty() ? step.column : step.testColumn;
+        if (!step.dateIndex.isEmpty())
+            count(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS G ON "
+                                 "G.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = %1 AND "
+                                 "G.RDB$FIELD_NAME = 'CARD_DATE' AND G.RDB$FIELD_POSITION = 0 AND "
+                                 "COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND I.RDB$EXPRESSION_BLR IS NULL")
+                      .arg(table));
+        else if (column.isEmpty())
+            count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = %1")
+                      .arg(table));
+        else
+            count(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = %1 "
+                                 "AND RDB$FIELD_NAME = %2")
+                      .arg(table, param(QStringLiteral("UPGRADE_C%1").arg(n), column)));
+        ++n;
+    }
+    count(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'T_CLOCKLOG' "
+                         "AND COALESCE(RDB$STATISTICS, 0) = 0 AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
+    return probe;
+}
+
+bool SchemaUpgrade::isCurrent()
+{
+    FbConnection &db = m_services.data().DM_db_m.SQLC_DB;
+    const FbConnection::Probe asked = probe();
+    std::optional<QVector<QVariant>> answers = db.probeAnswers();
+    try {
+        if (!answers || answers->size() != asked.columns.size()) {
+            QString sql = QStringLiteral("SELECT ");
+            for (int i = 0; i < asked.expressions.size(); ++i)
+                sql += (i > 0 ? QStringLiteral(", ") : QString()) + asked.expressions.at(i) +
+                       QStringLiteral(" AS ") + asked.columns.at(i).name;
+            answers = db.queryRow(sql + QStringLiteral(" FROM RDB$DATABASE"), asked.params, asked.columns)
+                          .rows.constFirst();
+        }
+        const qsizetype steps = answers->size() - 1;
+        for (qsizetype i = 0; i < steps; ++i)
+            if (answers->at(i).toLongLong() <= 0)
+                return false;
+        if (answers->at(steps).toLongLong() == 0)
+            return true;
+        // Indices to measure matter only once there are cards enough to measure them by.
+        FbColumn cards;
+        cards.name = QStringLiteral("N");
+        cards.kind = FieldKind::BigInt;
+        return db.queryRow(
+                     QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT FIRST %1 1 AS C FROM T_CLOCKLOG) ")
+                         .arg(MeasuredCardsAtLeast),
+                     {}, {cards})
+                   .firstValue(QStringLiteral("N"))
+                   .toLongLong() < MeasuredCardsAtLeast;
+    } catch (const FbError &) {
+        // The steps' own questions say what the database lacks, or show why it cannot be asked.
+        return false;
+    }
 }
 
 bool SchemaUpgrade::TABLE_EXISTS_CHK(const QString &table)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fbconnection.h"
+
 #include "databaseaccount.h"
 
 #include <QByteArray>
@@ -50,6 +52,10 @@ public:
     static constexpr int MeasuredCardsAtLeast = 1000;
     // The isql lines that measure every index of the card table again.
     static QStringList measureLines();
+    // What DB_UPDATE asks of a database first, to be asked with the attachment's first
+    // statement (FbConnection::setFirstStatementProbe) so that a current database's start
+    // costs no exchange of its own.
+    static FbConnection::Probe probe();
 
 private:
     // COLUMN_EXISTS_CHK, or TABLE_EXISTS_CHK for a table; nothing, after showing the
@@ -82,6 +88,11 @@ private:
     };
     // Throws FbError.
     Catalogue readCatalogue();
+    // True when the catalogue has every step's object and no index of the card table left to
+    // measure: the answers of the probe asked with the attachment's first statement, else one
+    // question of its own. False when anything is missing or the question failed; the steps
+    // then ask as usual.
+    bool isCurrent();
     // Shows an error unless the step running now is one that may fail unseen.
     void tell(const QString &text);
 

@@ -219,6 +219,8 @@ int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextS
     ConsolePrompter prompter(services.console(), remark, breakChoice,
                              args.flags.contains(QStringLiteral("overwrite")));
     ClockPunch punch(sheet, data.DM_db_m, data.DM_db_lookup, prompter);
+    // The sheet was read for this punch.
+    punch.setSheetJustRead();
     const ClockPunch::Result result = arrival ? punch.A_IN_TIME(time) : punch.A_OUT_TIME(time);
     switch (result.outcome) {
     case ClockPunch::Outcome::Stored:

@@ -53,6 +53,8 @@ void ConsoleServices::open(const QString &location)
     db.setDatabase(location);
     // A command's punch takes its time from the attachment's clock sample.
     m_data->DM_db_m.setServerTimeFromSample(true);
+    // The upgrade's first questions ride on the attachment's first statement.
+    db.setFirstStatementProbe(SchemaUpgrade::probe());
     try {
         db.connect();
     } catch (const FbError &error) {

@@ -44,6 +44,8 @@ constexpr int kLockTimeoutSeconds = 3;
 constexpr auto kAnswerLimit = std::chrono::milliseconds(5000);
 constexpr unsigned kCharsetNone = 0;
 constexpr unsigned kCharsetOctets = 1;
+// The attachment's character set (isc_dpb_lc_ctype).
+constexpr unsigned kCharsetSjis0208 = 5;
 
 // Connection attempts whose thread has not ended, in the whole process.
 std::atomic<int> g_attemptsRunning{0};
@@ -526,6 +528,7 @@ void FbConnection::adopt(Opened &&opened)
 {
     m_attachment = opened.attachment;
     m_clockSample.reset();
+    m_probeAnswers.reset();
     // Before the first statements, so that they are bounded like every later request.
     if (!isRemote())
         m_watchdog.reset();
@@ -600,10 +603,19 @@ void FbConnection::connect()
 void FbConnection::setSessionVariables()
 {
     // The attachment's first statement sets every variable and reads the server's clock at
-    // once: each statement costs round trips over a network, and read with the first the
-    // two clocks are read a round trip apart at most.
+    // once, in a single exchange: each exchange is a round trip over a network, and read
+    // with the first the two clocks are read a round trip apart at most.
+    QList<FbColumn> columns;
+    const auto column = [&columns](const QString &name, FieldKind kind) {
+        FbColumn c;
+        c.name = name;
+        c.kind = kind;
+        columns << c;
+    };
     QString sql = QStringLiteral("SELECT ");
     sql += m_samplesClock ? QStringLiteral("CURRENT_TIMESTAMP AS SERVER_NOW") : QStringLiteral("0 AS NONE");
+    column(m_samplesClock ? QStringLiteral("SERVER_NOW") : QStringLiteral("NONE"),
+           m_samplesClock ? FieldKind::DateTime : FieldKind::Integer);
     FbParams params;
     int n = 0;
     for (auto it = m_sessionVariables.cbegin(); it != m_sessionVariables.cend(); ++it, ++n) {
@@ -612,13 +624,22 @@ void FbConnection::setSessionVariables()
                    .arg(n);
         params.insert(QStringLiteral("NAME%1").arg(n), it.key());
         params.insert(QStringLiteral("VALUE%1").arg(n), it.value());
+        column(QStringLiteral("SET%1").arg(n), FieldKind::Integer);
     }
-    if (n == 0 && !m_samplesClock)
+    const int probed = int(columns.size());
+    for (int i = 0; i < m_probe.expressions.size() && i < m_probe.columns.size(); ++i) {
+        sql += QStringLiteral(", ") + m_probe.expressions.at(i) + QStringLiteral(" AS ") +
+               m_probe.columns.at(i).name;
+        columns << m_probe.columns.at(i);
+    }
+    for (auto it = m_probe.params.cbegin(); it != m_probe.params.cend(); ++it)
+        params.insert(it.key(), it.value());
+    if (n == 0 && !m_samplesClock && m_probe.expressions.isEmpty())
         return;
     sql += QStringLiteral(" FROM RDB$DATABASE");
     FbResult result;
     try {
-        result = query(sql, params);
+        result = queryRow(sql, params, columns);
     } catch (const FbError &) {
         // Without variables to set, only the sample was lost: a server that cannot be asked
         // leaves none, and the attachment stays.
@@ -627,6 +648,8 @@ void FbConnection::setSessionVariables()
         return;
     }
     const QDateTime pc = DateTimes::nowLocal();
+    if (!m_probe.expressions.isEmpty() && !result.rows.isEmpty())
+        m_probeAnswers = result.rows.constFirst().mid(probed);
     if (m_samplesClock) {
         const QVariant server = result.firstValue(QStringLiteral("SERVER_NOW"));
         if (server.isValid() && !server.isNull())
@@ -656,6 +679,7 @@ void FbConnection::disconnect() noexcept
     }
     m_attachment = nullptr;
     m_clockSample.reset();
+    m_probeAnswers.reset();
     emit connectionChanged(false);
 }
 
@@ -683,6 +707,7 @@ void FbConnection::dropAttachment() noexcept
     const bool was = m_attachment != nullptr;
     m_attachment = nullptr;
     m_clockSample.reset();
+    m_probeAnswers.reset();
     if (was)
         emit connectionChanged(false);
 }
@@ -1019,6 +1044,180 @@ quint64 FbConnection::execute(const QString &sql, const FbParams &params)
     quint64 affected = 0;
     run(sql, params, &affected);
     return affected;
+}
+
+namespace {
+
+// The message type a value of this kind is read as, and its length.
+std::pair<unsigned, unsigned> messageTypeOf(const FbColumn &column)
+{
+    switch (column.kind) {
+    case FieldKind::SmallInt:
+        return {SQL_SHORT, sizeof(qint16)};
+    case FieldKind::Integer:
+        return {SQL_LONG, sizeof(qint32)};
+    case FieldKind::BigInt:
+        return {SQL_INT64, sizeof(qint64)};
+    case FieldKind::Double:
+        return {SQL_DOUBLE, sizeof(double)};
+    case FieldKind::Text:
+        return {SQL_VARYING, unsigned(qMax(column.byteSize, 1))};
+    case FieldKind::DateTime:
+        return {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP)};
+    case FieldKind::Date:
+        return {SQL_TYPE_DATE, sizeof(ISC_DATE)};
+    case FieldKind::Time:
+        return {SQL_TYPE_TIME, sizeof(ISC_TIME)};
+    case FieldKind::Boolean:
+        return {SQL_BOOLEAN, 1};
+    case FieldKind::Blob:
+    case FieldKind::Other:
+        break;
+    }
+    throw FbError(QStringLiteral("この種類の値は一度の問い合わせでは読めません: ") + column.name);
+}
+
+// Whether Firebird's exception carries the error code.
+bool carries(const FbException &error, intptr_t code)
+{
+    const intptr_t *vector = error.getStatus()->getErrors();
+    for (int i = 0; vector && vector[i] != isc_arg_end && i < 200; i += 2) {
+        if (vector[i] == isc_arg_gds && vector[i + 1] == code)
+            return true;
+        if (vector[i] == isc_arg_cstring)
+            ++i; // length, pointer
+    }
+    return false;
+}
+
+// A message built from its slotList: null flags and values where the metadata places them.
+std::vector<unsigned char> messageOf(const std::vector<ParamSlot> &slotList, IMessageMetadata *meta,
+                                     ThrowStatusWrapper *status)
+{
+    std::vector<unsigned char> buffer(meta->getMessageLength(status), 0);
+    for (unsigned i = 0; i < slotList.size(); ++i) {
+        auto *nullFlag = reinterpret_cast<short *>(&buffer[meta->getNullOffset(status, i)]);
+        *nullFlag = slotList[i].isNull ? -1 : 0;
+        if (slotList[i].isNull)
+            continue;
+        unsigned char *data = &buffer[meta->getOffset(status, i)];
+        if (slotList[i].type == SQL_VARYING) {
+            const quint16 length = quint16(slotList[i].bytes.size());
+            std::memcpy(data, &length, sizeof length);
+            std::memcpy(data + 2, slotList[i].bytes.constData(), size_t(slotList[i].bytes.size()));
+        } else {
+            std::memcpy(data, slotList[i].bytes.constData(), size_t(slotList[i].bytes.size()));
+        }
+    }
+    return buffer;
+}
+
+} // namespace
+
+FbResult FbConnection::queryRow(const QString &sql, const FbParams &params, const QList<FbColumn> &columns)
+{
+    ensureConnected();
+    if (!isRemote()) {
+        // The embedded engine answers within the process: the statement prepared once is
+        // cheaper than one prepared at every call.
+        FbResult result = query(sql, params);
+        if (result.rows.isEmpty())
+            result.rows << QVector<QVariant>(result.columns.size());
+        return result;
+    }
+    const SqlParameters parsed = SqlParameters::parse(sql);
+    const QByteArray text = Cp932::encode(parsed.sql);
+    FbResult result;
+    result.columns = columns;
+    IMetadataBuilder *builder = nullptr;
+    IMessageMetadata *inputMeta = nullptr;
+    IMessageMetadata *outputMeta = nullptr;
+    const auto release = [&]() noexcept {
+        try {
+            if (builder)
+                builder->release();
+            if (inputMeta)
+                inputMeta->release();
+            if (outputMeta)
+                outputMeta->release();
+        } catch (...) {
+        }
+        builder = nullptr;
+        inputMeta = nullptr;
+        outputMeta = nullptr;
+    };
+    try {
+        Request request(*this);
+        FbApi::Status status;
+        ITransaction *transaction = m_transaction ? m_transaction : readTransaction();
+
+        // Without a prepared statement there is no server's description of the parameters:
+        // each value travels as its own type and the server converts it where it is used.
+        std::vector<ParamSlot> slotList;
+        for (const QString &name : parsed.names)
+            slotList.push_back(slotFor(params.value(name), SQL_VARYING, 1, kCharsetSjis0208));
+        std::vector<unsigned char> input;
+        if (!slotList.empty()) {
+            builder = FbApi::master()->getMetadataBuilder(status.get(), unsigned(slotList.size()));
+            for (unsigned i = 0; i < slotList.size(); ++i) {
+                builder->setType(status.get(), i, slotList[i].type | 1u);
+                builder->setLength(status.get(), i, slotList[i].length);
+                builder->setScale(status.get(), i, 0);
+                if (isTextType(slotList[i].type))
+                    builder->setCharSet(status.get(), i, slotList[i].charset);
+            }
+            inputMeta = builder->getMetadata(status.get());
+            builder->release();
+            builder = nullptr;
+            input = messageOf(slotList, inputMeta, status.get());
+        }
+
+        builder = FbApi::master()->getMetadataBuilder(status.get(), unsigned(columns.size()));
+        for (int i = 0; i < columns.size(); ++i) {
+            const auto [type, length] = messageTypeOf(columns.at(i));
+            builder->setType(status.get(), unsigned(i), type | 1u);
+            builder->setLength(status.get(), unsigned(i), length);
+            builder->setScale(status.get(), unsigned(i), 0);
+            if (type == SQL_VARYING)
+                builder->setCharSet(status.get(), unsigned(i), kCharsetSjis0208);
+        }
+        outputMeta = builder->getMetadata(status.get());
+        builder->release();
+        builder = nullptr;
+        const std::vector<OutputColumn> layout = outputLayout(outputMeta, status.get());
+        std::vector<unsigned char> output(qMax(outputMeta->getMessageLength(status.get()), 1u), 0);
+        // A statement that found no row leaves the message as it was: every value null.
+        for (const OutputColumn &column : layout)
+            *reinterpret_cast<short *>(&output[column.nullOffset]) = -1;
+
+        try {
+            m_attachment->execute(status.get(), transaction, unsigned(text.size()), text.constData(),
+                                  SQL_DIALECT_V6, inputMeta, input.empty() ? nullptr : input.data(),
+                                  outputMeta, output.data());
+        } catch (const FbException &e) {
+            // A SELECT run this way that finds no row says so with "end of stream"; its
+            // message was left as it was, every value null.
+            if (!carries(e, isc_stream_eof))
+                throw;
+        }
+        request.answered();
+        QVector<QVariant> row(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            int tenthsOfMs = 0;
+            row[i] = readValue(layout[size_t(i)], output.data(), &tenthsOfMs);
+            if (tenthsOfMs != 0)
+                result.finerFractions.insert({0, i}, tenthsOfMs);
+        }
+        result.rows << std::move(row);
+        release();
+    } catch (const FbException &e) {
+        release();
+        rethrow(e);
+    } catch (...) {
+        release();
+        throw;
+    }
+    return result;
 }
 
 FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *affected)

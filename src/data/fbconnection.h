@@ -91,6 +91,15 @@ public:
     FbResult query(const QString &sql, const FbParams &params = {});
     // Runs a statement and returns the number of rows it inserted, updated or deleted.
     quint64 execute(const QString &sql, const FbParams &params = {});
+    // Runs a statement that yields one row at most (SELECT ... FROM RDB$DATABASE, or an
+    // UPDATE ... RETURNING of one row) and returns that row, every value null when there was
+    // none; more rows than one are an error. Over a network it takes a single exchange with
+    // the server where a prepared statement takes two: nothing is prepared first, so the
+    // caller names the row's columns with the kind each value is read as (a text's byteSize
+    // bounds its bytes). On the embedded engine the statement is prepared once, as query()
+    // does, and the columns are the server's. Runs in the explicit transaction, else in the
+    // lasting read-only one: a statement that writes needs the explicit transaction.
+    FbResult queryRow(const QString &sql, const FbParams &params, const QList<FbColumn> &columns);
 
     // The explicit transaction. While it is open every statement of this connection runs in it.
     bool inTransaction() const { return m_transaction != nullptr; }
@@ -122,6 +131,20 @@ public:
     void setSamplesServerClock(bool samples) { m_samplesClock = samples; }
     // The sample of the current attachment, if one was taken.
     std::optional<ClockSample> clockSample() const { return m_clockSample; }
+
+    // Questions asked with every attachment's first statement, in the same exchange: each an
+    // expression of its select list (named by its column) that any database can answer, the
+    // catalogue's tables, with the values they name. Set before connect().
+    struct Probe
+    {
+        QStringList expressions; // "(SELECT COUNT(*) FROM RDB$... WHERE ... = :P0)"
+        FbParams params;
+        QList<FbColumn> columns; // one per expression, in order
+    };
+    void setFirstStatementProbe(const Probe &probe) { m_probe = probe; }
+    // The probe's answers with the current attachment's first statement, one per column;
+    // nothing when no probe was set or the statement could not be asked.
+    std::optional<QVector<QVariant>> probeAnswers() const { return m_probeAnswers; }
 
     // Creates an empty database file (dialect 3, default character set SJIS_0208).
     static void createDatabase(const QString &location, const DatabaseAccount &account, int pageSize = 8192);
@@ -171,6 +194,8 @@ private:
     bool m_openedOnce = false;
     bool m_samplesClock = false;
     std::optional<ClockSample> m_clockSample;
+    Probe m_probe;
+    std::optional<QVector<QVariant>> m_probeAnswers;
     // Reconnection: the attempt whose result is awaited, those given up on (joined once they
     // end), and whether the last one failed, so that later calls stop waiting for one.
     std::shared_ptr<Reopen> m_reopen;

@@ -78,6 +78,32 @@ QList<Found> find(TDM_db_m &dm, const Filter &filter, const QDate &today, const 
     return found;
 }
 
+QList<Found> fromCards(const QList<WorkingHours::Card> &cards, int syainId, const QDate &first,
+                       const QDate &today, const QDate &arrivingOn)
+{
+    QList<Found> found;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const WorkingHours::Card &card = cards.at(i);
+        if (!card.date.isValid() || card.date < first || !card.in.isValid() || card.out.isValid())
+            continue;
+        // The first arrival on a later card, as the statement's LATER_ARRIVAL.
+        QDate laterArrival;
+        for (qsizetype j = i + 1; j < cards.size() && !laterArrival.isValid(); ++j)
+            if (cards.at(j).date > card.date && cards.at(j).in.isValid())
+                laterArrival = cards.at(j).date;
+        if (!laterArrival.isValid())
+            laterArrival = arrivingOn;
+        Found open;
+        open.syainId = syainId;
+        open.cardDate = card.date;
+        open.arrival = card.in;
+        open.reason = MissingClockOut::reason({card.date, true, false}, laterArrival, today);
+        if (open.reason != MissingClockOut::Reason::None)
+            found << open;
+    }
+    return found;
+}
+
 QDate latestArrivalAfter(TDM_db_m &dm, int syainId, const QDate &after)
 {
     const FbResult result = dm.SQLC_DB.query(

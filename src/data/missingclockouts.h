@@ -1,6 +1,7 @@
 #pragma once
 
 #include "missingclockout.h"
+#include "workinghours.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -45,6 +46,14 @@ QString statement(const Filter &filter);
 // arrivingOn: the day of an arrival about to be stored, which counts as a later arrival
 // already (an invalid date for none). Throws FbError.
 QList<Found> find(TDM_db_m &dm, const Filter &filter, const QDate &today, const QDate &arrivingOn = {});
+
+// find() for one employee over his punched cards read already (with an arrival or a leaving,
+// in date order, as WorkingTimeReport reads them), without a statement of its own: the open
+// cards from `first` on, each judged by the employee's next arrival among the cards, else by
+// arrivingOn. The cards must reach from `first` to the last day an arrival can lie on. The
+// employee's code and name are left empty: the caller knows whose cards they are.
+QList<Found> fromCards(const QList<WorkingHours::Card> &cards, int syainId, const QDate &first,
+                       const QDate &today, const QDate &arrivingOn = {});
 
 // The latest card date after `after` on which the employee arrived; an invalid date when
 // there is none. Throws FbError.

@@ -225,6 +225,22 @@ AgreementMonitor::Figures agreementOf(FbConnection &db, const PayPeriod::YearMon
     return agreementFigures(range, month, own);
 }
 
+AgreementWithCards agreementWithCards(FbConnection &db, const PayPeriod::YearMonth &month,
+                                      const QString &shimebi, int syainId, const QDate &cardsFrom)
+{
+    const AgreementRange range = agreementRange(db, month, shimebi);
+    AgreementWithCards read;
+    read.cardsFrom = cardsFrom.isValid() ? qMin(cardsFrom, range.from) : range.from;
+    read.cards = cards(db, read.cardsFrom, range.ranges.last().last, {}, syainId).value(syainId);
+    // The figures from the agreement's own days, as agreementOf() reads them.
+    QList<WorkingHours::Card> own;
+    for (const WorkingHours::Card &card : std::as_const(read.cards))
+        if (card.date >= range.from)
+            own.append(card);
+    read.figures = agreementFigures(range, month, own);
+    return read;
+}
+
 SheetContext sheetContext(FbConnection &db, int syainId, const PayPeriod::YearMonth &month,
                           const QString &shimebi)
 {

@@ -59,6 +59,18 @@ QList<AgreementLine> agreement(FbConnection &db, const PayPeriod::YearMonth &mon
 // code: two statements, the rules with the holidays and his cards.
 AgreementMonitor::Figures agreementOf(FbConnection &db, const PayPeriod::YearMonth &month,
                                       const QString &shimebi, int syainId);
+// The same figures, and with them the employee's punched cards (those with an arrival or a
+// leaving) from cardsFrom or the agreement's own first day, whichever is earlier, to the
+// period's end, in date order: what the clock-in needs for its notices, in the same two
+// statements.
+struct AgreementWithCards
+{
+    AgreementMonitor::Figures figures;
+    QList<WorkingHours::Card> cards;
+    QDate cardsFrom; // the first day the cards were read from
+};
+AgreementWithCards agreementWithCards(FbConnection &db, const PayPeriod::YearMonth &month,
+                                      const QString &shimebi, int syainId, const QDate &cardsFrom);
 
 // What one employee's card sheet of a period needs besides its own cards to show its
 // statutory hours and its 36 agreement status: the rules, the holidays, the cards of the

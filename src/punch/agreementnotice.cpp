@@ -12,15 +12,18 @@ QString text(FbConnection &db, const QString &shimebi, int syainId, const QDate 
         return {};
     try {
         const PayPeriod::YearMonth month = PayPeriod::monthContaining(today, shimebi);
-        const AgreementMonitor::Figures f = WorkingTimeReport::agreementOf(db, month, shimebi, syainId);
-        if (f.status == AgreementMonitor::Status::Ok)
-            return {};
-        // The status and its first reason: what the employee and whoever stands by can act on.
-        return QStringLiteral("36協定：%1。%2")
-            .arg(AgreementMonitor::statusLabel(f.status), f.reasons.value(0));
+        return text(WorkingTimeReport::agreementOf(db, month, shimebi, syainId));
     } catch (const ClockLogError &) {
         return {};
     }
+}
+
+QString text(const AgreementMonitor::Figures &f)
+{
+    if (f.status == AgreementMonitor::Status::Ok)
+        return {};
+    // The status and its first reason: what the employee and whoever stands by can act on.
+    return QStringLiteral("36協定：%1。%2").arg(AgreementMonitor::statusLabel(f.status), f.reasons.value(0));
 }
 
 QString joined(const QString &first, const QString &second)

@@ -115,6 +115,8 @@ CardTerminal::Touch CardTerminal::touch(const QString &cardId, const QDateTime &
         }
         TerminalPrompter prompter(breakChoice);
         ClockPunch punch(sheet, m_dm, m_lookup, prompter);
+        // The sheet was read for this touch.
+        punch.setSheetJustRead();
         const ClockPunch::Result result = *leaving ? punch.A_OUT_TIME(punchTime) : punch.A_IN_TIME(punchTime);
         if (result.outcome != ClockPunch::Outcome::Stored) {
             touch.message = prompter.message().isEmpty() ? result.message : prompter.message();

@@ -10,12 +10,15 @@
 #include "fberror.h"
 #include "fbtransaction.h"
 #include "missingclockouts.h"
+#include "payperiod.h"
 #include "punchprompter.h"
 #include "recordset.h"
 #include "tdm_db_lookup.h"
 #include "tdm_db_m.h"
+#include "workingtimereport.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -65,6 +68,8 @@ void ClockPunch::refreshSheet()
     // must be computed from both punches, not from this PC's old copy. A sheet holding
     // unsaved changes is left as it is.
     RecordSet &cards = m_sheet.cards();
+    if (std::exchange(m_sheetJustRead, false))
+        return;
     if (!cards.isOpen() || cards.hasPendingChanges() || cards.isEditing())
         return;
     try {
@@ -158,9 +163,7 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
 
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
-    const QString notice = AgreementNotice::joined(
-        forgottenClockOutNotice(punchTime.date()),
-        AgreementNotice::text(m_dm.SQLC_DB, m_lookup.shimebi(), m_sheet.selectedSyainId(), punchTime.date()));
+    const QString notice = arrivalNotice(punchTime.date());
     if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, notice, remark))
         return refuse(Outcome::Cancelled, {});
     Result result;
@@ -185,47 +188,62 @@ namespace {
 constexpr int kNoticeDays = 62;
 } // namespace
 
-QString ClockPunch::forgottenClockOutNotice(const QDate &today)
+QString ClockPunch::arrivalNotice(const QDate &today)
 {
-    QList<MissingClockOuts::Found> found;
+    const int syainId = m_sheet.selectedSyainId();
+    if (syainId <= 0 || !today.isValid())
+        return {};
+    // The forgotten clock-outs two pay periods back (what payroll can still put right; an
+    // older open card stays on its sheet and in `clocklogctl missing`) and the 36 agreement's
+    // status are read together: the agreement's cards reach back to the older of the two.
+    WorkingTimeReport::AgreementWithCards read;
     try {
-        MissingClockOuts::Filter filter;
-        filter.syainId = m_sheet.selectedSyainId();
-        // Two pay periods back: what payroll can still put right. An older open card stays on
-        // its sheet and in `clocklogctl missing`, and the lookup stays a short index range
-        // however many years of cards the employee has.
-        filter.first = today.addDays(-kNoticeDays);
-        // The arrival being punched is a later arrival for every open card before today: by
-        // the time the dialog is answered, yesterday's open card is no night shift any more.
-        found = MissingClockOuts::find(m_dm, filter, today, today);
+        const QString shimebi = m_lookup.shimebi();
+        read = WorkingTimeReport::agreementWithCards(m_dm.SQLC_DB, PayPeriod::monthContaining(today, shimebi),
+                                                     shimebi, syainId, today.addDays(-kNoticeDays));
     } catch (const ClockLogError &) {
-        // Only a notice: the punch goes on without it and its write reports a dead database.
+        // Only notices: the punch goes on without them and its write reports a dead database.
         return {};
     }
-    if (found.isEmpty())
-        return {};
-    return MissingClockOut::notice(found.constLast().cardDate, int(found.size()) - 1);
+    // The arrival being punched is a later arrival for every open card before today: by the
+    // time the dialog is answered, yesterday's open card is no night shift any more.
+    const QList<MissingClockOuts::Found> found =
+        MissingClockOuts::fromCards(read.cards, syainId, today.addDays(-kNoticeDays), today, today);
+    const QString forgotten =
+        found.isEmpty() ? QString()
+                        : MissingClockOut::notice(found.constLast().cardDate, int(found.size()) - 1);
+    return AgreementNotice::joined(forgotten, AgreementNotice::text(read.figures));
 }
 
 QDate ClockPunch::clockOutDate(const QDate &today)
 {
-    // Read from the database, not from the sheet, so that a punch made at another PC counts.
-    auto card = [this](const QDate &day) {
-        SqlStatement &query = m_dm.SQLQ_TMP2;
-        query.setSql(QStringLiteral("SELECT IN_TIME, OUT_TIME FROM T_CLOCKLOG "
-                                    "WHERE SYAIN_ID = :SYAIN_ID AND CARD_DATE = :CARD_DATE"));
-        query.setParam(QStringLiteral("SYAIN_ID"), m_sheet.selectedSyainId());
-        query.setParam(QStringLiteral("CARD_DATE"), day);
-        return query.open();
+    // Read from the database, not from the sheet, so that a punch made at another PC counts;
+    // today's card and yesterday's in one statement.
+    SqlStatement &query = m_dm.SQLQ_TMP2;
+    query.setSql(
+        QStringLiteral("SELECT CARD_DATE, IN_TIME, OUT_TIME FROM T_CLOCKLOG "
+                       "WHERE SYAIN_ID = :SYAIN_ID AND CARD_DATE >= :YESTERDAY AND CARD_DATE <= :TODAY"));
+    query.setParam(QStringLiteral("SYAIN_ID"), m_sheet.selectedSyainId());
+    query.setParam(QStringLiteral("YESTERDAY"), today.addDays(-1));
+    query.setParam(QStringLiteral("TODAY"), today);
+    const FbResult cards = query.open();
+    const int date = cards.columnIndex(QStringLiteral("CARD_DATE"));
+    const int in = cards.columnIndex(QStringLiteral("IN_TIME"));
+    const int out = cards.columnIndex(QStringLiteral("OUT_TIME"));
+    // A day without its card has neither time.
+    const auto has = [&](const QDate &day, int column) {
+        for (const QVector<QVariant> &row : cards.rows)
+            if (!RecordSet::isNullValue(row.at(date)) && row.at(date).toDateTime().date() == day)
+                return !RecordSet::isNullValue(row.at(column));
+        return false;
     };
-    const FbResult todays = card(today);
-    if (!RecordSet::isNullValue(todays.firstValue(QStringLiteral("IN_TIME"))))
+    if (has(today, in))
         return today;
-    const FbResult yesterdays = card(today.addDays(-1));
-    if (!RecordSet::isNullValue(yesterdays.firstValue(QStringLiteral("OUT_TIME"))))
+    const QDate yesterday = today.addDays(-1);
+    if (has(yesterday, out))
         return today;
-    if (!RecordSet::isNullValue(yesterdays.firstValue(QStringLiteral("IN_TIME"))))
-        return today.addDays(-1);
+    if (has(yesterday, in))
+        return yesterday;
     return today;
 }
 

@@ -46,6 +46,11 @@ public:
     Result A_IN_TIME(const QDateTime &punchTime);
     Result A_OUT_TIME(const QDateTime &punchTime);
 
+    // The caller read the sheet for the next punch a moment ago (clocklogctl opens it for
+    // its one punch): that punch does not read it again first. A sheet shown for a while
+    // is read again before every punch, since another PC may have punched meanwhile.
+    void setSheetJustRead() { m_sheetJustRead = true; }
+
     static QString conflictMessage();
     static constexpr int RemarkBytes = 200;
 
@@ -54,8 +59,9 @@ private:
     void refreshSheet();
     Result refuse(Outcome outcome, const QString &message);
     QDate clockOutDate(const QDate &today);
-    // The clock-in dialog's notice of the employee's forgotten clock-outs; empty for none.
-    QString forgottenClockOutNotice(const QDate &today);
+    // The clock-in dialog's notice: the employee's forgotten clock-outs and his 36 agreement
+    // status when it is caution or worse, from one read; empty for neither.
+    QString arrivalNotice(const QDate &today);
     // False (after telling why) for a remark the column cannot hold; cuts a long one and
     // notes that in the result.
     bool acceptRemark(QString &remark, Result &result);
@@ -69,4 +75,5 @@ private:
     TDM_db_m &m_dm;
     TDM_db_lookup &m_lookup;
     PunchPrompter &m_prompter;
+    bool m_sheetJustRead = false;
 };

@@ -1,5 +1,7 @@
 #include "commitcutrelay.h"
 
+#include <utility>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -96,6 +98,8 @@ void CommitCutRelay::serve(int client)
     ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // Set once the commit went to the server: its answer is the one to lose.
     bool dropAnswer = false;
+    // Whose turn it was last: a client that speaks after an answer starts a round trip.
+    bool answered = true;
     char buffer[65536];
     while (!m_stopping) {
         pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -105,6 +109,8 @@ void CommitCutRelay::serve(int client)
             const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
             if (got <= 0)
                 break;
+            if (std::exchange(answered, false))
+                ++m_roundTrips;
             const int armed = m_armed.load();
             if (armed >= 0 && got == 8) {
                 m_armed = -1;
@@ -123,6 +129,7 @@ void CommitCutRelay::serve(int client)
             const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
             if (got <= 0 || dropAnswer)
                 break;
+            answered = true;
             if (!sendAll(client, buffer, got))
                 break;
         }

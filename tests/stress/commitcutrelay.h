@@ -30,6 +30,10 @@ public:
     void setServerAway(bool away) { m_away = away; }
     // Whether an armed cut has happened.
     bool hasCut() const { return m_cuts.load() > 0; }
+    // Round trips since the last reset, over every connection: each time a client speaks
+    // again after the server answered it.
+    int roundTrips() const { return m_roundTrips.load(); }
+    void resetRoundTrips() { m_roundTrips = 0; }
 
 private:
     void acceptLoop();
@@ -42,6 +46,7 @@ private:
     std::atomic<bool> m_away{false};
     std::atomic<int> m_armed{-1};
     std::atomic<int> m_cuts{0};
+    std::atomic<int> m_roundTrips{0};
     std::thread m_acceptor;
     std::mutex m_mutex;
     std::vector<std::thread> m_links;
