@@ -133,6 +133,15 @@ std::int32_t BareStatement::outputInt(unsigned index) const
     return value;
 }
 
+void BareStatement::outputDate(unsigned index, unsigned &year, unsigned &month, unsigned &day) const
+{
+    if ((m_output->getType(m_status, index) & ~1u) != SQL_TIMESTAMP)
+        throw std::logic_error("bench: output " + std::to_string(index) + " is not a timestamp");
+    ISC_TIMESTAMP stamp;
+    std::memcpy(&stamp, &m_out[m_output->getOffset(m_status, index)], sizeof stamp);
+    BareAttachment::util()->decodeDate(stamp.timestamp_date, &year, &month, &day);
+}
+
 bool BareStatement::outputNull(unsigned index) const
 {
     return *reinterpret_cast<const short *>(&m_out[m_output->getNullOffset(m_status, index)]) != 0;

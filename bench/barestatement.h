@@ -38,6 +38,8 @@ public:
     bool fetchFirst(Firebird::ITransaction *transaction);
 
     std::int32_t outputInt(unsigned index) const;
+    // The date part of a timestamp output; the caller checks outputNull() first.
+    void outputDate(unsigned index, unsigned &year, unsigned &month, unsigned &day) const;
     bool outputNull(unsigned index) const;
 
 private:

@@ -9,6 +9,7 @@
 #include "memoryprobe.h"
 #include "samples.h"
 #include "tcprelay.h"
+#include "windowwork.h"
 
 #include "cardsheet.h"
 #include "cardsheetworkbook.h"
@@ -123,6 +124,101 @@ void timeProcess(Samples &samples, const QString &program, const QStringList &ar
                 .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
 }
 
+// The realistic data set's months: today's period is filled with today's card still blank,
+// and last month, complete, is what the commands and the opened sheet read.
+struct RealMonth
+{
+    QDate today;
+    QDate periodFirst;
+    QDate periodLast;
+    QDate lastMonth; // its first day
+    QString month;   // "YYYY-MM" of lastMonth
+};
+
+RealMonth realMonth()
+{
+    RealMonth m;
+    m.today = QDate::currentDate();
+    m.periodFirst = QDate(m.today.year(), m.today.month(), 1);
+    m.periodLast = m.periodFirst.addMonths(1).addDays(-1);
+    m.lastMonth = m.periodFirst.addMonths(-1);
+    m.month = m.lastMonth.toString(QStringLiteral("yyyy-MM"));
+    return m;
+}
+
+// Which card of today each punch-in takes, one no run has punched: the program's from the
+// first employee on, the floor's from the last one down.
+struct Punches
+{
+    int employees = 0;
+    int program = 0;
+    int floor = 0;
+};
+
+// One of clocklogctl's commands measured as a whole process, and its floor: the bench started
+// again with the floor's kind, attaching and doing the command's database work in one
+// statement.
+struct ProcessCommand
+{
+    QString name;
+    // Measured behind the slow line as well as on the embedded engine.
+    bool overNetwork = false;
+    // clocklogctl's arguments after --db.
+    std::function<QStringList(Punches &)> arguments;
+    QString floorKind;
+    std::function<QString(Punches &)> floorArgument;
+};
+
+// The commands of the month, each with its floor; the exports write to `out`.
+std::vector<ProcessCommand> processCommands(const QString &month, const QString &out)
+{
+    const auto fixed = [](const QStringList &arguments) {
+        return [arguments](Punches &) { return arguments; };
+    };
+    const auto ofMonth = [month](Punches &) { return month; };
+    const QString monthOption = QStringLiteral("--month");
+    const QString all = QStringLiteral("--all");
+    return {
+        {QStringLiteral("punch-in"), true,
+         [](Punches &p) {
+             return QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
+                                BenchDatabase::employeeCode(++p.program)};
+         },
+         QStringLiteral("punch-in"),
+         [](Punches &p) { return BenchDatabase::employeeCode(p.employees - p.floor++); }},
+        {QStringLiteral("export-cards --all"), true,
+         fixed({QStringLiteral("export-cards"), monthOption, month, all, QStringLiteral("--out"), out}),
+         QStringLiteral("export-cards"), ofMonth},
+        {QStringLiteral("missing --all"), false, fixed({QStringLiteral("missing"), monthOption, month, all}),
+         QStringLiteral("missing"), ofMonth},
+        // summary and export-payroll read the period and the week before it; overtime reads
+        // the agreement's year.
+        {QStringLiteral("summary --all"), true, fixed({QStringLiteral("summary"), monthOption, month, all}),
+         QStringLiteral("period-cards"), ofMonth},
+        {QStringLiteral("export-payroll"), true,
+         fixed({QStringLiteral("export-payroll"), monthOption, month, QStringLiteral("--out"), out}),
+         QStringLiteral("period-cards"), ofMonth},
+        {QStringLiteral("overtime --all"), true, fixed({QStringLiteral("overtime"), monthOption, month, all}),
+         QStringLiteral("year-cards"), ofMonth},
+    };
+}
+
+void timeCommand(Samples &samples, const QString &ctl, const ProcessCommand &command,
+                 const BenchDatabase &database, Punches &punches)
+{
+    timeProcess(samples, ctl,
+                QStringList{QStringLiteral("--db"), database.attendancePath()} + command.arguments(punches));
+}
+
+void timeFloor(Samples &samples, const QString &floorOut, const ProcessCommand &command,
+               const BenchDatabase &database, Punches &punches)
+{
+    timeProcess(samples, QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--floor"), command.floorKind, QStringLiteral("--floor-db"),
+                 database.attendancePath(), QStringLiteral("--floor-arg"), command.floorArgument(punches),
+                 QStringLiteral("--floor-out"), floorOut});
+}
+
 } // namespace
 
 BenchRun::BenchRun(const Options &options, QTextStream &log)
@@ -168,11 +264,19 @@ void BenchRun::addRatio(const Site &site, const QString &name, const QString &wo
                         const Samples &program, const Samples &floor, double target, const QString &floorName)
 {
     QString detail = mediansText(program, floor, floorName);
-    if (site.network())
-        detail += QStringLiteral("; round trips: program %1, floor %2")
-                      .arg(program.medianCount())
-                      .arg(floor.medianCount());
-    m_table.add(ratioFigure(site.prefix + name, workload, program.ratioTo(floor), target, detail));
+    Figure figure = ratioFigure(site.prefix + name, workload, program.ratioTo(floor), target, detail);
+    if (site.network()) {
+        // Behind a slow line the time follows the round trips; a program that needs more of
+        // them than the floor loses the more the longer the line, whatever this line's time.
+        const qint64 programTrips = program.medianCount();
+        const qint64 floorTrips = floor.medianCount();
+        figure.detail +=
+            QStringLiteral("; round trips: program %1, floor %2").arg(programTrips).arg(floorTrips);
+        figure.target +=
+            QStringLiteral(", trips <= ") + QString::number(target, 'g', 3) + QStringLiteral("x");
+        figure.met = figure.met && floorTrips > 0 && double(programTrips) <= target * double(floorTrips);
+    }
+    m_table.add(figure);
 }
 
 bool BenchRun::run()
@@ -185,7 +289,13 @@ bool BenchRun::run()
         std::function<void()> measure;
     };
     const Step steps[] = {
-        {"cards", "sheet open and punch", [this] { cardFigures(embedded()); }},
+        {"cards", "sheet open and punch",
+         [this] {
+             cardFigures(embedded());
+             BenchDatabase window(folder(QStringLiteral("window")));
+             fillRealMonth(window);
+             windowFigure(embedded(), window);
+         }},
         {"text", "text export", [this] { textExportFigure(embedded()); }},
         {"xls", "spreadsheet", [this] { spreadsheetFigure(); }},
         {"start", "start-up", [this] { startUpFigure(embedded()); }},
@@ -413,64 +523,59 @@ void BenchRun::networkFigures(std::chrono::milliseconds oneWay)
     textExportFigure(site);
     startUpFigure(site);
     const std::unique_ptr<BenchDatabase> month = site.database(QStringLiteral("process"));
+    fillRealMonth(*month);
+    windowFigure(site, *month);
     networkProcessFigures(site, *month);
+}
+
+void BenchRun::fillRealMonth(const BenchDatabase &database) const
+{
+    const RealMonth m = realMonth();
+    database.addEmployees(m_options.realEmployees);
+    database.addYearsOfCards(m_options.realEmployees, m.lastMonth, m.periodLast, m.today);
+    database.setAdminPassword();
+    // As a restore leaves them; otherwise the first command's start measures them.
+    database.measureCardIndices();
+}
+
+void BenchRun::windowFigure(const Site &site, const BenchDatabase &database)
+{
+    const RealMonth m = realMonth();
+    WindowWork work(database, m_options.realEmployees, m.lastMonth.year(), m.lastMonth.month());
+    Samples program, floor;
+    alternate(
+        site.roundTrips, m_options.repetitions, program, floor, [&](Samples &s) { work.programOpen(s); },
+        [&](Samples &s) { work.bareOpen(s); });
+    work.compare();
+    addRatio(
+        site, QStringLiteral("window: sheet open"),
+        QStringLiteral("employee chosen, month %1 filled: cards, clock, later arrival, totals").arg(m.month),
+        program, floor, 1.3, QStringLiteral("one bare statement"));
 }
 
 void BenchRun::networkProcessFigures(const Site &site, const BenchDatabase &database)
 {
     require(QFileInfo(m_options.ctl).isExecutable(), QStringLiteral("no clocklogctl at ") + m_options.ctl);
+    const RealMonth m = realMonth();
     const int employees = m_options.realEmployees;
-    const QDate today = QDate::currentDate();
-    const QDate periodFirst(today.year(), today.month(), 1);
-    const QDate lastMonth = periodFirst.addMonths(-1);
-    const QString month = lastMonth.toString(QStringLiteral("yyyy-MM"));
-    database.addEmployees(employees);
-    database.addYearsOfCards(employees, lastMonth, periodFirst.addMonths(1).addDays(-1), today);
-    database.setAdminPassword();
-    // As a restore leaves them; otherwise the first command's start measures them.
-    database.measureCardIndices();
-    const QString self = QCoreApplication::applicationFilePath();
     const QString out = folder(QStringLiteral("net-cards.txt"));
     const QString floorOut = folder(QStringLiteral("net-floor.txt"));
-    const QStringList db{QStringLiteral("--db"), database.attendancePath()};
-    const auto floorOf = [&](const QString &kind, const QString &argument) {
-        return QStringList{
-            QStringLiteral("--floor"),     kind,     QStringLiteral("--floor-db"),  database.attendancePath(),
-            QStringLiteral("--floor-arg"), argument, QStringLiteral("--floor-out"), floorOut};
-    };
-    // Each punch takes a card of today no run has punched: the program's from the first
-    // employee on, the floor's from the last one down.
-    int programPunches = 0;
-    int floorPunches = 0;
-    const auto code = [](int id) { return BenchDatabase::employeeCode(id); };
+    Punches punches;
+    punches.employees = employees;
+    // Every punch-in of both sides takes an employee of its own.
     const int repetitions = qMin(m_options.startRepetitions, employees / 2 - kWarmUps);
-    const QString table = QStringLiteral("%1 employees, month %2").arg(employees).arg(month);
-
-    Samples punchProgram, punchFloor;
-    alternate(
-        site.roundTrips, repetitions, punchProgram, punchFloor,
-        [&](Samples &s) {
-            timeProcess(s, m_options.ctl,
-                        db + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
-                                         code(++programPunches)});
-        },
-        [&](Samples &s) {
-            timeProcess(s, self, floorOf(QStringLiteral("punch-in"), code(employees - floorPunches++)));
-        });
-    addRatio(site, QStringLiteral("process: punch-in"), table, punchProgram, punchFloor, 1.3,
-             QStringLiteral("bare process"));
-
-    Samples exportProgram, exportFloor;
-    alternate(
-        site.roundTrips, repetitions, exportProgram, exportFloor,
-        [&](Samples &s) {
-            timeProcess(s, m_options.ctl,
-                        db + QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"), month,
-                                         QStringLiteral("--all"), QStringLiteral("--out"), out});
-        },
-        [&](Samples &s) { timeProcess(s, self, floorOf(QStringLiteral("export-cards"), month)); });
-    addRatio(site, QStringLiteral("process: export-cards --all"), table, exportProgram, exportFloor, 1.3,
-             QStringLiteral("bare process"));
+    const QString table = QStringLiteral("%1 employees, month %2").arg(employees).arg(m.month);
+    for (const ProcessCommand &command : processCommands(m.month, out)) {
+        if (!command.overNetwork)
+            continue;
+        Samples program, floor;
+        alternate(
+            site.roundTrips, repetitions, program, floor,
+            [&](Samples &s) { timeCommand(s, m_options.ctl, command, database, punches); },
+            [&](Samples &s) { timeFloor(s, floorOut, command, database, punches); });
+        addRatio(site, QStringLiteral("process: ") + command.name, table, program, floor, 1.3,
+                 QStringLiteral("bare process"));
+    }
 }
 
 void BenchRun::largeDataFigures()
@@ -548,21 +653,18 @@ void BenchRun::realDataFigures()
     const int employees = m_options.realEmployees;
     // Today's card exists and is blank, as on a working morning; the exports and the
     // forgotten clock-outs read last month, which is complete.
-    const QDate today = QDate::currentDate();
-    const QDate periodFirst(today.year(), today.month(), 1);
-    const QDate periodLast = periodFirst.addMonths(1).addDays(-1);
-    const QDate lastMonth = periodFirst.addMonths(-1);
-    const QString month = lastMonth.toString(QStringLiteral("yyyy-MM"));
+    const RealMonth m = realMonth();
+    const QString &month = m.month;
 
     BenchDatabase monthData(folder(QStringLiteral("real-month")));
     monthData.addEmployees(employees);
-    monthData.addYearsOfCards(employees, lastMonth, periodLast, today);
+    monthData.addYearsOfCards(employees, m.lastMonth, m.periodLast, m.today);
     monthData.setAdminPassword();
     BenchDatabase yearsData(folder(QStringLiteral("real-years")));
     yearsData.addEmployees(employees);
     QElapsedTimer fill;
     fill.start();
-    yearsData.addYearsOfCards(employees, periodFirst.addYears(-m_options.years), periodLast, today,
+    yearsData.addYearsOfCards(employees, m.periodFirst.addYears(-m_options.years), m.periodLast, m.today,
                               [&](int done) {
                                   m_log << "\r  filling: " << done << " of " << employees << " employees";
                                   m_log.flush();
@@ -584,101 +686,24 @@ void BenchRun::realDataFigures()
                                             : QStringLiteral("as made on the empty table")));
     const QString table = QStringLiteral("%1 employees, %2 cards").arg(employees).arg(cards);
 
-    const QString self = QCoreApplication::applicationFilePath();
     const QString out = folder(QStringLiteral("real-cards.txt"));
     const QString floorOut = folder(QStringLiteral("real-floor.txt"));
-    // Every punch takes an employee whose card of today no run has punched: the program's
-    // from the first employee on, the floor's from the last one down.
-    struct Punches
-    {
-        int program = 0;
-        int floor = 0;
-    };
     Punches onYears, onMonth;
-    const auto code = [](int id) { return BenchDatabase::employeeCode(id); };
-
-    struct Command
-    {
-        QString name;
-        std::function<void(Samples &, const BenchDatabase &, Punches &)> program;
-        std::function<void(Samples &, const BenchDatabase &, Punches &)> floor;
-    };
-    const auto db = [](const BenchDatabase &d) {
-        return QStringList{QStringLiteral("--db"), d.attendancePath()};
-    };
-    const auto floorOf = [&](const QString &kind, const BenchDatabase &d, const QString &argument) {
-        return QStringList{
-            QStringLiteral("--floor"),     kind,     QStringLiteral("--floor-db"),  d.attendancePath(),
-            QStringLiteral("--floor-arg"), argument, QStringLiteral("--floor-out"), floorOut};
-    };
-    const Command commands[] = {
-        {QStringLiteral("punch-in"),
-         [&](Samples &s, const BenchDatabase &d, Punches &p) {
-             timeProcess(s, m_options.ctl,
-                         db(d) + QStringList{QStringLiteral("punch-in"), QStringLiteral("--code"),
-                                             code(++p.program)});
-         },
-         [&](Samples &s, const BenchDatabase &d, Punches &p) {
-             timeProcess(s, self, floorOf(QStringLiteral("punch-in"), d, code(employees - p.floor++)));
-         }},
-        {QStringLiteral("export-cards --all"),
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, m_options.ctl,
-                         db(d) + QStringList{QStringLiteral("export-cards"), QStringLiteral("--month"), month,
-                                             QStringLiteral("--all"), QStringLiteral("--out"), out});
-         },
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, self, floorOf(QStringLiteral("export-cards"), d, month));
-         }},
-        {QStringLiteral("missing --all"),
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, m_options.ctl,
-                         db(d) + QStringList{QStringLiteral("missing"), QStringLiteral("--month"), month,
-                                             QStringLiteral("--all")});
-         },
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, self, floorOf(QStringLiteral("missing"), d, month));
-         }},
-        {QStringLiteral("summary --all"),
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, m_options.ctl,
-                         db(d) + QStringList{QStringLiteral("summary"), QStringLiteral("--month"), month,
-                                             QStringLiteral("--all")});
-         },
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, self, floorOf(QStringLiteral("period-cards"), d, month));
-         }},
-        {QStringLiteral("export-payroll"),
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, m_options.ctl,
-                         db(d) + QStringList{QStringLiteral("export-payroll"), QStringLiteral("--month"),
-                                             month, QStringLiteral("--out"), out});
-         },
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, self, floorOf(QStringLiteral("period-cards"), d, month));
-         }},
-        {QStringLiteral("overtime --all"),
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, m_options.ctl,
-                         db(d) + QStringList{QStringLiteral("overtime"), QStringLiteral("--month"), month,
-                                             QStringLiteral("--all")});
-         },
-         [&](Samples &s, const BenchDatabase &d, Punches &) {
-             timeProcess(s, self, floorOf(QStringLiteral("year-cards"), d, month));
-         }},
-    };
+    onYears.employees = onMonth.employees = employees;
     const int repetitions = m_options.startRepetitions;
-    for (const Command &command : commands) {
+    for (const ProcessCommand &command : processCommands(month, out)) {
+        const auto onData = [&](const BenchDatabase &data, Punches &punches) {
+            return [this, &command, d = &data, p = &punches](Samples &s) {
+                timeCommand(s, m_options.ctl, command, *d, *p);
+            };
+        };
         Samples program, floor, onLarge, onSmall;
-        alternate(
-            repetitions, program, floor, [&](Samples &s) { command.program(s, yearsData, onYears); },
-            [&](Samples &s) { command.floor(s, yearsData, onYears); });
+        alternate(repetitions, program, floor, onData(yearsData, onYears),
+                  [&](Samples &s) { timeFloor(s, floorOut, command, yearsData, onYears); });
         addRatio(Site{}, QStringLiteral("process: ") + command.name,
                  table + QStringLiteral(", month ") + month, program, floor, 1.3,
                  QStringLiteral("bare process"));
-        alternate(
-            repetitions, onLarge, onSmall, [&](Samples &s) { command.program(s, yearsData, onYears); },
-            [&](Samples &s) { command.program(s, monthData, onMonth); });
+        alternate(repetitions, onLarge, onSmall, onData(yearsData, onYears), onData(monthData, onMonth));
         m_table.add(
             ratioFigure(QStringLiteral("process: ") + command.name + QStringLiteral(", years vs month"),
                         QStringLiteral("%1 vs one month's cards").arg(cards), onLarge.ratioTo(onSmall), 1.2,

@@ -65,6 +65,10 @@ private:
     // clocklogctl's commands there as whole processes.
     void networkFigures(std::chrono::milliseconds oneWay);
     void networkProcessFigures(const Site &site, const BenchDatabase &database);
+    // The realistic data set of one month (last month complete, today's period filled).
+    void fillRealMonth(const BenchDatabase &database) const;
+    // The card window's opening of a filled sheet on that data set.
+    void windowFigure(const Site &site, const BenchDatabase &database);
 
     Site embedded() const;
     QString folder(const QString &name) const;

@@ -73,11 +73,17 @@ CardWork::CardWork(const BenchDatabase &database, int employees)
     m_barePunch = m_bare->prepare(transaction, "UPDATE T_CLOCKLOG SET IN_TIME = ? WHERE SYAIN_ID = ? AND "
                                                "CARD_DATE = ? AND IN_TIME IS NULL RETURNING CARD_ID");
     m_bare->commit(transaction);
+    // Reads need no transaction of their own: a read-only read-committed one holds back no
+    // garbage collection and sees every commit, so one lasting transaction serves them all,
+    // as the program's lasting read transaction serves its readings.
+    m_bareReads = m_bare->begin(true);
 }
 
 CardWork::~CardWork()
 {
-    // Statements go before their attachment.
+    // Statements and the transaction go before their attachment.
+    if (m_bareReads)
+        m_bare->rollback(m_bareReads);
     m_bareCards.reset();
     m_bareFill.reset();
     m_bareTime.reset();
@@ -160,12 +166,10 @@ void CardWork::bareFilledOpen(Samples &samples)
     const Period p = nextFilledPeriod();
     std::size_t cards = 0;
     samples.time([&] {
-        Firebird::ITransaction *transaction = m_bare->begin(true);
         m_bareCards->setInt(0, p.employee);
         m_bareCards->setTimestamp(1, unsigned(p.year), unsigned(p.month), 1);
         m_bareCards->setTimestamp(2, unsigned(p.year), unsigned(p.month), 31);
-        cards = m_bareCards->fetchAll(transaction);
-        m_bare->commit(transaction);
+        cards = m_bareCards->fetchAll(m_bareReads);
     });
     require(cards == 31, "bench: the bare filled period has not 31 cards");
 }

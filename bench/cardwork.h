@@ -3,6 +3,8 @@
 #include "acceptingprompter.h"
 #include "datamodules.h"
 
+#include <firebird/Interface.h>
+
 #include <QDate>
 
 #include <memory>
@@ -59,4 +61,5 @@ private:
     std::unique_ptr<BareStatement> m_bareFill;
     std::unique_ptr<BareStatement> m_bareTime;
     std::unique_ptr<BareStatement> m_barePunch;
+    Firebird::ITransaction *m_bareReads = nullptr;
 };
