@@ -475,6 +475,8 @@ void BenchRun::startUpFigure(const Site &site)
         bool upgraded = false, cached = false;
         s.time([&] {
             modules->DM_db_m.SQLC_DB.setDatabase(location);
+            // As the window and clocklogctl open it: the upgrade's questions on the first statement.
+            modules->DM_db_m.SQLC_DB.setFirstStatementProbe(SchemaUpgrade::probe());
             modules->DM_db_m.SQLC_DB.connect();
             upgraded = SchemaUpgrade(services).DB_UPDATE();
             cached = modules->DM_db_lookup.Master_Open();
