@@ -6,6 +6,7 @@
 #include "samples.h"
 
 #include "cardsheet.h"
+#include "datetimes.h"
 #include "missingclockouts.h"
 #include "recordset.h"
 #include "timesource.h"
@@ -97,10 +98,12 @@ void WindowWork::programOpen(Samples &samples)
     CardSheet::Totals totals;
     samples.time([&] {
         result = m_sheet->setEmployeeText(text);
-        now = m_clock->punchTime(m_settings);
-        latest =
-            MissingClockOuts::latestArrivalAfter(m_data->DM_db_m, m_sheet->selectedSyainId(),
-                                                 m_sheet->cards().param(QStringLiteral("E_DATE")).toDate());
+        // The window asks the punch clock at its first opening; afterwards its clock, which
+        // ticks every second, keeps the day, and an opening on the same day asks nothing.
+        if (!m_clockDay.isValid())
+            m_clockDay = m_clock->punchTime(m_settings).date();
+        now = DateTimes::make(m_clockDay);
+        latest = m_sheet->arrivalAfterPeriod();
         totals = m_sheet->totals();
     });
     require(result == CardSheet::OpenResult::Opened, "bench: the window's sheet did not open");

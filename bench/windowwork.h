@@ -19,10 +19,10 @@ class TimeSource;
 
 // The card window's opening of an employee's sheet when the employee is chosen, on a period
 // every employee's cards fill already: once through the classes the window calls, in the
-// window's order (the sheet's reading, the punch clock, the latest arrival after the period,
-// the totals), and once as one prepared statement that hands over the same: the period's
-// cards, the server's time and the latest later arrival. Each repetition takes the next
-// employee, the program and the floor alike, so that both read the same sheets.
+// window's order (the sheet's reading with the latest arrival after the period, the punch
+// clock at the first opening, the totals), and once as one prepared statement that hands over the same: the
+// period's cards, the server's time and the latest later arrival. Each repetition takes the next employee,
+// the program and the floor alike, so that both read the same sheets.
 class WindowWork final
 {
 public:
@@ -59,6 +59,8 @@ private:
     // time source.
     SettingsCopies m_settings;
     std::unique_ptr<TimeSource> m_clock;
+    // The day the window's clock keeps once it asked the punch clock.
+    QDate m_clockDay;
     std::unique_ptr<BareAttachment> m_bare;
     std::unique_ptr<BareStatement> m_bareOpen;
     Firebird::ITransaction *m_bareReads = nullptr;

@@ -632,15 +632,15 @@ void TF_clocklog::A_DATA_OPENExecute()
 
 void TF_clocklog::sheetOpened()
 {
-    // A punch brings its own time; any other opening reads the punch clock once.
-    if (!m_punching)
+    // A punch brings its own time; any other opening reads the punch clock once, unless the
+    // window's clock, which ticks every second, is on the day the punch clock gave last: the
+    // tick asks the punch clock again at each change of day.
+    if (!m_punching && !(m_clockDate.isValid() && m_lastTickDate == m_clockDate))
         followClockDate(m_services.punchTime().date());
     // An arrival after the period makes every open card of the sheet a forgotten one.
     m_arrivalAfterPeriod = {};
     try {
-        m_arrivalAfterPeriod =
-            MissingClockOuts::latestArrivalAfter(m_services.data().DM_db_m, m_sheet.selectedSyainId(),
-                                                 m_sheet.cards().param(QStringLiteral("E_DATE")).toDate());
+        m_arrivalAfterPeriod = m_sheet.arrivalAfterPeriod();
     } catch (const ClockLogError &) {
         // The marks then go by the sheet's own cards and the clock; the sheet itself was read.
     }

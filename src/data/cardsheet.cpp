@@ -4,12 +4,26 @@
 #include "datetimes.h"
 #include "fberror.h"
 #include "fbtransaction.h"
+#include "missingclockouts.h"
 #include "payperiod.h"
 #include "recordset.h"
 #include "tdm_db_lookup.h"
 #include "tdm_db_m.h"
 
 #include <optional>
+
+namespace {
+
+// The card sheet's statement (TDM_db_m's CDS_CLOCKLOG) with one column more: the latest day
+// after the period on which the employee arrived.
+const QString kArrivalAfterColumn = QStringLiteral("ARRIVAL_AFTER_PERIOD");
+const QString kCardsAndArrivalAfter = QStringLiteral(
+    "SELECT C.*, (SELECT MAX(L.CARD_DATE) FROM T_CLOCKLOG L WHERE L.SYAIN_ID = :SYAIN_ID "
+    "AND L.CARD_DATE > :E_DATE AND L.IN_TIME IS NOT NULL) AS ARRIVAL_AFTER_PERIOD "
+    "FROM T_CLOCKLOG C WHERE C.SYAIN_ID = :SYAIN_ID AND C.CARD_DATE >= :S_DATE AND C.CARD_DATE <= :E_DATE "
+    "ORDER BY C.CARD_DATE");
+
+} // namespace
 
 CardSheet::CardSheet(TDM_db_m &dm, TDM_db_lookup &lookup, QObject *parent)
     : QObject(parent), m_dm(dm), m_lookup(lookup)
@@ -197,13 +211,34 @@ CardSheet::OpenResult CardSheet::A_DATA_OPEN()
     const QDate last = PayPeriod::CALC_END_DATE(m_year, m_month, shimebi);
 
     set.close();
+    m_arrivalAfterKnown = false;
     set.setParam(QStringLiteral("SYAIN_ID"), m_syainId);
     set.setParam(QStringLiteral("S_DATE"), first);
     set.setParam(QStringLiteral("E_DATE"), last);
     // The displays stay detached while the period is filled, so nothing redraws per card.
     set.disableControls();
     try {
-        set.open();
+        // The cards as the set's own statement reads them, and the latest arrival after the
+        // period in the same round trip.
+        FbResult read = m_dm.SQLC_DB.query(kCardsAndArrivalAfter, set.params());
+        const int later = read.columnIndex(kArrivalAfterColumn);
+        if (later >= 0) {
+            if (!read.rows.isEmpty()) {
+                const QVariant day = read.rows.constFirst().at(later);
+                m_arrivalAfter = RecordSet::isNullValue(day) ? QDate() : day.toDateTime().date();
+                m_arrivalAfterKnown = true;
+            }
+            read.columns.removeAt(later);
+            for (QVector<QVariant> &row : read.rows)
+                row.removeAt(later);
+            QHash<QPair<int, int>, int> fractions;
+            for (auto it = read.finerFractions.cbegin(); it != read.finerFractions.cend(); ++it)
+                if (it.key().second != later)
+                    fractions.insert({it.key().first, it.key().second - (it.key().second > later ? 1 : 0)},
+                                     it.value());
+            read.finerFractions = fractions;
+        }
+        set.openWith(read);
         if (!hasEveryDay(first, last)) {
             const OpenResult filled = fillPeriod(first, last);
             if (filled != OpenResult::Opened) {
@@ -222,6 +257,16 @@ CardSheet::OpenResult CardSheet::A_DATA_OPEN()
     set.enableControls();
     emit opened();
     return OpenResult::Opened;
+}
+
+QDate CardSheet::arrivalAfterPeriod()
+{
+    if (!m_arrivalAfterKnown && m_dm.CDS_CLOCKLOG.isOpen()) {
+        m_arrivalAfter = MissingClockOuts::latestArrivalAfter(
+            m_dm, m_syainId, m_dm.CDS_CLOCKLOG.param(QStringLiteral("E_DATE")).toDate());
+        m_arrivalAfterKnown = true;
+    }
+    return m_arrivalAfter;
 }
 
 bool CardSheet::hasEveryDay(const QDate &first, const QDate &last) const

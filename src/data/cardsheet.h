@@ -72,6 +72,11 @@ public:
     OpenResult A_DATA_OPEN();
     void close();
 
+    // The latest day after the period on which the employee arrived (invalid for none): the
+    // card window marks the sheet's open cards by it. Read with the sheet's cards; asked of
+    // the database only when the opening could not read it (a new period). Throws FbError.
+    QDate arrivalAfterPeriod();
+
     // Row of the card of that day, or -1.
     int findCard(const QDate &date) const;
     // The month whose pay period holds the day, by the company's closing day.
@@ -122,6 +127,9 @@ private:
     QString m_employeeText;
     int m_syainId = NoEmployee;
     QString m_fillFailure;
+    // Read with the cards: whether it is known, and the day (invalid for none).
+    bool m_arrivalAfterKnown = false;
+    QDate m_arrivalAfter;
     int m_year = FirstYear;
     int m_month = 1;
     QDate m_today;

@@ -88,7 +88,13 @@ void RecordSet::open()
 {
     if (isOpen())
         close();
-    const FbResult result = m_connection.query(m_sql, m_params);
+    openWith(m_connection.query(m_sql, m_params));
+}
+
+void RecordSet::openWith(const FbResult &result)
+{
+    if (isOpen())
+        close();
 
     m_fields.clear();
     m_fieldIndex.clear();

@@ -41,6 +41,7 @@ public:
     QString commandText() const { return m_sql; }
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const { return m_params.value(name.toUpper()); }
+    const FbParams &params() const { return m_params; }
     void clearParams() { m_params.clear(); }
     void setUpdate(UpdateMode mode, const QString &table, const QString &keyField = {});
     UpdateMode updateMode() const { return m_updateMode; }
@@ -56,6 +57,10 @@ public:
 
     // Reads all rows; throws FbError. The current row becomes the first one.
     void open();
+    // The same with the rows the caller read with a statement of the same columns (one that
+    // read more besides in the same round trip); the set's own statement stays the one its
+    // refresh reads with.
+    void openWith(const FbResult &read);
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     // Reads the rows again with the same statement; the current row keeps its position.

@@ -1,6 +1,7 @@
 #include "cardsheet.h"
 #include "clocklogerror.h"
 #include "datetimes.h"
+#include "missingclockouts.h"
 #include "recordset.h"
 #include "testdatabase.h"
 
@@ -99,6 +100,53 @@ private slots:
         QCOMPARE(cards.value(row, QStringLiteral("IN_TIME")).toDateTime(), in);
         QCOMPARE(cards.value(row, QStringLiteral("BIKOU")).toString(), QStringLiteral("有給"));
         QCOMPARE(db.count(QStringLiteral("T_CLOCKLOG"), QStringLiteral("SYAIN_ID = 1")), 31);
+    }
+
+    void arrivalAfterThePeriodComesWithTheCards_data()
+    {
+        QTest::addColumn<bool>("filledBefore");
+        QTest::addColumn<QList<QDate>>("arrivals");
+        QTest::addColumn<QList<QDate>>("blanks");
+        QTest::addColumn<QDate>("expected");
+        const QList<QDate> none;
+        QTest::newRow("nothing after") << true << none << none << QDate();
+        QTest::newRow("latest of two")
+            << true << QList<QDate>{QDate(2021, 4, 2), QDate(2021, 5, 6)} << none << QDate(2021, 5, 6);
+        QTest::newRow("a blank card is no arrival") << true << QList<QDate>{QDate(2021, 4, 2)}
+                                                    << QList<QDate>{QDate(2021, 4, 9)} << QDate(2021, 4, 2);
+        QTest::newRow("an arrival in the period is not after it")
+            << true << QList<QDate>{QDate(2021, 3, 31)} << none << QDate();
+        // A period opened for the first time has no cards to read it with: it is asked.
+        QTest::newRow("new period") << false << QList<QDate>{QDate(2021, 4, 2)} << none << QDate(2021, 4, 2);
+    }
+
+    void arrivalAfterThePeriodComesWithTheCards()
+    {
+        QFETCH(bool, filledBefore);
+        QFETCH(QList<QDate>, arrivals);
+        QFETCH(QList<QDate>, blanks);
+        QFETCH(QDate, expected);
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田"));
+        db.addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤"));
+        for (const QDate &day : arrivals)
+            db.addCard(1, day, DateTimes::make(day, QTime(9, 0)));
+        for (const QDate &day : blanks)
+            db.addCard(1, day);
+        // Another employee's arrival is not his.
+        db.addCard(2, QDate(2021, 6, 1), DateTimes::make(QDate(2021, 6, 1), QTime(9, 0)));
+        if (filledBefore)
+            db.addCard(1, QDate(2021, 3, 15));
+        auto modules = db.open();
+        CardSheet sheet(modules->DM_db_m, modules->DM_db_lookup);
+        sheet.setYearMonth(2021, 3);
+        QCOMPARE(sheet.setEmployeeText(QStringLiteral("0001. 山田")), CardSheet::OpenResult::Opened);
+        QCOMPARE(sheet.arrivalAfterPeriod(), expected);
+        QCOMPARE(sheet.arrivalAfterPeriod(),
+                 MissingClockOuts::latestArrivalAfter(modules->DM_db_m, 1, QDate(2021, 3, 31)));
+        // The sheet holds the period's cards and nothing of the read besides.
+        verifyOneCardPerDay(sheet.cards(), QDate(2021, 3, 1), QDate(2021, 3, 31));
+        QCOMPARE(sheet.cards().fieldIndex(QStringLiteral("ARRIVAL_AFTER_PERIOD")), -1);
     }
 
     void deletedCardComesBackBlank()
