@@ -96,17 +96,21 @@ std::optional<QByteArray> encodeByConverter(QStringView text)
 class CharacterTables final
 {
 public:
-    // False when the text is the converter's to encode.
+    // Appends the text's bytes; false, with the bytes as they were, when the text is the
+    // converter's to encode.
     bool encode(QStringView text, QByteArray &bytes)
     {
-        bytes.resize(text.size() * 2);
-        char *out = bytes.data();
+        const qsizetype start = bytes.size();
+        bytes.resize(start + text.size() * 2);
+        char *out = bytes.data() + start;
         for (const QChar c : text) {
             quint32 &entry = m_toBytes[c.unicode()];
             if (entry == Unknown)
                 entry = learnBytes(c);
-            if (entry == Converter)
+            if (entry == Converter) {
+                bytes.truncate(start);
                 return false;
+            }
             if (entry & TwoBytes)
                 *out++ = char((entry >> 8) & 0xFF);
             *out++ = char(entry & 0xFF);
@@ -240,6 +244,12 @@ QByteArray encode(const QString &text)
         return *bytes;
     const auto bad = firstUnencodable(text);
     throw EncodingError(unencodableMessage(bad.value_or(QStringLiteral("?"))));
+}
+
+void appendEncoded(QByteArray &bytes, const QString &text)
+{
+    if (!characterTables().encode(text, bytes))
+        bytes += encode(text);
 }
 
 QString decode(const QByteArray &bytes)

@@ -114,16 +114,20 @@ Outcome write(DataModules &data, const Request &request, const QString &path)
     // Each card is written as it is fetched; none is kept.
     bool written = file.writeLine(CsvLine::cardHeader());
     std::optional<CardColumns> columns;
+    // One string for every line, its room kept.
+    QString line;
+    const auto writeCard = [&](const RowCursor &row) {
+        if (!columns)
+            columns.emplace(row);
+        line.resize(0);
+        CsvLine::appendCardLine(line, lineInput(row, *columns, displayMode), request.formulaGuard);
+        written = file.writeLine(line);
+        return written;
+    };
     try {
         if (written)
             RowCursor::forEach(data.DM_db_m.SQLC_DB, statement(request.scope),
-                               parameters(request.scope, start, end, *syainId), [&](const RowCursor &row) {
-                                   if (!columns)
-                                       columns.emplace(row);
-                                   written = file.writeLine(CsvLine::cardLine(
-                                       lineInput(row, *columns, displayMode), request.formulaGuard));
-                                   return written;
-                               });
+                               parameters(request.scope, start, end, *syainId), writeCard);
     } catch (const FbError &) {
         // The database failed: as when the cards could not be read at all.
         throw;
