@@ -39,7 +39,7 @@ enum class Outcome {
     WriteFailed,      // a line could not be written; the file that was there is as it was
 };
 
-// The statement of CDS_CLOCKLOG_CSV: cards of the period :S_DATE to :E_DATE (both included)
+// The statement of the export: cards of the period :S_DATE to :E_DATE (both included)
 // with their employee, employees with a retirement mark left out (a card whose employee row
 // is missing stays, with empty code and name), for ShownEmployee only those of :SYAIN_ID.
 QString statement(Scope scope);
@@ -47,7 +47,8 @@ QString statement(Scope scope);
 FbParams parameters(Scope scope, const QDate &start, const QDate &end, int syainId);
 
 // Creates the file and writes the cards of the request's pay period, by the closing day and
-// display mode of the cached company record. Throws FbError when the cards cannot be read.
+// display mode of the cached company record, each card as it is fetched. Throws FbError when
+// the cards cannot be read.
 Outcome write(DataModules &data, const Request &request, const QString &path);
 
 } // namespace CardTextExport
