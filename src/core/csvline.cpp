@@ -105,11 +105,12 @@ void appendCardLine(QString &line, const CardLineInput &card, FormulaGuard guard
     line += QLatin1String("\",\"");
     if (card.out.isValid())
         DateTimes::appendTimeText(line, card.out.time());
+    // Durations hold no quote to double.
+    line += QLatin1String("\",\"");
+    CardRules::appendDurationByMode(line, card.breakHours, card.displayMode);
+    line += QLatin1String("\",\"");
+    CardRules::appendDurationByMode(line, card.actualHours, card.displayMode);
     line += QLatin1String("\",");
-    appendQuoted(line, CardRules::durationByMode(card.breakHours, card.displayMode));
-    line += QLatin1Char(',');
-    appendQuoted(line, CardRules::durationByMode(card.actualHours, card.displayMode));
-    line += QLatin1Char(',');
     appendGuarded(line, card.remark, guard);
 }
 
