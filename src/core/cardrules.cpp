@@ -239,23 +239,38 @@ HoursMinutes durationParts(double hours)
 
 QString durationText(double hours)
 {
+    QString text;
+    appendDurationText(text, hours);
+    return text;
+}
+
+void appendDurationText(QString &out, double hours)
+{
     const HoursMinutes parts = durationParts(hours);
     // Built by hand for the usual minute range: the text export writes two durations per
     // card and QString::arg() parses its pattern on every call.
-    if (parts.minutes >= 0 && parts.minutes <= 59) {
-        QString text;
+    if (parts.minutes >= 0 && parts.minutes <= 59 && parts.hours >= 0) {
         if (parts.negative)
-            text += QLatin1Char('-');
-        text += QString::number(parts.hours);
-        text += QLatin1Char(':');
-        text += QChar(u'0' + int(parts.minutes / 10));
-        text += QChar(u'0' + int(parts.minutes % 10));
-        return text;
+            out += QLatin1Char('-');
+        // The hours' digits, last first, without a string of their own.
+        char digits[20];
+        int count = 0;
+        qint64 rest = parts.hours;
+        do {
+            digits[count++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0);
+        while (count > 0)
+            out += QLatin1Char(digits[--count]);
+        out += QLatin1Char(':');
+        out += QChar(u'0' + int(parts.minutes / 10));
+        out += QChar(u'0' + int(parts.minutes % 10));
+        return;
     }
-    return QStringLiteral("%1%2:%3")
-        .arg(parts.negative ? QStringLiteral("-") : QString())
-        .arg(parts.hours)
-        .arg(parts.minutes, 2, 10, QLatin1Char('0'));
+    out += QStringLiteral("%1%2:%3")
+               .arg(parts.negative ? QStringLiteral("-") : QString())
+               .arg(parts.hours)
+               .arg(parts.minutes, 2, 10, QLatin1Char('0'));
 }
 
 QString decimalText(double hours)
@@ -292,6 +307,16 @@ QString durationByMode(std::optional<double> hours, int displayMode)
     if (!hours)
         return {};
     return displayMode == SexagesimalMode ? durationText(*hours) : decimalText(*hours);
+}
+
+void appendDurationByMode(QString &out, std::optional<double> hours, int displayMode)
+{
+    if (!hours)
+        return;
+    if (displayMode == SexagesimalMode)
+        appendDurationText(out, *hours);
+    else
+        out += decimalText(*hours);
 }
 
 QString breakCaption(std::optional<double> length, int displayMode)

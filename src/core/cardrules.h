@@ -67,6 +67,8 @@ QDateTime roundLeaving(const QDateTime &t, int unit);
 HoursMinutes durationParts(double hours);
 // "H:MM": 7.5 -> "7:30", 1.9999 -> "2:00", -1.25 -> "-1:15", -0.25 -> "-0:15".
 QString durationText(double hours);
+// The same text appended to `out`.
+void appendDurationText(QString &out, double hours);
 
 // Shortest decimal form with at most 15 significant digits and never an exponent:
 // 7.5 -> "7.5", 8 -> "8", 0.0001 -> "0.0001". Empty for NaN and infinities.
@@ -85,6 +87,8 @@ QString shownDuration(double hours, int displayMode);
 // Duration field of the card text file: empty for null, H:MM in the sexagesimal mode,
 // the decimal form otherwise.
 QString durationByMode(std::optional<double> hours, int displayMode);
+// The same text appended to `out`, for a writer of many lines.
+void appendDurationByMode(QString &out, std::optional<double> hours, int displayMode);
 // Caption of a break choice in the clock-out dialog: H:MM in the sexagesimal mode (a
 // missing length counts as 0:00), else the decimal form and " h" (a missing length
 // gives " h").

@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -67,7 +69,7 @@ bool hasJisForm(QStringView text)
     return false;
 }
 
-std::optional<QByteArray> encodeStrict(QStringView text)
+std::optional<QByteArray> encodeByConverter(QStringView text)
 {
     thread_local ReusedConverter<QStringEncoder> reused;
     QStringEncoder &encoder = reused.get();
@@ -82,6 +84,122 @@ std::optional<QByteArray> encodeStrict(QStringView text)
     if (failed)
         return std::nullopt;
     return bytes;
+}
+
+// What each character, and each character's bytes, convert to, learnt from the converter the
+// first time it is met. Windows-31J keeps no state between characters, so a text converts to
+// what its characters convert to one by one; a call of the converter costs several times
+// what its characters cost, and the text export converts every field of every card twice
+// (from the database, into the file). Anything unusual (a surrogate, a character or a byte
+// sequence that does not convert to exactly one of the other kind) is left to the converter
+// with the whole text, which then gives the answer it always gave.
+class CharacterTables final
+{
+public:
+    // Appends the text's bytes; false, with the bytes as they were, when the text is the
+    // converter's to encode.
+    bool encode(QStringView text, QByteArray &bytes)
+    {
+        const qsizetype start = bytes.size();
+        bytes.resize(start + text.size() * 2);
+        char *out = bytes.data() + start;
+        for (const QChar c : text) {
+            quint32 &entry = m_toBytes[c.unicode()];
+            if (entry == Unknown)
+                entry = learnBytes(c);
+            if (entry == Converter) {
+                bytes.truncate(start);
+                return false;
+            }
+            if (entry & TwoBytes)
+                *out++ = char((entry >> 8) & 0xFF);
+            *out++ = char(entry & 0xFF);
+        }
+        bytes.truncate(out - bytes.constData());
+        return true;
+    }
+
+    // False when the bytes are the converter's to decode.
+    bool decode(QByteArrayView bytes, QString &text)
+    {
+        text.resize(bytes.size());
+        QChar *out = text.data();
+        const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+        const qsizetype size = bytes.size();
+        for (qsizetype i = 0; i < size;) {
+            const uchar lead = data[i];
+            const bool single = lead < 0x80 || (lead >= 0xA1 && lead <= 0xDF);
+            if (!single && (i + 1 == size || !isLeadByte(lead)))
+                return false;
+            const quint16 key = single ? quint16(lead) : quint16(lead << 8 | data[i + 1]);
+            quint32 &entry = m_toCharacter[key];
+            if (entry == Unknown)
+                entry = learnCharacter(QByteArrayView(data + i, single ? 1 : 2));
+            if (entry == Converter)
+                return false;
+            *out++ = QChar(char16_t(entry & 0xFFFF));
+            i += single ? 1 : 2;
+        }
+        text.truncate(out - text.constData());
+        return true;
+    }
+
+private:
+    static constexpr quint32 Unknown = 0;
+    static constexpr quint32 Converter = 1;
+    static constexpr quint32 Known = 0x10000;
+    static constexpr quint32 TwoBytes = 0x20000;
+
+    static bool isLeadByte(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+    static quint32 learnBytes(QChar c)
+    {
+        if (c.isSurrogate())
+            return Converter;
+        const std::optional<QByteArray> bytes = encodeByConverter(QStringView(&c, 1));
+        if (!bytes || bytes->isEmpty() || bytes->size() > 2)
+            return Converter;
+        if (bytes->size() == 1)
+            return Known | uchar(bytes->at(0));
+        return Known | TwoBytes | quint32(uchar(bytes->at(0))) << 8 | uchar(bytes->at(1));
+    }
+
+    static quint32 learnCharacter(QByteArrayView bytes);
+
+    // Indexed by the UTF-16 unit, and by the byte or the lead and trail byte.
+    std::array<quint32, 0x10000> m_toBytes{};
+    std::array<quint32, 0x10000> m_toCharacter{};
+};
+
+CharacterTables &characterTables()
+{
+    // Per thread, as the converters are; made on first use.
+    thread_local const std::unique_ptr<CharacterTables> tables = std::make_unique<CharacterTables>();
+    return *tables;
+}
+
+std::optional<QByteArray> encodeStrict(QStringView text)
+{
+    QByteArray bytes;
+    if (characterTables().encode(text, bytes))
+        return bytes;
+    return encodeByConverter(text);
+}
+
+QString decodeByConverter(QByteArrayView bytes)
+{
+    thread_local ReusedConverter<QStringDecoder> reused;
+    QString text = reused.get().decode(bytes);
+    reused.afterUse();
+    return text;
+}
+
+quint32 CharacterTables::learnCharacter(QByteArrayView bytes)
+{
+    const QString text = decodeByConverter(bytes);
+    if (text.size() != 1 || text.at(0).isSurrogate() || text.at(0) == QChar::ReplacementCharacter)
+        return Converter;
+    return Known | text.at(0).unicode();
 }
 
 } // namespace
@@ -128,12 +246,18 @@ QByteArray encode(const QString &text)
     throw EncodingError(unencodableMessage(bad.value_or(QStringLiteral("?"))));
 }
 
+void appendEncoded(QByteArray &bytes, const QString &text)
+{
+    if (!characterTables().encode(text, bytes))
+        bytes += encode(text);
+}
+
 QString decode(const QByteArray &bytes)
 {
-    thread_local ReusedConverter<QStringDecoder> reused;
-    QString text = reused.get().decode(bytes);
-    reused.afterUse();
-    return text;
+    QString text;
+    if (characterTables().decode(bytes, text))
+        return text;
+    return decodeByConverter(bytes);
 }
 
 std::optional<QString> firstUnencodable(const QString &text)

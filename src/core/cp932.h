@@ -19,6 +19,8 @@ QString windowsForms(const QString &text);
 // Encodes the text, its JIS forms as their Windows forms. Throws EncodingError naming the
 // first character that Windows-31J cannot represent; nothing else is substituted.
 QByteArray encode(const QString &text);
+// The same bytes appended to `bytes`. Throws like encode(); the bytes are then as they were.
+void appendEncoded(QByteArray &bytes, const QString &text);
 
 // Decodes bytes read from the database or a file. Invalid sequences become U+FFFD.
 QString decode(const QByteArray &bytes);

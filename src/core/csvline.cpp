@@ -9,22 +9,24 @@ namespace {
 const QString kQuote = QStringLiteral("\"");
 const QString kLineEnd = QStringLiteral("\r\n");
 
-QString timeOfDay(const QDateTime &value)
-{
-    // A leaving time after midnight is written as its time of day only (1:30).
-    return value.isValid() ? DateTimes::timeText(value.time()) : QString();
-}
-
 // quoted() appended to the line being built, without a QString per field: a card line has
-// nine fields and the text export writes one line per card.
-void appendQuoted(QString &line, const QString &value)
+// nine fields and the text export writes one line per card. With `apostrophe` the value is
+// written as guarded() makes a formula.
+void appendQuoted(QString &line, const QString &value, bool apostrophe = false)
 {
     line += QLatin1Char('"');
+    if (apostrophe)
+        line += QLatin1Char('\'');
     if (value.contains(QLatin1Char('"')))
         line += QString(value).replace(kQuote, QStringLiteral("\"\""));
     else
         line += value;
     line += QLatin1Char('"');
+}
+
+void appendGuarded(QString &line, const QString &value, CsvLine::FormulaGuard guard)
+{
+    appendQuoted(line, value, guard == CsvLine::FormulaGuard::On && CsvLine::looksLikeFormula(value));
 }
 
 } // namespace
@@ -78,30 +80,38 @@ QString cardHeader()
 
 QString cardLine(const CardLineInput &card, FormulaGuard guard)
 {
-    // The same text as join() of the nine fields, built in one string.
+    QString line;
+    appendCardLine(line, card, guard);
+    return line;
+}
+
+void appendCardLine(QString &line, const CardLineInput &card, FormulaGuard guard)
+{
+    // The same text as join() of the nine fields, built in the one string.
     // The texts people type are guarded. Dates, times and durations are the program's own
     // numbers: a negative duration (-1.25) begins with "-" but can carry no formula, and it
     // stays a number for the spreadsheet's sums.
-    const QString fields[] = {guarded(card.code, guard),
-                              guarded(card.name, guard),
-                              DateTimes::dateText(card.date),
-                              card.weekday,
-                              timeOfDay(card.in),
-                              timeOfDay(card.out),
-                              CardRules::durationByMode(card.breakHours, card.displayMode),
-                              CardRules::durationByMode(card.actualHours, card.displayMode),
-                              guarded(card.remark, guard)};
-    qsizetype length = 0;
-    for (const QString &field : fields)
-        length += field.size() + 3;
-    QString line;
-    line.reserve(length);
-    for (const QString &field : fields) {
-        if (&field != fields)
-            line += QLatin1Char(',');
-        appendQuoted(line, field);
-    }
-    return line;
+    appendGuarded(line, card.code, guard);
+    line += QLatin1Char(',');
+    appendGuarded(line, card.name, guard);
+    line += QLatin1String(",\"");
+    DateTimes::appendDateText(line, card.date);
+    line += QLatin1String("\",");
+    appendQuoted(line, card.weekday);
+    // A leaving time after midnight is written as its time of day only (1:30).
+    line += QLatin1String(",\"");
+    if (card.in.isValid())
+        DateTimes::appendTimeText(line, card.in.time());
+    line += QLatin1String("\",\"");
+    if (card.out.isValid())
+        DateTimes::appendTimeText(line, card.out.time());
+    // Durations hold no quote to double.
+    line += QLatin1String("\",\"");
+    CardRules::appendDurationByMode(line, card.breakHours, card.displayMode);
+    line += QLatin1String("\",\"");
+    CardRules::appendDurationByMode(line, card.actualHours, card.displayMode);
+    line += QLatin1String("\",");
+    appendGuarded(line, card.remark, guard);
 }
 
 QString gridHeaderField(const QString &title)
@@ -118,7 +128,7 @@ void appendEncodedLine(QByteArray &bytes, const QString &line)
 {
     // Windows-31J keeps no state between characters and writes CR LF as the same two bytes,
     // so encoding the line alone and adding the line end gives what encodeLines() gives.
-    bytes += Cp932::encode(line);
+    Cp932::appendEncoded(bytes, line);
     bytes += "\r\n";
 }
 

@@ -50,6 +50,8 @@ QString cardHeader();
 // break and actual time in the company's display mode (empty when null).
 // With the guard on, code, name and remark are guarded (the fields people type).
 QString cardLine(const CardLineInput &card, FormulaGuard guard = FormulaGuard::Off);
+// The same line appended to `line`: a writer of many lines keeps one string for all of them.
+void appendCardLine(QString &line, const CardLineInput &card, FormulaGuard guard = FormulaGuard::Off);
 
 // A grid column title with its row separators ";" removed (two title rows run together).
 QString gridHeaderField(const QString &title);

@@ -74,24 +74,29 @@ QString weekdayName(const QDate &date)
 
 QString dateText(const QDate &date)
 {
+    QString text;
+    appendDateText(text, date);
+    return text;
+}
+
+void appendDateText(QString &out, const QDate &date)
+{
     if (!date.isValid())
-        return {};
+        return;
     const int year = date.year();
     if (year >= 0 && year <= 9999) {
-        QString text;
-        text.reserve(10);
-        appendTwoDigits(text, year / 100);
-        appendTwoDigits(text, year % 100);
-        text += QLatin1Char('/');
-        appendTwoDigits(text, date.month());
-        text += QLatin1Char('/');
-        appendTwoDigits(text, date.day());
-        return text;
+        appendTwoDigits(out, year / 100);
+        appendTwoDigits(out, year % 100);
+        out += QLatin1Char('/');
+        appendTwoDigits(out, date.month());
+        out += QLatin1Char('/');
+        appendTwoDigits(out, date.day());
+        return;
     }
-    return QStringLiteral("%1/%2/%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    out += QStringLiteral("%1/%2/%3")
+               .arg(date.year(), 4, 10, QLatin1Char('0'))
+               .arg(date.month(), 2, 10, QLatin1Char('0'))
+               .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
 QString monthDayText(const QDate &date)
@@ -103,12 +108,21 @@ QString monthDayText(const QDate &date)
 
 QString timeText(const QTime &time)
 {
-    if (!time.isValid())
-        return {};
-    QString text = QString::number(time.hour());
-    text += QLatin1Char(':');
-    appendTwoDigits(text, time.minute());
+    QString text;
+    appendTimeText(text, time);
     return text;
+}
+
+void appendTimeText(QString &out, const QTime &time)
+{
+    if (!time.isValid())
+        return;
+    const int hour = time.hour();
+    if (hour >= 10)
+        out += QChar(u'0' + hour / 10);
+    out += QChar(u'0' + hour % 10);
+    out += QLatin1Char(':');
+    appendTwoDigits(out, time.minute());
 }
 
 QString dateTimeText(const QDateTime &value)

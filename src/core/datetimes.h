@@ -33,6 +33,10 @@ QString dateText(const QDate &date);
 QString monthDayText(const QDate &date);
 // "h:mm": hour without leading zero, two-digit minutes.
 QString timeText(const QTime &time);
+// dateText() and timeText() appended to `out` (nothing for an invalid value), for a writer
+// that builds thousands of lines.
+void appendDateText(QString &out, const QDate &date);
+void appendTimeText(QString &out, const QTime &time);
 // "yyyy/mm/dd hh:mm", two-digit hour: a moment named in a message.
 QString dateTimeText(const QDateTime &value);
 // "yyyy/mm/dd(ddd) h:mm", for example 2021/03/05(金) 8:15.

@@ -1220,7 +1220,13 @@ FbResult FbConnection::queryRow(const QString &sql, const FbParams &params, cons
     return result;
 }
 
-FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *affected)
+void FbConnection::forEachMessage(const QString &sql, const FbParams &params, const MessageVisitor &row)
+{
+    run(sql, params, nullptr, &row);
+}
+
+FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *affected,
+                           const MessageVisitor *visit)
 {
     ensureConnected();
     const bool own = m_transaction == nullptr;
@@ -1330,8 +1336,15 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
                 IResultSet *cursor =
                     p.statement->openCursor(status.get(), transaction, inputMeta, inData, p.output, 0);
                 try {
-                    while (cursor->fetchNext(status.get(), outBuffer.data()) == IStatus::RESULT_OK)
-                        readRow();
+                    while (cursor->fetchNext(status.get(), outBuffer.data()) == IStatus::RESULT_OK) {
+                        if (!visit) {
+                            readRow();
+                        } else {
+                            request.answered();
+                            if (!(*visit)(p.columns, p.output, outBuffer.data()))
+                                break;
+                        }
+                    }
                     cursor->close(status.get());
                 } catch (...) {
                     cursor->release();
@@ -1341,7 +1354,9 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
                 p.statement->execute(status.get(), transaction, inputMeta, inData,
                                      outCount > 0 ? p.output : nullptr,
                                      outCount > 0 ? outBuffer.data() : nullptr);
-                if (outCount > 0)
+                if (outCount > 0 && visit)
+                    (*visit)(p.columns, p.output, outBuffer.data());
+                else if (outCount > 0)
                     readRow();
                 if (affected)
                     *affected = p.statement->getAffectedRecords(status.get());

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@ class FbWatchdog;
 namespace Firebird {
 class FbException;
 class IAttachment;
+class IMessageMetadata;
 class ITransaction;
 } // namespace Firebird
 
@@ -100,6 +102,13 @@ public:
     // does, and the columns are the server's. Runs in the explicit transaction, else in the
     // lasting read-only one: a statement that writes needs the explicit transaction.
     FbResult queryRow(const QString &sql, const FbParams &params, const QList<FbColumn> &columns);
+    // Runs a statement like query(), but hands each row to `row` as it is fetched, as the
+    // message the server laid out (RowCursor reads its values), and keeps none: a walk over
+    // many rows that needs each one once. False from `row` stops the fetch. `row` runs no
+    // statement of this connection.
+    using MessageVisitor = std::function<bool(
+        const QList<FbColumn> &columns, Firebird::IMessageMetadata *layout, const unsigned char *message)>;
+    void forEachMessage(const QString &sql, const FbParams &params, const MessageVisitor &row);
 
     // The explicit transaction. While it is open every statement of this connection runs in it.
     bool inTransaction() const { return m_transaction != nullptr; }
@@ -177,7 +186,8 @@ private:
     Firebird::ITransaction *readTransaction();
     void endReadTransaction() noexcept;
     QByteArray infoRequest(const QByteArray &items);
-    FbResult run(const QString &sql, const FbParams &params, quint64 *affected);
+    FbResult run(const QString &sql, const FbParams &params, quint64 *affected,
+                 const MessageVisitor *visit = nullptr);
     void dropAttachment() noexcept;
     // Sets the session variables and takes the clock sample, in one statement.
     void setSessionVariables();

@@ -3,30 +3,55 @@
 #include "cardsheet.h"
 #include "clocklogerror.h"
 #include "datamodules.h"
+#include "datetimes.h"
+#include "fberror.h"
 #include "payperiod.h"
-#include "recordset.h"
-#include "recordsetdetach.h"
 #include "retiredemployees.h"
+#include "rowcursor.h"
 #include "textfilewriter.h"
+
+#include <optional>
 
 namespace {
 
-std::optional<double> hoursOf(const QVariant &value)
+// Where the fields of a card line are in the statement's rows: looked up once, not by name
+// for every value of fifteen thousand rows.
+struct CardColumns
 {
-    if (RecordSet::isNullValue(value))
-        return std::nullopt;
-    return value.toDouble();
-}
+    explicit CardColumns(const RowCursor &row)
+        : code(row.columnIndex(QStringLiteral("SYAIN_CD"))),
+          name(row.columnIndex(QStringLiteral("SYAIN_NAME"))),
+          date(row.columnIndex(QStringLiteral("CARD_DATE"))), in(row.columnIndex(QStringLiteral("IN_TIME"))),
+          out(row.columnIndex(QStringLiteral("OUT_TIME"))),
+          breakHours(row.columnIndex(QStringLiteral("KYUKEI_TIME"))),
+          actualHours(row.columnIndex(QStringLiteral("JITSUDO_TIME"))),
+          remark(row.columnIndex(QStringLiteral("BIKOU")))
+    {}
 
-QDateTime dateTimeOf(const QVariant &value)
-{
-    return RecordSet::isNullValue(value) ? QDateTime() : value.toDateTime();
-}
+    int code;
+    int name;
+    int date;
+    int in;
+    int out;
+    int breakHours;
+    int actualHours;
+    int remark;
+};
 
-QString textOf(const RecordSet &cards, int row, const QString &field)
+CsvLine::CardLineInput lineInput(const RowCursor &row, const CardColumns &columns, int displayMode)
 {
-    const QVariant value = cards.value(row, field);
-    return RecordSet::isNullValue(value) ? QString() : value.toString();
+    CsvLine::CardLineInput card;
+    card.code = row.text(columns.code);
+    card.name = row.text(columns.name);
+    card.date = row.dateTime(columns.date).date();
+    card.weekday = DateTimes::weekdayName(card.date);
+    card.in = row.dateTime(columns.in);
+    card.out = row.dateTime(columns.out);
+    card.breakHours = row.number(columns.breakHours);
+    card.actualHours = row.number(columns.actualHours);
+    card.remark = row.text(columns.remark);
+    card.displayMode = displayMode;
+    return card;
 }
 
 } // namespace
@@ -54,32 +79,12 @@ QString statement(Scope scope)
     return sql;
 }
 
-void openCards(RecordSet &cards, Scope scope, const QDate &start, const QDate &end, int syainId)
+FbParams parameters(Scope scope, const QDate &start, const QDate &end, int syainId)
 {
-    cards.close();
-    cards.setCommandText(statement(scope));
-    cards.clearParams();
-    cards.setParam(QStringLiteral("S_DATE"), start);
-    cards.setParam(QStringLiteral("E_DATE"), end);
+    FbParams params{{QStringLiteral("S_DATE"), start}, {QStringLiteral("E_DATE"), end}};
     if (scope == Scope::ShownEmployee)
-        cards.setParam(QStringLiteral("SYAIN_ID"), syainId);
-    cards.open();
-}
-
-CsvLine::CardLineInput lineInput(const RecordSet &cards, int row, int displayMode)
-{
-    CsvLine::CardLineInput card;
-    card.code = textOf(cards, row, QStringLiteral("SYAIN_CD"));
-    card.name = textOf(cards, row, QStringLiteral("SYAIN_NAME"));
-    card.date = dateTimeOf(cards.value(row, QStringLiteral("CARD_DATE"))).date();
-    card.weekday = textOf(cards, row, QStringLiteral("YOBI"));
-    card.in = dateTimeOf(cards.value(row, QStringLiteral("IN_TIME")));
-    card.out = dateTimeOf(cards.value(row, QStringLiteral("OUT_TIME")));
-    card.breakHours = hoursOf(cards.value(row, QStringLiteral("KYUKEI_TIME")));
-    card.actualHours = hoursOf(cards.value(row, QStringLiteral("JITSUDO_TIME")));
-    card.remark = textOf(cards, row, QStringLiteral("BIKOU"));
-    card.displayMode = displayMode;
-    return card;
+        params.insert(QStringLiteral("SYAIN_ID"), syainId);
+    return params;
 }
 
 Outcome write(DataModules &data, const Request &request, const QString &path)
@@ -103,23 +108,32 @@ Outcome write(DataModules &data, const Request &request, const QString &path)
     const QString shimebi = lookup.shimebi();
     const QDate start = PayPeriod::CALC_START_DATE(request.year, request.month, shimebi);
     const QDate end = PayPeriod::CALC_END_DATE(request.year, request.month, shimebi);
-    RecordSet &cards = data.DM_db_m.CDS_CLOCKLOG_CSV;
-    openCards(cards, request.scope, start, end, *syainId);
+    // Asked once: a month of every employee is some fifteen thousand lines.
+    const int displayMode = lookup.hyojiMode();
 
-    bool written = true;
-    {
-        RecordSetDetach detached(cards);
-        try {
-            written = file.writeLine(CsvLine::cardHeader());
-            // Asked once: a month of every employee is some fifteen thousand lines.
-            const int displayMode = lookup.hyojiMode();
-            for (int row = 0; written && row < cards.recordCount(); ++row)
-                written = file.writeLine(
-                    CsvLine::cardLine(lineInput(cards, row, displayMode), request.formulaGuard));
-        } catch (const ClockLogError &) {
-            // A row that cannot be read counts as a failed write; the lines before it stay.
-            written = false;
-        }
+    // Each card is written as it is fetched; none is kept.
+    bool written = file.writeLine(CsvLine::cardHeader());
+    std::optional<CardColumns> columns;
+    // One string for every line, its room kept.
+    QString line;
+    const auto writeCard = [&](const RowCursor &row) {
+        if (!columns)
+            columns.emplace(row);
+        line.resize(0);
+        CsvLine::appendCardLine(line, lineInput(row, *columns, displayMode), request.formulaGuard);
+        written = file.writeLine(line);
+        return written;
+    };
+    try {
+        if (written)
+            RowCursor::forEach(data.DM_db_m.SQLC_DB, statement(request.scope),
+                               parameters(request.scope, start, end, *syainId), writeCard);
+    } catch (const FbError &) {
+        // The database failed: as when the cards could not be read at all.
+        throw;
+    } catch (const ClockLogError &) {
+        // A row that cannot be read counts as a failed write; the lines before it stay.
+        written = false;
     }
     written = file.finish() && written;
     return written ? Outcome::Written : Outcome::WriteFailed;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "csvline.h"
+#include "fbconnection.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 class DataModules;
-class RecordSet;
-class TDM_db_lookup;
 
 // The card text file of one pay period (A_CSV_OUT of the card sheet), without any window: the
 // card sheet's command and the command line tool both write through write(), so the two give
@@ -40,19 +39,16 @@ enum class Outcome {
     WriteFailed,      // a line could not be written; the file that was there is as it was
 };
 
-// The statement of CDS_CLOCKLOG_CSV: cards of the period :S_DATE to :E_DATE (both included)
+// The statement of the export: cards of the period :S_DATE to :E_DATE (both included)
 // with their employee, employees with a retirement mark left out (a card whose employee row
 // is missing stays, with empty code and name), for ShownEmployee only those of :SYAIN_ID.
 QString statement(Scope scope);
-// Closes the record set, gives it the statement and the parameters and opens it. Throws
-// FbError when the database fails.
-void openCards(RecordSet &cards, Scope scope, const QDate &start, const QDate &end, int syainId);
-
-// What the card line of a row of the record set is made from.
-CsvLine::CardLineInput lineInput(const RecordSet &cards, int row, int displayMode);
+// The statement's parameter values.
+FbParams parameters(Scope scope, const QDate &start, const QDate &end, int syainId);
 
 // Creates the file and writes the cards of the request's pay period, by the closing day and
-// display mode of the cached company record. Throws FbError when the cards cannot be read.
+// display mode of the cached company record, each card as it is fetched. Throws FbError when
+// the cards cannot be read.
 Outcome write(DataModules &data, const Request &request, const QString &path);
 
 } // namespace CardTextExport

@@ -32,6 +32,9 @@ bool TextFileWriter::open()
         m_error = m_file.errorString();
         return false;
     }
+    // Room for a full buffer and the line that fills it, kept across flushes: the lines are
+    // encoded straight into it.
+    m_buffer.reserve(2 * BufferSize);
     return true;
 }
 
@@ -89,7 +92,7 @@ bool TextFileWriter::flushBuffer()
         }
         done += qsizetype(written);
     }
-    m_buffer.clear();
+    m_buffer.resize(0);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "clocklogerror.h"
 #include "cp932.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtTest>
 
 class TestCp932 : public QObject
@@ -23,6 +25,8 @@ private slots:
     void visibleShowsControlCharacters_data();
     void visibleShowsControlCharacters();
     void cutSequenceLeavesLaterBytesUnaffected();
+    void everyCharacterEncodesAsTheConverterHasIt();
+    void everyByteSequenceDecodesAsTheConverterHasIt();
 };
 
 void TestCp932::roundTrip_data()
@@ -215,3 +219,77 @@ void TestCp932::visibleShowsControlCharacters()
 
 QTEST_APPLESS_MAIN(TestCp932)
 #include "tst_cp932.moc"
+
+namespace {
+
+constexpr const char *Codec = "windows-31j";
+
+// What a converter of its own makes of the text, as every text was encoded before characters
+// were remembered; nothing when it cannot.
+std::optional<QByteArray> converterBytes(const QString &text)
+{
+    QStringEncoder encoder(Codec, QStringConverter::Flag::Stateless);
+    const QByteArray bytes = encoder.encode(Cp932::windowsForms(text));
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+QString converterText(const QByteArray &bytes)
+{
+    QStringDecoder decoder(Codec, QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
+void TestCp932::everyCharacterEncodesAsTheConverterHasIt()
+{
+    // Every character of the Basic Multilingual Plane, alone between two others and then all
+    // that can be encoded in one text: the bytes, or the refusal naming the character, are
+    // the converter's for the whole text, the first time a character is met and later.
+    QString encodable;
+    int refused = 0;
+    for (char32_t u = 1; u <= 0xFFFF; ++u) {
+        const QChar c{char16_t(u)};
+        if (c.isSurrogate())
+            continue;
+        const QString text = QStringLiteral("a") + c + QStringLiteral("字");
+        const std::optional<QByteArray> expected = converterBytes(text);
+        if (expected) {
+            encodable += c;
+            QCOMPARE(Cp932::encode(text), *expected);
+        } else {
+            ++refused;
+            QCOMPARE(Cp932::firstUnencodable(text), QString(c));
+            QVERIFY_THROWS_EXCEPTION(EncodingError, Cp932::encode(text));
+        }
+    }
+    QVERIFY(encodable.size() > 7000 && refused > 40000);
+    const QByteArray all = Cp932::encode(encodable);
+    QCOMPARE(all, *converterBytes(encodable));
+    QCOMPARE(Cp932::encode(encodable), all);
+    // A lone surrogate is the converter's to refuse.
+    QVERIFY_THROWS_EXCEPTION(EncodingError, Cp932::encode(QStringLiteral("a") + QChar(char16_t(0xD800))));
+}
+
+void TestCp932::everyByteSequenceDecodesAsTheConverterHasIt()
+{
+    // Every byte and every pair of bytes, with text before and after, and a pair cut short at
+    // the end: what the converter makes of the same bytes.
+    QByteArray valid;
+    for (int first = 0; first <= 0xFF; ++first) {
+        const QByteArray one(1, char(first));
+        QCOMPARE(Cp932::decode(one), converterText(one));
+        QCOMPARE(Cp932::decode("a" + one), converterText("a" + one));
+        for (int second = 0; second <= 0xFF; ++second) {
+            const QByteArray bytes = "a" + one + char(second) + "b";
+            const QString expected = converterText(bytes);
+            QCOMPARE(Cp932::decode(bytes), expected);
+            if (expected.size() == 3 && !expected.contains(QChar::ReplacementCharacter) && first >= 0x80)
+                valid += one + char(second);
+        }
+    }
+    QVERIFY(valid.size() > 2 * 7000);
+    QCOMPARE(Cp932::decode(valid), converterText(valid));
+}

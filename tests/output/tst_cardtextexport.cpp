@@ -1,6 +1,7 @@
 #include "cardtextexport.h"
 #include "datamodules.h"
 #include "datetimes.h"
+#include "rowcursor.h"
 #include "smallfilesystem.h"
 #include "testdatabase.h"
 #include "textfilewriter.h"
@@ -410,13 +411,17 @@ private slots:
         QVERIFY(!one.contains(QStringLiteral("TAISYOKU_FLG")));
         QVERIFY(one.contains(QStringLiteral("AND T.SYAIN_ID = :SYAIN_ID")));
 
-        // A scope-all export after one of a single employee forgets that employee.
+        // The statements find the shown employee's cards and every employee's.
         setCompany(QStringLiteral("末日"), 60);
-        RecordSet &cards = m_modules->DM_db_m.CDS_CLOCKLOG_CSV;
-        CardTextExport::openCards(cards, Scope::ShownEmployee, QDate(2020, 7, 1), QDate(2020, 7, 31), 4);
-        QCOMPARE(cards.recordCount(), 2);
-        CardTextExport::openCards(cards, Scope::AllEmployees, QDate(2020, 7, 1), QDate(2020, 7, 31), 4);
-        QCOMPARE(cards.recordCount(), 9);
+        const auto cardCount = [this](Scope scope) {
+            int count = 0;
+            RowCursor::forEach(m_modules->DM_db_m.SQLC_DB, CardTextExport::statement(scope),
+                               CardTextExport::parameters(scope, QDate(2020, 7, 1), QDate(2020, 7, 31), 4),
+                               [&count](const RowCursor &) { return ++count > 0; });
+            return count;
+        };
+        QCOMPARE(cardCount(Scope::ShownEmployee), 2);
+        QCOMPARE(cardCount(Scope::AllEmployees), 9);
     }
 
     void unknownEmployeeLeavesAnEmptyFile()
