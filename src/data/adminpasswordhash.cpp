@@ -59,6 +59,48 @@ std::optional<PasswordDigest::Digest> read(FbConnection &db)
     return digest;
 }
 
+Stored readWithCompanyPassword(FbConnection &db)
+{
+    const auto text = [](const QString &name, int bytes) {
+        FbColumn column;
+        column.name = name;
+        column.kind = FieldKind::Text;
+        column.byteSize = bytes;
+        return column;
+    };
+    FbColumn iterations;
+    iterations.name = QStringLiteral("ITERATIONS");
+    iterations.kind = FieldKind::Integer;
+    FbResult found;
+    try {
+        // Bounds wider than the columns: another installation may have made the password's
+        // column longer.
+        found = db.queryRow(QStringLiteral("SELECT H.ALGORITHM, H.ITERATIONS, H.SALT, H.HASH, "
+                                           "(SELECT FIRST 1 KANRI_PASSWORD FROM T_KAISYA) AS KANRI_PASSWORD "
+                                           "FROM RDB$DATABASE LEFT JOIN T_KANRI_HASH H ON H.HASH_ID = :ID"),
+                            {{QStringLiteral("ID"), kRow}},
+                            {text(QStringLiteral("ALGORITHM"), 128), iterations,
+                             text(QStringLiteral("SALT"), 256), text(QStringLiteral("HASH"), 256),
+                             text(QStringLiteral("KANRI_PASSWORD"), 1024)});
+    } catch (const FbError &error) {
+        if (error.isConnectionLost())
+            throw;
+        return {read(db), std::nullopt};
+    }
+    const QVector<QVariant> &row = found.rows.constFirst();
+    Stored stored;
+    stored.companyPassword = row.value(4).isNull() ? QString() : row.value(4).toString();
+    if (row.value(0).isNull())
+        return stored;
+    PasswordDigest::Digest digest;
+    digest.algorithm = row.value(0).toString().trimmed();
+    digest.iterations = row.value(1).toInt();
+    digest.salt = QByteArray::fromBase64(row.value(2).toString().trimmed().toLatin1());
+    digest.hash = QByteArray::fromBase64(row.value(3).toString().trimmed().toLatin1());
+    stored.digest = digest;
+    return stored;
+}
+
 void write(FbConnection &db, const QString &password)
 {
     const PasswordDigest::Digest digest = PasswordDigest::make(password);

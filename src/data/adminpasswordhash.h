@@ -25,6 +25,16 @@ QStringList isqlLines();
 // The stored digest; nothing when there is no row, no table (a database the upgrade has not
 // reached) or no right to read it. Throws FbError when the connection is lost.
 std::optional<PasswordDigest::Digest> read(FbConnection &db);
+// The digest and, read in the same exchange, the company record's password (its first
+// row's KANRI_PASSWORD), which decides where there is no digest. When the two cannot be read
+// together (no table, no right on it) the digest is nothing and so is the password: the
+// caller reads that on its own. Throws FbError when the connection is lost.
+struct Stored
+{
+    std::optional<PasswordDigest::Digest> digest;
+    std::optional<QString> companyPassword;
+};
+Stored readWithCompanyPassword(FbConnection &db);
 // Stores a new digest of the password (a fresh salt) in a transaction of its own, or in the
 // connection's open one. Throws FbError.
 void write(FbConnection &db, const QString &password);

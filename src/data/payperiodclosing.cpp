@@ -85,12 +85,26 @@ QList<Period> periods(FbConnection &db)
 
 std::optional<Period> period(FbConnection &db, const QString &month)
 {
-    const QList<Period> found =
-        read(db.query(QStringLiteral("SELECT %1 FROM T_SHIME WHERE NENGETSU = :M").arg(kColumns),
-                      {{QStringLiteral("M"), month}}));
-    if (found.isEmpty())
+    // By its key, one row at most: one exchange with a server. Text bounds wider than the
+    // columns, in bytes of the connection's character set.
+    const auto column = [](const char *name, FieldKind kind, int bytes = 0) {
+        FbColumn c;
+        c.name = QString::fromLatin1(name);
+        c.kind = kind;
+        c.byteSize = bytes;
+        return c;
+    };
+    const FbResult row =
+        db.queryRow(QStringLiteral("SELECT %1 FROM T_SHIME WHERE NENGETSU = :M").arg(kColumns),
+                    {{QStringLiteral("M"), month}},
+                    {column("NENGETSU", FieldKind::Text, 64), column("FIRST_DATE", FieldKind::Date),
+                     column("LAST_DATE", FieldKind::Date), column("JOUTAI", FieldKind::Text, 16),
+                     column("SHIME_TIME", FieldKind::DateTime), column("DB_USER", FieldKind::Text, 256),
+                     column("TANMATSU", FieldKind::Text, 1024), column("RIYUU", FieldKind::Text, 1024)});
+    // No such month: a row of nulls.
+    if (row.rows.isEmpty() || RecordSet::isNullValue(row.rows.constFirst().value(0)))
         return std::nullopt;
-    return found.first();
+    return read(row).constFirst();
 }
 
 std::optional<Period> closedPeriodOf(FbConnection &db, const QDate &day)

@@ -140,15 +140,19 @@ QString TDM_db_lookup::storedKanriPassword()
 
 bool TDM_db_lookup::kanriPasswordMatches(const QString &typed)
 {
+    std::optional<QString> companyPassword;
     try {
-        m_digest = AdminPasswordHash::read(CDS_T_KAISYA.connection());
+        const AdminPasswordHash::Stored stored =
+            AdminPasswordHash::readWithCompanyPassword(CDS_T_KAISYA.connection());
+        m_digest = stored.digest;
+        companyPassword = stored.companyPassword;
     } catch (const ClockLogError &) {
         // Unreachable now: the digest as last read decides, as the cached password would.
     }
     if (m_digest)
         return PasswordDigest::matches(*m_digest, typed);
     // The whole text, exactly: no trimming, no case folding.
-    return typed == storedKanriPassword();
+    return typed == (companyPassword ? *companyPassword : storedKanriPassword());
 }
 
 QString TDM_db_lookup::kaisyaName() const

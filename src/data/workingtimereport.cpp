@@ -142,11 +142,15 @@ std::optional<Employee> employee(FbConnection &db, const QString &code)
 QList<SummaryLine> summaries(FbConnection &db, const PayPeriod::YearMonth &month, const QString &shimebi,
                              const Scope &scope)
 {
-    const WorkingTimeRules rules = WorkingTimeStore::readRules(db);
     const Range period = periodOf(month, shimebi);
+    // The rules and the holidays in one statement: the week's start follows from the rules,
+    // so the holidays are read from the earliest it can be (six days before the period).
+    const WorkingTimeStore::RulesAndHolidays read =
+        WorkingTimeStore::readRulesAndHolidays(db, period.first.addDays(-6).year(), period.last.year());
+    const WorkingTimeRules &rules = read.rules;
     // The week's days before the period count towards its weekly limit.
     const QDate from = WorkingHours::weekStart(period.first, rules);
-    const HolidayCalendar calendar = WorkingTimeStore::calendar(db, from.year(), period.last.year());
+    const HolidayCalendar calendar = read.calendar(from.year(), period.last.year());
     const QHash<int, QList<WorkingHours::Card>> all = cards(db, from, period.last, scope);
     QList<SummaryLine> lines;
     for (const Employee &employee : employees(db, period, scope)) {
@@ -245,15 +249,15 @@ SheetContext sheetContext(FbConnection &db, int syainId, const PayPeriod::YearMo
                           const QString &shimebi)
 {
     SheetContext context;
-    context.rules = WorkingTimeStore::readRules(db);
-    const QList<PayPeriod::YearMonth> months = AgreementMonitor::monthsNeeded(month, context.rules);
-    QList<Range> ranges;
-    for (const PayPeriod::YearMonth &m : months)
-        ranges.append(periodOf(m, shimebi));
+    // The rules with the holidays in one statement, as the agreement reads them.
+    const AgreementRange range = agreementRange(db, month, shimebi);
+    context.rules = range.rules;
+    const QList<PayPeriod::YearMonth> &months = range.months;
+    const QList<Range> &ranges = range.ranges;
     context.first = ranges.last().first;
     context.last = ranges.last().last;
-    const QDate from = WorkingHours::weekStart(ranges.first().first, context.rules);
-    context.calendar = WorkingTimeStore::calendar(db, from.year(), context.last.year());
+    const QDate from = range.from;
+    context.calendar = range.calendar;
     // The sheet's own cards come from the sheet; the database gives what lies before it.
     const QList<WorkingHours::Card> stored =
         cards(db, from, context.first.addDays(-1), {}, syainId).value(syainId);

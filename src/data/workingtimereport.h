@@ -75,7 +75,7 @@ AgreementWithCards agreementWithCards(FbConnection &db, const PayPeriod::YearMon
 // What one employee's card sheet of a period needs besides its own cards to show its
 // statutory hours and its 36 agreement status: the rules, the holidays, the cards of the
 // week's days before the period, and the figures of the other months the monitor looks at.
-// Three statements.
+// Two statements: the rules with the holidays, and the cards before the period.
 struct SheetContext
 {
     WorkingTimeRules rules;

@@ -1,9 +1,11 @@
+#include "adminpasswordhash.h"
 #include "commitcutrelay.h"
 #include "datamodules.h"
 #include "datetimes.h"
 #include "fbconnection.h"
 #include "fberror.h"
 #include "fbtestserver.h"
+#include "payperiodclosing.h"
 #include "schemaupgrade.h"
 #include "testdatabase.h"
 #include "testservices.h"
@@ -163,6 +165,43 @@ private slots:
                      .firstValue(QStringLiteral("BIKOU"))
                      .toString(),
                  QStringLiteral("直行"));
+    }
+
+    // The administrator password's check and a pay period's state, each one exchange.
+    void passwordAndPeriodInOneExchangeEach()
+    {
+        const QString file = nextFile();
+        Remote remote(m_server, file);
+        remote.connection.execute(QStringLiteral("UPDATE T_KAISYA SET KANRI_PASSWORD = :P"),
+                                  {{QStringLiteral("P"), QStringLiteral("abc")}});
+        DataModules data(FbTestServer::account());
+        FbTestServer::useDatabase(data, remote.connection.database());
+        FbConnection &db = data.DM_db_m.SQLC_DB;
+        TDM_db_lookup &lookup = data.DM_db_lookup;
+
+        remote.relay.resetRoundTrips();
+        QVERIFY(lookup.kanriPasswordMatches(QStringLiteral("abc")));
+        QCOMPARE(remote.relay.roundTrips(), 1);
+        QVERIFY(!lookup.kanriPasswordMatches(QStringLiteral("ab")));
+        // With a digest stored, the digest decides and the company record's column does not.
+        AdminPasswordHash::write(db, QStringLiteral("秘密の合言葉"));
+        remote.relay.resetRoundTrips();
+        QVERIFY(lookup.kanriPasswordMatches(QStringLiteral("秘密の合言葉")));
+        QCOMPARE(remote.relay.roundTrips(), 1);
+        QVERIFY(!lookup.kanriPasswordMatches(QStringLiteral("abc")));
+
+        remote.relay.resetRoundTrips();
+        QVERIFY(!PayPeriodClosing::period(db, QStringLiteral("2026-12")).has_value());
+        QCOMPARE(remote.relay.roundTrips(), 1);
+        QVERIFY(
+            PayPeriodClosing::close(db, QStringLiteral("2026-12"), QDate(2026, 12, 1), QDate(2026, 12, 31)));
+        const std::optional<PayPeriodClosing::Period> closed =
+            PayPeriodClosing::period(db, QStringLiteral("2026-12"));
+        QVERIFY(closed.has_value());
+        QVERIFY(closed->closed);
+        QCOMPARE(closed->first, QDate(2026, 12, 1));
+        QCOMPARE(closed->last, QDate(2026, 12, 31));
+        QVERIFY(closed->changedAt.isValid());
     }
 
     void currentDatabaseCostsNoExchangeOfItsOwn_data()
