@@ -164,20 +164,18 @@ bool retiredWorkedIn(ConsoleServices &services, const QString &code, const Month
 std::variant<QString, int> employeeText(ConsoleServices &services, const QString &code,
                                         const std::optional<Month> &workedIn = std::nullopt)
 {
-    const RecordSet &employees = services.data().DM_db_lookup.CDS_T_SYAIN;
-    const int row = employees.findRow(QStringLiteral("SYAIN_CD"), code);
-    if (row < 0) {
+    // Asked of the database by its code: a command reads no employee list.
+    const std::optional<TDM_db_lookup::Employee> employee = services.data().DM_db_lookup.employee(code);
+    if (!employee) {
         services.console().error(nullptr,
                                  QStringLiteral("社員コード「%1」の社員が見つかりません。").arg(code));
         return NotFound;
     }
-    // trimmed(): a fixed-length column pads the flag with blanks.
-    if (employees.value(row, QStringLiteral("TAISYOKU_FLG")).toString().trimmed() == QStringLiteral("退職") &&
-        !(workedIn && retiredWorkedIn(services, code, *workedIn))) {
+    if (employee->retired && !(workedIn && retiredWorkedIn(services, code, *workedIn))) {
         services.console().error(nullptr, QStringLiteral("社員コード「%1」は退職した社員です。").arg(code));
         return NotFound;
     }
-    return CardSheet::listText(code, employees.value(row, QStringLiteral("SYAIN_NAME")).toString());
+    return CardSheet::listText(code, employee->name);
 }
 
 int punch(ConsoleServices &services, const Arguments &args, bool arrival, QTextStream &out)

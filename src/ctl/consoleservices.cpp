@@ -63,7 +63,7 @@ void ConsoleServices::open(const QString &location)
     }
     if (!SchemaUpgrade(*this).DB_UPDATE())
         throw ClockLogError(QStringLiteral("データベースのアップデートに失敗しました。"));
-    if (!m_data->DM_db_lookup.Master_Open())
+    if (!m_data->DM_db_lookup.openForCommand())
         throw ClockLogError(QStringLiteral("データベースを読み込めません。"));
 }
 

@@ -50,13 +50,7 @@ std::optional<PasswordDigest::Digest> read(FbConnection &db)
     }
     if (rows.rows.isEmpty())
         return std::nullopt;
-    const QVector<QVariant> &row = rows.rows.first();
-    PasswordDigest::Digest digest;
-    digest.algorithm = row.value(0).toString().trimmed();
-    digest.iterations = row.value(1).toInt();
-    digest.salt = QByteArray::fromBase64(row.value(2).toString().trimmed().toLatin1());
-    digest.hash = QByteArray::fromBase64(row.value(3).toString().trimmed().toLatin1());
-    return digest;
+    return digestOf(rows.rows.first());
 }
 
 Stored readWithCompanyPassword(FbConnection &db)
@@ -90,15 +84,32 @@ Stored readWithCompanyPassword(FbConnection &db)
     const QVector<QVariant> &row = found.rows.constFirst();
     Stored stored;
     stored.companyPassword = row.value(4).isNull() ? QString() : row.value(4).toString();
-    if (row.value(0).isNull())
-        return stored;
-    PasswordDigest::Digest digest;
-    digest.algorithm = row.value(0).toString().trimmed();
-    digest.iterations = row.value(1).toInt();
-    digest.salt = QByteArray::fromBase64(row.value(2).toString().trimmed().toLatin1());
-    digest.hash = QByteArray::fromBase64(row.value(3).toString().trimmed().toLatin1());
-    stored.digest = digest;
+    stored.digest = digestOf(row.mid(0, 4));
     return stored;
+}
+
+QString joinedColumns()
+{
+    return QStringLiteral(
+        "H.ALGORITHM AS HASH_ALGORITHM, H.ITERATIONS AS HASH_ITERATIONS, H.SALT AS HASH_SALT, "
+        "H.HASH AS HASH_HASH");
+}
+
+QString join()
+{
+    return QStringLiteral("LEFT JOIN T_KANRI_HASH H ON H.HASH_ID = %1").arg(kRow);
+}
+
+std::optional<PasswordDigest::Digest> digestOf(const QVector<QVariant> &four)
+{
+    if (four.size() < 4 || four.at(0).isNull())
+        return std::nullopt;
+    PasswordDigest::Digest digest;
+    digest.algorithm = four.at(0).toString().trimmed();
+    digest.iterations = four.at(1).toInt();
+    digest.salt = QByteArray::fromBase64(four.at(2).toString().trimmed().toLatin1());
+    digest.hash = QByteArray::fromBase64(four.at(3).toString().trimmed().toLatin1());
+    return digest;
 }
 
 void write(FbConnection &db, const QString &password)

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 #include <optional>
 
@@ -35,6 +37,13 @@ struct Stored
     std::optional<QString> companyPassword;
 };
 Stored readWithCompanyPassword(FbConnection &db);
+// For a statement on the company record that reads the digest in the same exchange: its
+// four columns (HASH_ALGORITHM, HASH_ITERATIONS, HASH_SALT, HASH_HASH) for the select list,
+// and the join that brings them (the company record aliased as written in the FROM clause).
+QString joinedColumns();
+QString join();
+// The digest from those four values, in that order; nothing when there is no row.
+std::optional<PasswordDigest::Digest> digestOf(const QVector<QVariant> &four);
 // Stores a new digest of the password (a fresh salt) in a transaction of its own, or in the
 // connection's open one. Throws FbError.
 void write(FbConnection &db, const QString &password);

@@ -3,7 +3,12 @@
 #include "adminpasswordhash.h"
 
 #include "clocklogerror.h"
+#include "fbconnection.h"
+#include "fberror.h"
 #include "tdm_db_m.h"
+
+#include <algorithm>
+#include <utility>
 
 TDM_db_lookup::TDM_db_lookup(TDM_db_m &dm, QObject *parent)
     : QObject(parent), CDS_T_KAISYA(QStringLiteral("CDS_T_KAISYA"), dm.SQLC_DB),
@@ -42,6 +47,8 @@ bool TDM_db_lookup::Master_Open()
     // every command.
     CDS_T_KAISYA.close();
     CDS_T_SYAIN.close();
+    m_askedEmployees.clear();
+    m_passwordReadWithCompany = false;
     try {
         CDS_T_KAISYA.open();
         CDS_T_SYAIN.open();
@@ -51,6 +58,112 @@ bool TDM_db_lookup::Master_Open()
     emit companyChanged();
     emit employeesChanged();
     return true;
+}
+
+bool TDM_db_lookup::openForCommand()
+{
+    CDS_T_KAISYA.close();
+    CDS_T_SYAIN.close();
+    m_askedEmployees.clear();
+    m_passwordReadWithCompany = false;
+    // The columns the program reads, in one exchange; the statement of the cache reads them
+    // otherwise (another installation's table may lack one, or hold a second row).
+    const auto column = [](const char *name, FieldKind kind, int bytes = 0) {
+        FbColumn c;
+        c.name = QString::fromLatin1(name);
+        c.kind = kind;
+        c.byteSize = bytes;
+        return c;
+    };
+    const QList<FbColumn> columns{column("KAISYA_NAME", FieldKind::Text, 1024),
+                                  column("DAIHYOSYA", FieldKind::Text, 1024),
+                                  column("YUBIN", FieldKind::Text, 256),
+                                  column("ADDRESS", FieldKind::Text, 1024),
+                                  column("TEL", FieldKind::Text, 256),
+                                  column("FAX", FieldKind::Text, 256),
+                                  column("SHIMEBI", FieldKind::Text, 256),
+                                  column("SHIKYUBI", FieldKind::Text, 256),
+                                  column("CHANGE_TIME", FieldKind::DateTime),
+                                  column("CUT_TIME", FieldKind::Integer),
+                                  column("KANRI_PASSWORD", FieldKind::Text, 1024),
+                                  column("BIKOU", FieldKind::Text, 2048),
+                                  column("KYUKEI_TIME1", FieldKind::Double),
+                                  column("KYUKEI_TIME2", FieldKind::Double),
+                                  column("KYUKEI_TIME3", FieldKind::Double),
+                                  column("OVERWRITE_FLG", FieldKind::Text, 256),
+                                  column("HYOJI_MODE", FieldKind::SmallInt)};
+    QStringList names;
+    for (const FbColumn &c : columns)
+        names << QStringLiteral("K.") + c.name;
+    // The administrator password's digest comes along: a command that checks the password
+    // checks it a moment later.
+    const QList<FbColumn> digestColumns{
+        column("HASH_ALGORITHM", FieldKind::Text, 128), column("HASH_ITERATIONS", FieldKind::Integer),
+        column("HASH_SALT", FieldKind::Text, 256), column("HASH_HASH", FieldKind::Text, 256)};
+    try {
+        try {
+            FbResult company = CDS_T_KAISYA.connection().queryRow(
+                QStringLiteral("SELECT %1, %2 FROM T_KAISYA K %3")
+                    .arg(names.join(QStringLiteral(", ")), AdminPasswordHash::joinedColumns(),
+                         AdminPasswordHash::join()),
+                {}, columns + digestColumns);
+            QVector<QVariant> &row = company.rows.first();
+            const qsizetype own = columns.size();
+            m_commandDigest = AdminPasswordHash::digestOf(row.mid(own));
+            row.resize(own);
+            company.columns = company.columns.mid(0, own);
+            // No company row: an empty record, as the cache would hold it.
+            if (std::all_of(row.cbegin(), row.cend(), [](const QVariant &v) { return v.isNull(); }))
+                company.rows.clear();
+            CDS_T_KAISYA.openWith(company);
+            m_passwordReadWithCompany = true;
+        } catch (const FbError &error) {
+            if (error.isConnectionLost())
+                throw;
+            CDS_T_KAISYA.open();
+        }
+    } catch (const ClockLogError &) {
+        return false;
+    }
+    emit companyChanged();
+    return true;
+}
+
+std::optional<TDM_db_lookup::Employee> TDM_db_lookup::employee(const QString &code) const
+{
+    const auto retired = [](const QVariant &flag) {
+        // trimmed(): a fixed-length column pads the flag with blanks.
+        return flag.toString().trimmed() == QStringLiteral("退職");
+    };
+    if (CDS_T_SYAIN.isOpen()) {
+        const int row = CDS_T_SYAIN.findRow(QStringLiteral("SYAIN_CD"), code);
+        if (row < 0 || RecordSet::isNullValue(CDS_T_SYAIN.value(row, QStringLiteral("SYAIN_ID"))))
+            return std::nullopt;
+        return Employee{CDS_T_SYAIN.value(row, QStringLiteral("SYAIN_ID")).toInt(), code,
+                        CDS_T_SYAIN.value(row, QStringLiteral("SYAIN_NAME")).toString(),
+                        retired(CDS_T_SYAIN.value(row, QStringLiteral("TAISYOKU_FLG")))};
+    }
+    if (const auto known = m_askedEmployees.constFind(code); known != m_askedEmployees.cend())
+        return *known;
+    const auto column = [](const char *name, FieldKind kind, int bytes = 0) {
+        FbColumn c;
+        c.name = QString::fromLatin1(name);
+        c.kind = kind;
+        c.byteSize = bytes;
+        return c;
+    };
+    const FbResult found = CDS_T_SYAIN.connection().queryRow(
+        QStringLiteral("SELECT FIRST 1 SYAIN_ID, SYAIN_NAME, TAISYOKU_FLG FROM T_SYAIN WHERE SYAIN_CD = :CD "
+                       "ORDER BY SYAIN_ID"),
+        {{QStringLiteral("CD"), code}},
+        {column("SYAIN_ID", FieldKind::Integer), column("SYAIN_NAME", FieldKind::Text, 1024),
+         column("TAISYOKU_FLG", FieldKind::Text, 256)});
+    const QVector<QVariant> &row = found.rows.constFirst();
+    std::optional<Employee> answer;
+    if (!RecordSet::isNullValue(row.value(0)))
+        answer = Employee{row.value(0).toInt(), code, row.value(1).toString(), retired(row.value(2))};
+    m_askedEmployees.insert(code, answer);
+    return answer;
 }
 
 namespace {
@@ -141,6 +254,13 @@ QString TDM_db_lookup::storedKanriPassword()
 bool TDM_db_lookup::kanriPasswordMatches(const QString &typed)
 {
     std::optional<QString> companyPassword;
+    if (std::exchange(m_passwordReadWithCompany, false)) {
+        // Read with the company record a moment ago, by the command now checking.
+        m_digest = m_commandDigest;
+        if (m_digest)
+            return PasswordDigest::matches(*m_digest, typed);
+        return typed == kanriPassword();
+    }
     try {
         const AdminPasswordHash::Stored stored =
             AdminPasswordHash::readWithCompanyPassword(CDS_T_KAISYA.connection());
@@ -162,8 +282,13 @@ QString TDM_db_lookup::kaisyaName() const
 
 QString TDM_db_lookup::employeeText(int syainId) const
 {
-    if (!CDS_T_SYAIN.isOpen())
+    if (!CDS_T_SYAIN.isOpen()) {
+        // The employees a command asked for.
+        for (const std::optional<Employee> &e : std::as_const(m_askedEmployees))
+            if (e && e->syainId == syainId)
+                return QStringLiteral("%1. %2").arg(e->code.trimmed(), e->name.trimmed());
         return QString();
+    }
     const int row = CDS_T_SYAIN.findRow(QStringLiteral("SYAIN_ID"), syainId);
     if (row < 0)
         return QString();
@@ -174,11 +299,6 @@ QString TDM_db_lookup::employeeText(int syainId) const
 
 std::optional<int> TDM_db_lookup::syainIdByCode(const QString &code) const
 {
-    if (!CDS_T_SYAIN.isOpen())
-        return std::nullopt;
-    const int row = CDS_T_SYAIN.findRow(QStringLiteral("SYAIN_CD"), code);
-    if (row < 0)
-        return std::nullopt;
-    const QVariant id = CDS_T_SYAIN.value(row, QStringLiteral("SYAIN_ID"));
-    return RecordSet::isNullValue(id) ? std::nullopt : std::optional<int>(id.toInt());
+    const std::optional<Employee> found = employee(code);
+    return found ? std::optional<int>(found->syainId) : std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "passworddigest.h"
 #include "recordset.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <optional>
@@ -25,6 +26,11 @@ public:
 
     // (Re)opens both caches; false when either cannot be read.
     bool Master_Open();
+    // For a command that runs once and ends (clocklogctl): the company record in one
+    // exchange with the server, and no employee list; the employees a command names are
+    // asked of the database one by one (employee(), syainIdByCode()). False when the company
+    // record cannot be read.
+    bool openForCommand();
     // Re-reads one cache. When the database cannot be read the cache keeps the rows it held,
     // so that the program goes on with the settings and password it knew; throws FbError.
     void reloadCompany();
@@ -50,7 +56,18 @@ public:
     bool kanriPasswordMatches(const QString &typed);
     QString kaisyaName() const;
 
-    // The key of the employee with this code, from the cache.
+    struct Employee
+    {
+        int syainId = 0;
+        QString code;
+        QString name;
+        bool retired = false; // TAISYOKU_FLG 退職
+    };
+    // The employee with this code (the first by key, as the list finds it): from the employee
+    // list when it is open, else asked of the database and remembered. Throws FbError when
+    // the database cannot be asked.
+    std::optional<Employee> employee(const QString &code) const;
+    // The key of the employee with this code, as employee() finds him.
     std::optional<int> syainIdByCode(const QString &code) const;
     // "101. 山田 太郎" of the employee with this key, from the cache; empty when unknown.
     QString employeeText(int syainId) const;
@@ -67,5 +84,11 @@ private:
 
     TDM_db_m &m_dm;
     QString m_reloadFailure;
+    // The digest openForCommand() read with the company record, for the command's first
+    // password check.
+    std::optional<PasswordDigest::Digest> m_commandDigest;
+    bool m_passwordReadWithCompany = false;
+    // Employees asked one by one while the list is not open, by code.
+    mutable QHash<QString, std::optional<Employee>> m_askedEmployees;
     std::optional<PasswordDigest::Digest> m_digest;
 };

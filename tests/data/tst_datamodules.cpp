@@ -1,3 +1,4 @@
+#include "adminpasswordhash.h"
 #include "clocklogerror.h"
 #include "datetimes.h"
 #include "fbtransaction.h"
@@ -235,6 +236,79 @@ private slots:
         company.setValue(QStringLiteral("SHIMEBI"), QStringLiteral("20"));
         QCOMPARE(company.apply(), 0);
         QCOMPARE(lookup.shimebi(), QStringLiteral("20"));
+    }
+
+    // A command (clocklogctl) reads the company record and asks for the employees it names,
+    // and finds what the caches would hold.
+    void aCommandAsksForTheEmployeesItNames()
+    {
+        TestDatabase db;
+        db.addEmployee(1, QStringLiteral("0001"), QStringLiteral("山田 太郎"));
+        db.addEmployee(2, QStringLiteral("0002"), QStringLiteral("佐藤"), {}, true);
+        // Another installation may hold a code twice: the first by key, as the list finds it.
+        db.addEmployee(5, QStringLiteral("0003"), QStringLiteral("後"));
+        db.addEmployee(4, QStringLiteral("0003"), QStringLiteral("先"));
+        db.exec(QStringLiteral("UPDATE T_KAISYA SET CUT_TIME = 15, SHIMEBI = '20', KYUKEI_TIME1 = 0.5"));
+        auto modules = db.open();
+        TDM_db_lookup &lookup = modules->DM_db_lookup;
+        QVERIFY(lookup.openForCommand());
+        QVERIFY(!lookup.CDS_T_SYAIN.isOpen());
+        QCOMPARE(lookup.cutTime(), 15);
+        QCOMPARE(lookup.shimebi(), QStringLiteral("20"));
+        QCOMPARE(lookup.kyukeiTime1().value(), 0.5);
+        QCOMPARE(lookup.hyojiMode(), 60);
+
+        struct Expected
+        {
+            QString code;
+            int syainId; // 0: none
+            QString name;
+            bool retired;
+        };
+        const QList<Expected> expected{{QStringLiteral("0001"), 1, QStringLiteral("山田 太郎"), false},
+                                       {QStringLiteral("0002"), 2, QStringLiteral("佐藤"), true},
+                                       {QStringLiteral("0003"), 4, QStringLiteral("先"), false},
+                                       {QStringLiteral("9999"), 0, {}, false}};
+        const auto check = [&](const char *how) {
+            for (const Expected &e : expected) {
+                const std::optional<TDM_db_lookup::Employee> found = lookup.employee(e.code);
+                QVERIFY2(found.has_value() == (e.syainId != 0), qPrintable(e.code + QLatin1Char(' ') + how));
+                QCOMPARE(lookup.syainIdByCode(e.code),
+                         e.syainId ? std::optional<int>(e.syainId) : std::nullopt);
+                if (!found)
+                    continue;
+                QCOMPARE(found->syainId, e.syainId);
+                QCOMPARE(found->name, e.name);
+                QCOMPARE(found->retired, e.retired);
+            }
+        };
+        check("asked");
+        QCOMPARE(lookup.employeeText(1), QStringLiteral("0001. 山田 太郎"));
+        // The same from the list the window reads.
+        QVERIFY(lookup.Master_Open());
+        QVERIFY(lookup.CDS_T_SYAIN.isOpen());
+        check("from the list");
+    }
+
+    void aCommandChecksThePasswordReadWithTheCompany()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("UPDATE T_KAISYA SET KANRI_PASSWORD = 'pw'"));
+        auto modules = db.open();
+        TDM_db_lookup &lookup = modules->DM_db_lookup;
+        QVERIFY(lookup.openForCommand());
+        QVERIFY(lookup.kanriPasswordMatches(QStringLiteral("pw")));
+        // A later check reads the password as stored then.
+        db.exec(QStringLiteral("UPDATE T_KAISYA SET KANRI_PASSWORD = 'new'"));
+        QVERIFY(!lookup.kanriPasswordMatches(QStringLiteral("pw")));
+        QVERIFY(lookup.kanriPasswordMatches(QStringLiteral("new")));
+
+        // With a digest stored, the digest read with the company record decides.
+        AdminPasswordHash::write(modules->DM_db_m.SQLC_DB, QStringLiteral("秘密"));
+        QVERIFY(lookup.openForCommand());
+        QVERIFY(!lookup.kanriPasswordMatches(QStringLiteral("new")));
+        QVERIFY(lookup.openForCommand());
+        QVERIFY(lookup.kanriPasswordMatches(QStringLiteral("秘密")));
     }
 
     void aFailedReReadKeepsTheCache_data()

@@ -15,6 +15,7 @@
 #include "firebirdroot.h"
 #include "punchschedule.h"
 #include "recordset.h"
+#include "tdm_db_lookup.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -40,16 +41,14 @@ ClockPunch::Result punch(ConsoleServices &services, const QString &code, bool ar
                          AcceptingPrompter &prompter)
 {
     DataModules &data = services.data();
-    const RecordSet &employees = data.DM_db_lookup.CDS_T_SYAIN;
-    const int row = employees.findRow(QStringLiteral("SYAIN_CD"), code);
-    if (row < 0)
+    const std::optional<TDM_db_lookup::Employee> employee = data.DM_db_lookup.employee(code);
+    if (!employee)
         throw ClockLogError(QStringLiteral("no employee ") + code);
     CardSheet sheet(data.DM_db_m, data.DM_db_lookup);
     sheet.setToday(time.date());
     const auto [year, month] = sheet.monthContaining(time.date());
     sheet.setYearMonth(year, month);
-    const CardSheet::OpenResult opened = sheet.setEmployeeText(
-        CardSheet::listText(code, employees.value(row, QStringLiteral("SYAIN_NAME")).toString()));
+    const CardSheet::OpenResult opened = sheet.setEmployeeText(CardSheet::listText(code, employee->name));
     if (opened != CardSheet::OpenResult::Opened)
         throw ClockLogError(QStringLiteral("sheet of %1 not opened: %2").arg(code).arg(int(opened)));
     ClockPunch clockPunch(sheet, data.DM_db_m, data.DM_db_lookup, prompter);
@@ -90,16 +89,16 @@ int fillRun(ConsoleServices &services, const QStringList &args)
     QTextStream in(stdin);
     int failures = 0;
     for (const QString &code : args.mid(2)) {
-        const RecordSet &employees = data.DM_db_lookup.CDS_T_SYAIN;
-        const int row = employees.findRow(QStringLiteral("SYAIN_CD"), code);
+        const std::optional<TDM_db_lookup::Employee> employee = data.DM_db_lookup.employee(code);
+        if (!employee)
+            return 2;
         CardSheet sheet(data.DM_db_m, data.DM_db_lookup);
         sheet.setYearMonth(year, month);
         // Both processes are connected and waiting; the test lets them go together.
         say(QStringLiteral("ready %1").arg(code));
         if (in.readLine() != QLatin1String("go"))
             return 2;
-        const CardSheet::OpenResult opened = sheet.setEmployeeText(
-            CardSheet::listText(code, employees.value(row, QStringLiteral("SYAIN_NAME")).toString()));
+        const CardSheet::OpenResult opened = sheet.setEmployeeText(CardSheet::listText(code, employee->name));
         failures += opened == CardSheet::OpenResult::Opened ? 0 : 1;
         say(QStringLiteral("filled %1 %2 %3").arg(code).arg(int(opened)).arg(sheet.cards().recordCount()));
     }

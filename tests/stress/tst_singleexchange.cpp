@@ -204,6 +204,32 @@ private slots:
         QVERIFY(closed->changedAt.isValid());
     }
 
+    // A command reads the company record with the password's digest in one exchange, and
+    // each employee it names in one more.
+    void aCommandsStartInFewExchanges()
+    {
+        const QString file = nextFile();
+        Remote remote(m_server, file);
+        FbTestServer::addEmployee(m_server.location(file), 1, QStringLiteral("0001"), QStringLiteral("山田"));
+        remote.connection.execute(QStringLiteral("UPDATE T_KAISYA SET KANRI_PASSWORD = 'pw', CUT_TIME = 15"));
+        DataModules data(FbTestServer::account());
+        FbConnection &db = data.DM_db_m.SQLC_DB;
+        db.setDatabase(remote.connection.database());
+        db.connect();
+        TDM_db_lookup &lookup = data.DM_db_lookup;
+
+        remote.relay.resetRoundTrips();
+        QVERIFY(lookup.openForCommand());
+        QCOMPARE(remote.relay.roundTrips(), 1);
+        QCOMPARE(lookup.cutTime(), 15);
+        QVERIFY(lookup.kanriPasswordMatches(QStringLiteral("pw")));
+        QCOMPARE(remote.relay.roundTrips(), 1);
+        QCOMPARE(lookup.employee(QStringLiteral("0001"))->name, QStringLiteral("山田"));
+        QCOMPARE(lookup.syainIdByCode(QStringLiteral("0001")), std::optional<int>(1));
+        QVERIFY(!lookup.employee(QStringLiteral("0002")).has_value());
+        QCOMPARE(remote.relay.roundTrips(), 3);
+    }
+
     void currentDatabaseCostsNoExchangeOfItsOwn_data()
     {
         QTest::addColumn<bool>("measured");
