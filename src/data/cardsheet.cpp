@@ -17,10 +17,11 @@ namespace {
 // The card sheet's statement (TDM_db_m's CDS_CLOCKLOG) with one column more: the latest day
 // after the period on which the employee arrived.
 const QString kArrivalAfterColumn = QStringLiteral("ARRIVAL_AFTER_PERIOD");
+// The arrival is a derived table of one row, asked once rather than once per card.
 const QString kCardsAndArrivalAfter = QStringLiteral(
-    "SELECT C.*, (SELECT MAX(L.CARD_DATE) FROM T_CLOCKLOG L WHERE L.SYAIN_ID = :SYAIN_ID "
-    "AND L.CARD_DATE > :E_DATE AND L.IN_TIME IS NOT NULL) AS ARRIVAL_AFTER_PERIOD "
-    "FROM T_CLOCKLOG C WHERE C.SYAIN_ID = :SYAIN_ID AND C.CARD_DATE >= :S_DATE AND C.CARD_DATE <= :E_DATE "
+    "SELECT C.*, A.ARRIVAL_AFTER_PERIOD FROM (SELECT MAX(L.CARD_DATE) AS ARRIVAL_AFTER_PERIOD FROM T_CLOCKLOG L "
+    "WHERE L.SYAIN_ID = :SYAIN_ID AND L.CARD_DATE > :E_DATE AND L.IN_TIME IS NOT NULL) A "
+    "CROSS JOIN T_CLOCKLOG C WHERE C.SYAIN_ID = :SYAIN_ID AND C.CARD_DATE >= :S_DATE AND C.CARD_DATE <= :E_DATE "
     "ORDER BY C.CARD_DATE");
 
 } // namespace

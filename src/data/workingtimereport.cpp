@@ -230,12 +230,52 @@ AgreementMonitor::Figures agreementOf(FbConnection &db, const PayPeriod::YearMon
 }
 
 AgreementWithCards agreementWithCards(FbConnection &db, const PayPeriod::YearMonth &month,
-                                      const QString &shimebi, int syainId, const QDate &cardsFrom)
+                                      const QString &shimebi, int syainId, const QDate &cardsFrom,
+                                      const QDate &sheetFirst, const QDate &sheetLast)
 {
     const AgreementRange range = agreementRange(db, month, shimebi);
     AgreementWithCards read;
     read.cardsFrom = cardsFrom.isValid() ? qMin(cardsFrom, range.from) : range.from;
-    read.cards = cards(db, read.cardsFrom, range.ranges.last().last, {}, syainId).value(syainId);
+    const bool withSheet = sheetFirst.isValid() && sheetLast.isValid();
+    if (!withSheet) {
+        read.cards = cards(db, read.cardsFrom, range.ranges.last().last, {}, syainId).value(syainId);
+    } else {
+        // Every card, whole, in date order: the sheet's statement's columns and order.
+        const QDate first = qMin(read.cardsFrom, sheetFirst);
+        const QDate last = qMax(range.ranges.last().last, sheetLast);
+        const FbResult all = db.query(QStringLiteral("SELECT * FROM T_CLOCKLOG WHERE SYAIN_ID = :SYAIN_ID "
+                                                     "AND CARD_DATE >= :S_DATE AND CARD_DATE <= :E_DATE "
+                                                     "ORDER BY CARD_DATE, IN_TIME"),
+                                      {{QStringLiteral("SYAIN_ID"), syainId},
+                                       {QStringLiteral("S_DATE"), first},
+                                       {QStringLiteral("E_DATE"), last}});
+        const int date = all.columnIndex(QStringLiteral("CARD_DATE"));
+        const int in = all.columnIndex(QStringLiteral("IN_TIME"));
+        const int out = all.columnIndex(QStringLiteral("OUT_TIME"));
+        const int work = all.columnIndex(QStringLiteral("KINMU_TIME"));
+        const int brk = all.columnIndex(QStringLiteral("KYUKEI_TIME"));
+        const int actual = all.columnIndex(QStringLiteral("JITSUDO_TIME"));
+        read.sheetCards.columns = all.columns;
+        const QDate agreementLast = range.ranges.last().last;
+        for (int r = 0; r < all.rows.size(); ++r) {
+            const QVector<QVariant> &row = all.rows.at(r);
+            if (RecordSet::isNullValue(row.at(date)))
+                continue;
+            const QDate day = row.at(date).toDateTime().date();
+            if (day >= sheetFirst && day <= sheetLast) {
+                const int kept = int(read.sheetCards.rows.size());
+                read.sheetCards.rows << row;
+                for (int c = 0; c < all.columns.size(); ++c)
+                    if (const int tenths = all.finerFractions.value({r, c}); tenths != 0)
+                        read.sheetCards.finerFractions.insert({kept, c}, tenths);
+            }
+            // As cards() reads them: the punched cards of the agreement's days and before.
+            const bool punched = !RecordSet::isNullValue(row.at(in)) || !RecordSet::isNullValue(row.at(out));
+            if (punched && day >= read.cardsFrom && day <= agreementLast)
+                read.cards.append(
+                    card(day, row.at(in), row.at(out), row.at(work), row.at(brk), row.at(actual)));
+        }
+    }
     // The figures from the agreement's own days, as agreementOf() reads them.
     QList<WorkingHours::Card> own;
     for (const WorkingHours::Card &card : std::as_const(read.cards))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agreementmonitor.h"
+#include "fbcolumn.h"
 #include "japaneseholidays.h"
 #include "payperiod.h"
 #include "workinghours.h"
@@ -63,14 +64,19 @@ AgreementMonitor::Figures agreementOf(FbConnection &db, const PayPeriod::YearMon
 // leaving) from cardsFrom or the agreement's own first day, whichever is earlier, to the
 // period's end, in date order: what the clock-in needs for its notices, in the same two
 // statements.
+// With a card sheet's period (sheetFirst..sheetLast) the same statement reads every card of
+// the employee through it too, whole, and hands over that period's cards as the sheet's own
+// statement reads them (sheetCards): a clock-in brings its sheet up to date from them.
 struct AgreementWithCards
 {
     AgreementMonitor::Figures figures;
     QList<WorkingHours::Card> cards;
     QDate cardsFrom; // the first day the cards were read from
+    FbResult sheetCards;
 };
 AgreementWithCards agreementWithCards(FbConnection &db, const PayPeriod::YearMonth &month,
-                                      const QString &shimebi, int syainId, const QDate &cardsFrom);
+                                      const QString &shimebi, int syainId, const QDate &cardsFrom,
+                                      const QDate &sheetFirst = {}, const QDate &sheetLast = {});
 
 // What one employee's card sheet of a period needs besides its own cards to show its
 // statutory hours and its 36 agreement status: the rules, the holidays, the cards of the

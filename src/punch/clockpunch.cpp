@@ -62,16 +62,22 @@ ClockPunch::Result ClockPunch::refuse(Outcome outcome, const QString &message)
     return result;
 }
 
-void ClockPunch::refreshSheet()
+bool ClockPunch::sheetNeedsReading()
 {
     // Another PC may have punched this card since the sheet was read; the derived times
     // must be computed from both punches, not from this PC's old copy. A sheet holding
     // unsaved changes is left as it is.
-    RecordSet &cards = m_sheet.cards();
     if (std::exchange(m_sheetJustRead, false))
+        return false;
+    const RecordSet &cards = m_sheet.cards();
+    return cards.isOpen() && !cards.hasPendingChanges() && !cards.isEditing();
+}
+
+void ClockPunch::refreshSheet()
+{
+    if (!sheetNeedsReading())
         return;
-    if (!cards.isOpen() || cards.hasPendingChanges() || cards.isEditing())
-        return;
+    RecordSet &cards = m_sheet.cards();
     try {
         cards.refresh();
     } catch (const ClockLogError &) {
@@ -146,7 +152,10 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
     RecordSet &cards = m_sheet.cards();
     if (!cards.isOpen() || cards.isEmpty())
         return {};
-    refreshSheet();
+    // The sheet brought up to date and the notice's cards in one read, where both are needed.
+    std::optional<QString> notice;
+    if (sheetNeedsReading())
+        notice = refreshWithNotice(punchTime.date());
     const QDateTime arrival = CardRules::roundArrival(punchTime, m_lookup.cutTime());
     // The card of the day the punch was made, even when rounding moved the time past
     // midnight.
@@ -163,8 +172,9 @@ ClockPunch::Result ClockPunch::A_IN_TIME(const QDateTime &punchTime)
 
     const QString shownRemark = cards.value(QStringLiteral("BIKOU")).toString();
     QString remark = shownRemark;
-    const QString notice = arrivalNotice(punchTime.date());
-    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, notice, remark))
+    if (!notice)
+        notice = arrivalNotice(punchTime.date());
+    if (!m_prompter.confirmArrival(m_sheet.employeeText(), arrival, *notice, remark))
         return refuse(Outcome::Cancelled, {});
     Result result;
     // A remark left as the sheet showed it is not this punch's to write: the card keeps
@@ -188,6 +198,31 @@ namespace {
 constexpr int kNoticeDays = 62;
 } // namespace
 
+std::optional<QString> ClockPunch::refreshWithNotice(const QDate &today)
+{
+    RecordSet &cards = m_sheet.cards();
+    const int syainId = m_sheet.selectedSyainId();
+    if (syainId > 0 && today.isValid()) {
+        try {
+            const QString shimebi = m_lookup.shimebi();
+            const WorkingTimeReport::AgreementWithCards read = WorkingTimeReport::agreementWithCards(
+                m_dm.SQLC_DB, PayPeriod::monthContaining(today, shimebi), shimebi, syainId,
+                today.addDays(-kNoticeDays), cards.param(QStringLiteral("S_DATE")).toDate(),
+                cards.param(QStringLiteral("E_DATE")).toDate());
+            cards.refreshFrom(read.sheetCards);
+            return noticeOf(read, today);
+        } catch (const ClockLogError &) {
+            // The sheet's own reading decides below; the notice is asked again later.
+        }
+    }
+    try {
+        cards.refresh();
+    } catch (const ClockLogError &) {
+        // As refreshSheet(): the punch goes on with the sheet as it is.
+    }
+    return std::nullopt;
+}
+
 QString ClockPunch::arrivalNotice(const QDate &today)
 {
     const int syainId = m_sheet.selectedSyainId();
@@ -205,6 +240,12 @@ QString ClockPunch::arrivalNotice(const QDate &today)
         // Only notices: the punch goes on without them and its write reports a dead database.
         return {};
     }
+    return noticeOf(read, today);
+}
+
+QString ClockPunch::noticeOf(const WorkingTimeReport::AgreementWithCards &read, const QDate &today) const
+{
+    const int syainId = m_sheet.selectedSyainId();
     // The arrival being punched is a later arrival for every open card before today: by the
     // time the dialog is answered, yesterday's open card is no night shift any more.
     const QList<MissingClockOuts::Found> found =
@@ -215,10 +256,26 @@ QString ClockPunch::arrivalNotice(const QDate &today)
     return AgreementNotice::joined(forgotten, AgreementNotice::text(read.figures));
 }
 
-QDate ClockPunch::clockOutDate(const QDate &today)
+QDate ClockPunch::clockOutDate(const QDate &today, bool sheetIsFresh)
 {
-    // Read from the database, not from the sheet, so that a punch made at another PC counts;
-    // today's card and yesterday's in one statement.
+    const QDate yesterday = today.addDays(-1);
+    // Read from the database, not from a sheet shown for a while, so that a punch made at
+    // another PC counts: a sheet read for this punch holds both days when its period does.
+    if (sheetIsFresh && !m_sheet.cards().hasPendingChanges()) {
+        const RecordSet &cards = m_sheet.cards();
+        const int todays = m_sheet.findCard(today);
+        const int yesterdays = m_sheet.findCard(yesterday);
+        if (todays >= 0 && yesterdays >= 0) {
+            if (!RecordSet::isNullValue(cards.value(todays, QStringLiteral("IN_TIME"))))
+                return today;
+            if (!RecordSet::isNullValue(cards.value(yesterdays, QStringLiteral("OUT_TIME"))))
+                return today;
+            if (!RecordSet::isNullValue(cards.value(yesterdays, QStringLiteral("IN_TIME"))))
+                return yesterday;
+            return today;
+        }
+    }
+    // Today's card and yesterday's in one statement.
     SqlStatement &query = m_dm.SQLQ_TMP2;
     query.setSql(
         QStringLiteral("SELECT CARD_DATE, IN_TIME, OUT_TIME FROM T_CLOCKLOG "
@@ -239,7 +296,6 @@ QDate ClockPunch::clockOutDate(const QDate &today)
     };
     if (has(today, in))
         return today;
-    const QDate yesterday = today.addDays(-1);
     if (has(yesterday, out))
         return today;
     if (has(yesterday, in))
@@ -252,9 +308,18 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
     RecordSet &cards = m_sheet.cards();
     if (!cards.isOpen() || cards.isEmpty())
         return {};
-    refreshSheet();
+    // Read a moment ago, or now: then the sheet holds what the database holds.
+    bool fresh = m_sheetJustRead;
+    if (sheetNeedsReading()) {
+        try {
+            cards.refresh();
+            fresh = true;
+        } catch (const ClockLogError &) {
+            // The punch goes on with the sheet as it is and its write reports the failure.
+        }
+    }
     const QDateTime leaving = CardRules::roundLeaving(punchTime, m_lookup.cutTime());
-    const QDate target = clockOutDate(punchTime.date());
+    const QDate target = clockOutDate(punchTime.date(), fresh);
 
     int row = m_sheet.findCard(target);
     if (row < 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cardstore.h"
+#include "workingtimereport.h"
 
 #include <QDateTime>
 #include <QString>
@@ -58,10 +59,18 @@ private:
     // Brings the sheet up to date with what other PCs stored meanwhile.
     void refreshSheet();
     Result refuse(Outcome outcome, const QString &message);
-    QDate clockOutDate(const QDate &today);
+    // The card a clock-out goes to: today's, or yesterday's open night shift. sheetIsFresh: the
+    // sheet was read for this punch, and answers when it holds both days.
+    QDate clockOutDate(const QDate &today, bool sheetIsFresh);
     // The clock-in dialog's notice: the employee's forgotten clock-outs and his 36 agreement
     // status when it is caution or worse, from one read; empty for neither.
     QString arrivalNotice(const QDate &today);
+    // Reads the sheet again together with the notice's cards and returns the notice; on
+    // failure reads the sheet alone and returns nothing (the notice is then asked apart).
+    std::optional<QString> refreshWithNotice(const QDate &today);
+    QString noticeOf(const WorkingTimeReport::AgreementWithCards &read, const QDate &today) const;
+    // Whether the punch reads its sheet again first (consumes setSheetJustRead()).
+    bool sheetNeedsReading();
     // False (after telling why) for a remark the column cannot hold; cuts a long one and
     // notes that in the result.
     bool acceptRemark(QString &remark, Result &result);
