@@ -3,9 +3,14 @@
 #include "clocklogerror.h"
 #include "cp932.h"
 #include "fbconnection.h"
+#include "fberror.h"
 #include "fbtransaction.h"
 #include "holidaycsv.h"
 #include "recordset.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace WorkingTimeStore {
 
@@ -62,8 +67,97 @@ WorkingTimeRules readRules(FbConnection &db)
                               {{QStringLiteral("ID"), RowId}}));
 }
 
+namespace {
+
+// The rules' columns, as the program's own table has them.
+const char *const kRuleColumns[] = {
+    "SETTEI_ID",          "HOUTEI_KYUJITSU",  "SYOTEI_KYUJITSU", "SYUKUJITSU_KYUJITSU_FLG",
+    "SYU_KISANBI",        "NICHI_GENDO",      "SYU_GENDO",       "KYOTEI_KISANGETSU",
+    "KYOTEI_TSUKI_GENDO", "KYOTEI_NEN_GENDO", "TOKUBETSU_FLG",   "TOKUBETSU_NEN_GENDO",
+    "TOKUBETSU_KAISU"};
+// Between a holiday's date and its name, and between holidays, in the one-row reading: control
+// characters no holiday list holds (the count read beside them says whether one did).
+const QChar kUnit(0x1F);
+const QChar kRecord(0x1E);
+constexpr int kHolidayTextChars = 8000;
+
+// The rules and the years' holidays as one row, the holidays joined into one text: a single
+// exchange with a server. Nothing when that row cannot hold them.
+std::optional<RulesAndHolidays> readAsOneRow(FbConnection &db, int firstYear, int lastYear)
+{
+    QStringList select;
+    QList<FbColumn> columns;
+    for (const char *name : kRuleColumns) {
+        select << QStringLiteral("R.") + QString::fromLatin1(name);
+        FbColumn column;
+        column.name = QString::fromLatin1(name);
+        const bool text = column.name.endsWith(QLatin1String("_FLG"));
+        column.kind = text ? FieldKind::Text : FieldKind::BigInt;
+        column.byteSize = text ? 64 : 0;
+        columns << column;
+    }
+    FbColumn holidays;
+    holidays.name = QStringLiteral("HOLIDAYS");
+    holidays.kind = FieldKind::Text;
+    holidays.byteSize = kHolidayTextChars * 2;
+    FbColumn count;
+    count.name = QStringLiteral("HOLIDAY_COUNT");
+    count.kind = FieldKind::BigInt;
+    columns << holidays << count;
+    const QString range = QStringLiteral("FROM T_SYUKUJITSU H WHERE H.SYUKUJITSU_DATE >= :S_DATE AND "
+                                         "H.SYUKUJITSU_DATE < :E_DATE");
+    const QString sql =
+        QStringLiteral(
+            "SELECT %1, (SELECT CAST(LIST(CAST(CAST(H.SYUKUJITSU_DATE AS DATE) AS VARCHAR(10)) || "
+            "ASCII_CHAR(31) || COALESCE(H.SYUKUJITSU_NAME, ''), ASCII_CHAR(30)) AS VARCHAR(%2)) %3) "
+            "AS HOLIDAYS, (SELECT COUNT(*) %3) AS HOLIDAY_COUNT FROM RDB$DATABASE "
+            "LEFT JOIN T_ROUDOU_SETTEI R ON R.SETTEI_ID = :ID")
+            .arg(select.join(QStringLiteral(", ")))
+            .arg(kHolidayTextChars)
+            .arg(range);
+    FbResult result;
+    try {
+        result = db.queryRow(sql,
+                             {{QStringLiteral("ID"), RowId},
+                              {QStringLiteral("S_DATE"), QDate(firstYear, 1, 1)},
+                              {QStringLiteral("E_DATE"), QDate(lastYear + 1, 1, 1)}},
+                             columns);
+    } catch (const ClockLogError &error) {
+        // More holidays than the text holds, or a table of another shape: read them as rows.
+        if (const auto *fb = dynamic_cast<const FbError *>(&error); fb && fb->isConnectionLost())
+            throw;
+        return std::nullopt;
+    }
+    RulesAndHolidays read;
+    FbResult rules = result;
+    rules.columns = result.columns.mid(0, int(std::size(kRuleColumns)));
+    rules.rows.first().resize(rules.columns.size());
+    read.rules = rulesFrom(rules);
+    const QVector<QVariant> &row = result.rows.constFirst();
+    const QString joined = row.value(rules.columns.size()).toString();
+    const qint64 expected = row.value(rules.columns.size() + 1).toLongLong();
+    for (const QString &record : joined.split(kRecord, Qt::SkipEmptyParts)) {
+        const qsizetype unit = record.indexOf(kUnit);
+        const QDate date = QDate::fromString(record.left(unit), Qt::ISODate);
+        if (unit < 0 || !date.isValid())
+            return std::nullopt;
+        read.imported.append({date, record.mid(unit + 1)});
+    }
+    if (read.imported.size() != expected)
+        return std::nullopt;
+    std::sort(read.imported.begin(), read.imported.end(),
+              [](const JapaneseHolidays::Holiday &a, const JapaneseHolidays::Holiday &b) {
+                  return a.date < b.date;
+              });
+    return read;
+}
+
+} // namespace
+
 RulesAndHolidays readRulesAndHolidays(FbConnection &db, int firstYear, int lastYear)
 {
+    if (std::optional<RulesAndHolidays> read = readAsOneRow(db, firstYear, lastYear))
+        return *read;
     // One row at least, the rules (or nulls) on every row beside each holiday of the years.
     const FbResult result = db.query(
         QStringLiteral(

@@ -9,6 +9,7 @@
 #include "schemaupgrade.h"
 #include "testdatabase.h"
 #include "testservices.h"
+#include "workingtimestore.h"
 
 #include <QtTest>
 
@@ -228,6 +229,49 @@ private slots:
         QCOMPARE(lookup.syainIdByCode(QStringLiteral("0001")), std::optional<int>(1));
         QVERIFY(!lookup.employee(QStringLiteral("0002")).has_value());
         QCOMPARE(remote.relay.roundTrips(), 3);
+    }
+
+    // The working-time rules and the imported holidays of the years asked, as rows would give
+    // them, in one exchange; a list too long for the row is read as rows.
+    void rulesAndHolidaysInOneExchange_data()
+    {
+        QTest::addColumn<int>("holidays");
+        QTest::addColumn<bool>("oneExchange");
+        QTest::newRow("none") << 0 << true;
+        QTest::newRow("a year's") << 17 << true;
+        QTest::newRow("more than the row holds") << 1000 << false;
+    }
+
+    void rulesAndHolidaysInOneExchange()
+    {
+        QFETCH(int, holidays);
+        QFETCH(bool, oneExchange);
+        Remote remote(m_server, nextFile());
+        WorkingTimeRules rules;
+        rules.weekStart = 1;
+        rules.holidaysAreRestDays = true;
+        rules.monthlyLimit = 40 * 60;
+        WorkingTimeStore::writeRules(remote.connection, rules);
+        QList<JapaneseHolidays::Holiday> list;
+        for (int i = 0; i < holidays; ++i)
+            list.append({QDate(2025, 1, 1).addDays(i), QStringLiteral("振替休日（%1）").arg(i)});
+        if (!list.isEmpty())
+            WorkingTimeStore::importHolidays(remote.connection, list);
+        // One outside the years asked.
+        WorkingTimeStore::importHolidays(remote.connection, {{QDate(2030, 1, 1), QStringLiteral("元日")}});
+
+        remote.relay.resetRoundTrips();
+        const WorkingTimeStore::RulesAndHolidays read =
+            WorkingTimeStore::readRulesAndHolidays(remote.connection, 2025, 2026);
+        QCOMPARE(remote.relay.roundTrips() == 1, oneExchange);
+        QCOMPARE(read.rules.weekStart, 1);
+        QVERIFY(read.rules.holidaysAreRestDays);
+        QCOMPARE(read.rules.monthlyLimit, 40 * 60);
+        QList<JapaneseHolidays::Holiday> expected;
+        for (const JapaneseHolidays::Holiday &h : list)
+            if (h.date.year() <= 2026 && h.date.year() >= 2025)
+                expected.append(h);
+        QCOMPARE(read.imported, expected);
     }
 
     void currentDatabaseCostsNoExchangeOfItsOwn_data()
