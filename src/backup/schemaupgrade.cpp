@@ -366,10 +366,7 @@ FbConnection::Probe SchemaUpgrade::probe()
     // answers: the probe rides on the attachment's first statement.
     FbConnection::Probe probe;
     const auto count = [&probe](const QString &expression) {
-        FbColumn column;
-        column.name = QStringLiteral("UPGRADE_P%1").arg(probe.columns.size());
-        column.kind = FieldKind::BigInt;
-        probe.columns << column;
+        probe.columns << fbColumn(QStringLiteral("UPGRADE_P%1").arg(probe.columns.size()), FieldKind::BigInt);
         probe.expressions << QStringLiteral("(%1)").arg(expression);
     };
     const auto param = [&probe](const QString &name, const QString &value) {
@@ -424,13 +421,10 @@ bool SchemaUpgrade::isCurrent()
         if (answers->at(steps).toLongLong() == 0)
             return true;
         // Indices to measure matter only once there are cards enough to measure them by.
-        FbColumn cards;
-        cards.name = QStringLiteral("N");
-        cards.kind = FieldKind::BigInt;
         return db.queryRow(
                      QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT FIRST %1 1 AS C FROM T_CLOCKLOG) ")
                          .arg(MeasuredCardsAtLeast),
-                     {}, {cards})
+                     {}, {fbColumn(QStringLiteral("N"), FieldKind::BigInt)})
                    .firstValue(QStringLiteral("N"))
                    .toLongLong() < MeasuredCardsAtLeast;
     } catch (const FbError &) {

@@ -55,16 +55,6 @@ std::optional<PasswordDigest::Digest> read(FbConnection &db)
 
 Stored readWithCompanyPassword(FbConnection &db)
 {
-    const auto text = [](const QString &name, int bytes) {
-        FbColumn column;
-        column.name = name;
-        column.kind = FieldKind::Text;
-        column.byteSize = bytes;
-        return column;
-    };
-    FbColumn iterations;
-    iterations.name = QStringLiteral("ITERATIONS");
-    iterations.kind = FieldKind::Integer;
     FbResult found;
     try {
         // Bounds wider than the columns: another installation may have made the password's
@@ -73,9 +63,11 @@ Stored readWithCompanyPassword(FbConnection &db)
                                            "(SELECT FIRST 1 KANRI_PASSWORD FROM T_KAISYA) AS KANRI_PASSWORD "
                                            "FROM RDB$DATABASE LEFT JOIN T_KANRI_HASH H ON H.HASH_ID = :ID"),
                             {{QStringLiteral("ID"), kRow}},
-                            {text(QStringLiteral("ALGORITHM"), 128), iterations,
-                             text(QStringLiteral("SALT"), 256), text(QStringLiteral("HASH"), 256),
-                             text(QStringLiteral("KANRI_PASSWORD"), 1024)});
+                            {fbColumn(QStringLiteral("ALGORITHM"), FieldKind::Text, 128),
+                             fbColumn(QStringLiteral("ITERATIONS"), FieldKind::Integer),
+                             fbColumn(QStringLiteral("SALT"), FieldKind::Text, 256),
+                             fbColumn(QStringLiteral("HASH"), FieldKind::Text, 256),
+                             fbColumn(QStringLiteral("KANRI_PASSWORD"), FieldKind::Text, 1024)});
     } catch (const FbError &error) {
         if (error.isConnectionLost())
             throw;

@@ -239,13 +239,10 @@ CardStore::Result CardStore::update(const FbResult &seen, const Decide &decide, 
                                       : QVariant::fromValue(FbTimestamp{row.at(i).toDateTime(), tenths}));
                 }
                 // One exchange with a server where a prepared statement takes two.
-                FbColumn key;
-                key.name = CARD_ID;
-                key.kind = FieldKind::Integer;
                 const FbResult found = m_db.queryRow(
                     QStringLiteral("UPDATE T_CLOCKLOG SET %1 WHERE %2 RETURNING CARD_ID")
                         .arg(sets.join(QStringLiteral(", ")), terms.join(QStringLiteral(" AND "))),
-                    params, {key});
+                    params, {fbColumn(CARD_ID, FieldKind::Integer)});
                 if (!found.rows.isEmpty() && !isNull(found.rows.first().value(0))) {
                     written = values;
                     committing = true;

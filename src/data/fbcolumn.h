@@ -25,6 +25,17 @@ struct FbColumn
     bool nullable = true;
 };
 
+// A column described by the caller, for a statement run without being prepared first
+// (FbConnection::queryRow): its name, its kind and, for a text, its bytes at most.
+inline FbColumn fbColumn(const QString &name, FieldKind kind, int byteSize = 0)
+{
+    FbColumn column;
+    column.name = name;
+    column.kind = kind;
+    column.byteSize = byteSize;
+    return column;
+}
+
 // A TIMESTAMP to Firebird's full precision of 1/10,000 s. The program's date-times hold
 // milliseconds, which is all it writes; a value another tool stored with a finer fraction
 // keeps the rest here, so that it can be named exactly again (in the WHERE clause of an

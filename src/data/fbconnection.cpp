@@ -4,6 +4,7 @@
 #include "datetimes.h"
 #include "fbapi.h"
 #include "fberror.h"
+#include "fbmessage.h"
 #include "fbwatchdog.h"
 #include "schema.h"
 #include "sqlparameters.h"
@@ -87,31 +88,6 @@ FieldKind kindOf(unsigned type, int scale)
     }
 }
 
-double scaled(qint64 value, int scale)
-{
-    double result = double(value);
-    for (int i = 0; i < -scale; ++i)
-        result /= 10.0;
-    return result;
-}
-
-QDate decodeDate(ISC_DATE date)
-{
-    unsigned y = 0, m = 0, d = 0;
-    FbApi::util()->decodeDate(date, &y, &m, &d);
-    return QDate(int(y), int(m), int(d));
-}
-
-// fractions are ten-thousandths of a second; what a QTime cannot hold goes to *tenthsOfMs.
-QTime decodeTime(ISC_TIME time, int *tenthsOfMs = nullptr)
-{
-    unsigned h = 0, mi = 0, s = 0, fractions = 0;
-    FbApi::util()->decodeTime(time, &h, &mi, &s, &fractions);
-    if (tenthsOfMs)
-        *tenthsOfMs = int(fractions % 10);
-    return QTime(int(h), int(mi), int(s), int(fractions / 10));
-}
-
 ISC_DATE encodeDate(const QDate &date)
 {
     return FbApi::util()->encodeDate(unsigned(date.year()), unsigned(date.month()), unsigned(date.day()));
@@ -123,32 +99,14 @@ ISC_TIME encodeTime(const QTime &time, int tenthsOfMs = 0)
                                      unsigned(time.msec()) * 10 + unsigned(tenthsOfMs));
 }
 
-// Where and how an output column lies in the fetched message. Read once per statement: asking
-// the metadata object costs several interface calls per value, and a month's export reads
-// over a hundred thousand values.
-struct OutputColumn
-{
-    unsigned nullOffset = 0;
-    unsigned offset = 0;
-    unsigned type = 0; // without the nullable bit
-    int scale = 0;
-    unsigned length = 0;
-    unsigned charset = 0;
-};
+using OutputColumn = FbMessage::Column;
+using FbMessage::decodeDate;
+using FbMessage::decodeTime;
+using FbMessage::scaled;
 
 std::vector<OutputColumn> outputLayout(IMessageMetadata *meta, ThrowStatusWrapper *status)
 {
-    std::vector<OutputColumn> layout(meta->getCount(status));
-    for (unsigned i = 0; i < layout.size(); ++i) {
-        OutputColumn &c = layout[i];
-        c.nullOffset = meta->getNullOffset(status, i);
-        c.offset = meta->getOffset(status, i);
-        c.type = meta->getType(status, i) & ~1u;
-        c.scale = meta->getScale(status, i);
-        c.length = meta->getLength(status, i);
-        c.charset = meta->getCharSet(status, i);
-    }
-    return layout;
+    return FbMessage::layout(meta, status);
 }
 
 // A timestamp's tenths of a millisecond beyond the returned value go to *tenthsOfMs.
@@ -606,12 +564,7 @@ void FbConnection::setSessionVariables()
     // once, in a single exchange: each exchange is a round trip over a network, and read
     // with the first the two clocks are read a round trip apart at most.
     QList<FbColumn> columns;
-    const auto column = [&columns](const QString &name, FieldKind kind) {
-        FbColumn c;
-        c.name = name;
-        c.kind = kind;
-        columns << c;
-    };
+    const auto column = [&columns](const QString &name, FieldKind kind) { columns << fbColumn(name, kind); };
     QString sql = QStringLiteral("SELECT ");
     sql += m_samplesClock ? QStringLiteral("CURRENT_TIMESTAMP AS SERVER_NOW") : QStringLiteral("0 AS NONE");
     column(m_samplesClock ? QStringLiteral("SERVER_NOW") : QStringLiteral("NONE"),
@@ -1294,24 +1247,7 @@ FbResult FbConnection::run(const QString &sql, const FbParams &params, quint64 *
                 inputMeta = builder->getMetadata(status.get());
                 builder->release();
                 builder = nullptr;
-                inBuffer.assign(inputMeta->getMessageLength(status.get()), 0);
-                for (unsigned i = 0; i < inCount; ++i) {
-                    auto *nullFlag =
-                        reinterpret_cast<short *>(&inBuffer[inputMeta->getNullOffset(status.get(), i)]);
-                    *nullFlag = paramSlots[i].isNull ? -1 : 0;
-                    if (paramSlots[i].isNull)
-                        continue;
-                    unsigned char *data = &inBuffer[inputMeta->getOffset(status.get(), i)];
-                    if (paramSlots[i].type == SQL_VARYING) {
-                        const quint16 length = quint16(paramSlots[i].bytes.size());
-                        std::memcpy(data, &length, sizeof length);
-                        std::memcpy(data + 2, paramSlots[i].bytes.constData(),
-                                    size_t(paramSlots[i].bytes.size()));
-                    } else {
-                        std::memcpy(data, paramSlots[i].bytes.constData(),
-                                    size_t(paramSlots[i].bytes.size()));
-                    }
-                }
+                inBuffer = messageOf(paramSlots, inputMeta, status.get());
             }
             unsigned char *inData = inBuffer.empty() ? nullptr : inBuffer.data();
 

@@ -87,20 +87,17 @@ std::optional<Period> period(FbConnection &db, const QString &month)
 {
     // By its key, one row at most: one exchange with a server. Text bounds wider than the
     // columns, in bytes of the connection's character set.
-    const auto column = [](const char *name, FieldKind kind, int bytes = 0) {
-        FbColumn c;
-        c.name = QString::fromLatin1(name);
-        c.kind = kind;
-        c.byteSize = bytes;
-        return c;
-    };
     const FbResult row =
         db.queryRow(QStringLiteral("SELECT %1 FROM T_SHIME WHERE NENGETSU = :M").arg(kColumns),
                     {{QStringLiteral("M"), month}},
-                    {column("NENGETSU", FieldKind::Text, 64), column("FIRST_DATE", FieldKind::Date),
-                     column("LAST_DATE", FieldKind::Date), column("JOUTAI", FieldKind::Text, 16),
-                     column("SHIME_TIME", FieldKind::DateTime), column("DB_USER", FieldKind::Text, 256),
-                     column("TANMATSU", FieldKind::Text, 1024), column("RIYUU", FieldKind::Text, 1024)});
+                    {fbColumn(QStringLiteral("NENGETSU"), FieldKind::Text, 64),
+                     fbColumn(QStringLiteral("FIRST_DATE"), FieldKind::Date),
+                     fbColumn(QStringLiteral("LAST_DATE"), FieldKind::Date),
+                     fbColumn(QStringLiteral("JOUTAI"), FieldKind::Text, 16),
+                     fbColumn(QStringLiteral("SHIME_TIME"), FieldKind::DateTime),
+                     fbColumn(QStringLiteral("DB_USER"), FieldKind::Text, 256),
+                     fbColumn(QStringLiteral("TANMATSU"), FieldKind::Text, 1024),
+                     fbColumn(QStringLiteral("RIYUU"), FieldKind::Text, 1024)});
     // No such month: a row of nulls.
     if (row.rows.isEmpty() || RecordSet::isNullValue(row.rows.constFirst().value(0)))
         return std::nullopt;

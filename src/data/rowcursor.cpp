@@ -1,5 +1,7 @@
 #include "rowcursor.h"
 
+#include "fbmessage.h"
+
 #include "clocklogerror.h"
 #include "cp932.h"
 #include "datetimes.h"
@@ -14,27 +16,9 @@ namespace {
 constexpr unsigned kCharsetOctets = 1;
 
 // As FbConnection reads them, so that a value read here equals the one query() gives.
-double scaled(qint64 value, int scale)
-{
-    double result = double(value);
-    for (int i = 0; i < -scale; ++i)
-        result /= 10.0;
-    return result;
-}
-
-QDate decodeDate(ISC_DATE date)
-{
-    unsigned y = 0, m = 0, d = 0;
-    FbApi::util()->decodeDate(date, &y, &m, &d);
-    return QDate(int(y), int(m), int(d));
-}
-
-QTime decodeTime(ISC_TIME time)
-{
-    unsigned h = 0, mi = 0, s = 0, fractions = 0;
-    FbApi::util()->decodeTime(time, &h, &mi, &s, &fractions);
-    return QTime(int(h), int(mi), int(s), int(fractions / 10));
-}
+using FbMessage::decodeDate;
+using FbMessage::decodeTime;
+using FbMessage::scaled;
 
 template <typename T> T read(const unsigned char *data)
 {
@@ -74,16 +58,7 @@ void RowCursor::describe(IMessageMetadata *metadata)
     // Asked once per statement: the metadata object costs several interface calls per value.
     FbApi::Status status;
     try {
-        m_layout.assign(metadata->getCount(status.get()), Layout());
-        for (unsigned i = 0; i < m_layout.size(); ++i) {
-            Layout &c = m_layout[i];
-            c.nullOffset = metadata->getNullOffset(status.get(), i);
-            c.offset = metadata->getOffset(status.get(), i);
-            c.type = metadata->getType(status.get(), i) & ~1u;
-            c.scale = metadata->getScale(status.get(), i);
-            c.length = metadata->getLength(status.get(), i);
-            c.charset = metadata->getCharSet(status.get(), i);
-        }
+        m_layout = FbMessage::layout(metadata, status.get());
     } catch (const FbException &e) {
         FbApi::rethrow(e);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fbmessage.h"
+
 #include "fbconnection.h"
 
 #include <QDate>
@@ -45,15 +47,7 @@ public:
     std::optional<qint64> integer(int column) const;
 
 private:
-    struct Layout
-    {
-        unsigned nullOffset = 0;
-        unsigned offset = 0;
-        unsigned type = 0; // without the nullable bit
-        int scale = 0;
-        unsigned length = 0;
-        unsigned charset = 0;
-    };
+    using Layout = FbMessage::Column;
 
     RowCursor() = default;
     void describe(Firebird::IMessageMetadata *metadata);

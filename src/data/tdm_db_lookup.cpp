@@ -68,38 +68,32 @@ bool TDM_db_lookup::openForCommand()
     m_passwordReadWithCompany = false;
     // The columns the program reads, in one exchange; the statement of the cache reads them
     // otherwise (another installation's table may lack one, or hold a second row).
-    const auto column = [](const char *name, FieldKind kind, int bytes = 0) {
-        FbColumn c;
-        c.name = QString::fromLatin1(name);
-        c.kind = kind;
-        c.byteSize = bytes;
-        return c;
-    };
-    const QList<FbColumn> columns{column("KAISYA_NAME", FieldKind::Text, 1024),
-                                  column("DAIHYOSYA", FieldKind::Text, 1024),
-                                  column("YUBIN", FieldKind::Text, 256),
-                                  column("ADDRESS", FieldKind::Text, 1024),
-                                  column("TEL", FieldKind::Text, 256),
-                                  column("FAX", FieldKind::Text, 256),
-                                  column("SHIMEBI", FieldKind::Text, 256),
-                                  column("SHIKYUBI", FieldKind::Text, 256),
-                                  column("CHANGE_TIME", FieldKind::DateTime),
-                                  column("CUT_TIME", FieldKind::Integer),
-                                  column("KANRI_PASSWORD", FieldKind::Text, 1024),
-                                  column("BIKOU", FieldKind::Text, 2048),
-                                  column("KYUKEI_TIME1", FieldKind::Double),
-                                  column("KYUKEI_TIME2", FieldKind::Double),
-                                  column("KYUKEI_TIME3", FieldKind::Double),
-                                  column("OVERWRITE_FLG", FieldKind::Text, 256),
-                                  column("HYOJI_MODE", FieldKind::SmallInt)};
+    const QList<FbColumn> columns{fbColumn(QStringLiteral("KAISYA_NAME"), FieldKind::Text, 1024),
+                                  fbColumn(QStringLiteral("DAIHYOSYA"), FieldKind::Text, 1024),
+                                  fbColumn(QStringLiteral("YUBIN"), FieldKind::Text, 256),
+                                  fbColumn(QStringLiteral("ADDRESS"), FieldKind::Text, 1024),
+                                  fbColumn(QStringLiteral("TEL"), FieldKind::Text, 256),
+                                  fbColumn(QStringLiteral("FAX"), FieldKind::Text, 256),
+                                  fbColumn(QStringLiteral("SHIMEBI"), FieldKind::Text, 256),
+                                  fbColumn(QStringLiteral("SHIKYUBI"), FieldKind::Text, 256),
+                                  fbColumn(QStringLiteral("CHANGE_TIME"), FieldKind::DateTime),
+                                  fbColumn(QStringLiteral("CUT_TIME"), FieldKind::Integer),
+                                  fbColumn(QStringLiteral("KANRI_PASSWORD"), FieldKind::Text, 1024),
+                                  fbColumn(QStringLiteral("BIKOU"), FieldKind::Text, 2048),
+                                  fbColumn(QStringLiteral("KYUKEI_TIME1"), FieldKind::Double),
+                                  fbColumn(QStringLiteral("KYUKEI_TIME2"), FieldKind::Double),
+                                  fbColumn(QStringLiteral("KYUKEI_TIME3"), FieldKind::Double),
+                                  fbColumn(QStringLiteral("OVERWRITE_FLG"), FieldKind::Text, 256),
+                                  fbColumn(QStringLiteral("HYOJI_MODE"), FieldKind::SmallInt)};
     QStringList names;
     for (const FbColumn &c : columns)
         names << QStringLiteral("K.") + c.name;
     // The administrator password's digest comes along: a command that checks the password
     // checks it a moment later.
-    const QList<FbColumn> digestColumns{
-        column("HASH_ALGORITHM", FieldKind::Text, 128), column("HASH_ITERATIONS", FieldKind::Integer),
-        column("HASH_SALT", FieldKind::Text, 256), column("HASH_HASH", FieldKind::Text, 256)};
+    const QList<FbColumn> digestColumns{fbColumn(QStringLiteral("HASH_ALGORITHM"), FieldKind::Text, 128),
+                                        fbColumn(QStringLiteral("HASH_ITERATIONS"), FieldKind::Integer),
+                                        fbColumn(QStringLiteral("HASH_SALT"), FieldKind::Text, 256),
+                                        fbColumn(QStringLiteral("HASH_HASH"), FieldKind::Text, 256)};
     try {
         try {
             FbResult company = CDS_T_KAISYA.connection().queryRow(
@@ -145,19 +139,13 @@ std::optional<TDM_db_lookup::Employee> TDM_db_lookup::employee(const QString &co
     }
     if (const auto known = m_askedEmployees.constFind(code); known != m_askedEmployees.cend())
         return *known;
-    const auto column = [](const char *name, FieldKind kind, int bytes = 0) {
-        FbColumn c;
-        c.name = QString::fromLatin1(name);
-        c.kind = kind;
-        c.byteSize = bytes;
-        return c;
-    };
     const FbResult found = CDS_T_SYAIN.connection().queryRow(
         QStringLiteral("SELECT FIRST 1 SYAIN_ID, SYAIN_NAME, TAISYOKU_FLG FROM T_SYAIN WHERE SYAIN_CD = :CD "
                        "ORDER BY SYAIN_ID"),
         {{QStringLiteral("CD"), code}},
-        {column("SYAIN_ID", FieldKind::Integer), column("SYAIN_NAME", FieldKind::Text, 1024),
-         column("TAISYOKU_FLG", FieldKind::Text, 256)});
+        {fbColumn(QStringLiteral("SYAIN_ID"), FieldKind::Integer),
+         fbColumn(QStringLiteral("SYAIN_NAME"), FieldKind::Text, 1024),
+         fbColumn(QStringLiteral("TAISYOKU_FLG"), FieldKind::Text, 256)});
     const QVector<QVariant> &row = found.rows.constFirst();
     std::optional<Employee> answer;
     if (!RecordSet::isNullValue(row.value(0)))

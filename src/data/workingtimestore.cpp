@@ -89,21 +89,12 @@ std::optional<RulesAndHolidays> readAsOneRow(FbConnection &db, int firstYear, in
     QList<FbColumn> columns;
     for (const char *name : kRuleColumns) {
         select << QStringLiteral("R.") + QString::fromLatin1(name);
-        FbColumn column;
-        column.name = QString::fromLatin1(name);
-        const bool text = column.name.endsWith(QLatin1String("_FLG"));
-        column.kind = text ? FieldKind::Text : FieldKind::BigInt;
-        column.byteSize = text ? 64 : 0;
-        columns << column;
+        const QString column = QString::fromLatin1(name);
+        const bool text = column.endsWith(QLatin1String("_FLG"));
+        columns << fbColumn(column, text ? FieldKind::Text : FieldKind::BigInt, text ? 64 : 0);
     }
-    FbColumn holidays;
-    holidays.name = QStringLiteral("HOLIDAYS");
-    holidays.kind = FieldKind::Text;
-    holidays.byteSize = kHolidayTextChars * 2;
-    FbColumn count;
-    count.name = QStringLiteral("HOLIDAY_COUNT");
-    count.kind = FieldKind::BigInt;
-    columns << holidays << count;
+    columns << fbColumn(QStringLiteral("HOLIDAYS"), FieldKind::Text, kHolidayTextChars * 2)
+            << fbColumn(QStringLiteral("HOLIDAY_COUNT"), FieldKind::BigInt);
     const QString range = QStringLiteral("FROM T_SYUKUJITSU H WHERE H.SYUKUJITSU_DATE >= :S_DATE AND "
                                          "H.SYUKUJITSU_DATE < :E_DATE");
     const QString sql =

@@ -15,15 +15,6 @@
 
 namespace {
 
-FbColumn column(const QString &name, FieldKind kind, int byteSize = 0)
-{
-    FbColumn c;
-    c.name = name;
-    c.kind = kind;
-    c.byteSize = byteSize;
-    return c;
-}
-
 // A connection to a database of the fixture's server through a relay that counts round trips.
 struct Remote
 {
@@ -100,8 +91,8 @@ private slots:
         const QString sql =
             QStringLiteral("SELECT CAST(:V AS %1) AS V, 1 AS ONE FROM RDB$DATABASE").arg(cast);
         const FbParams params{{QStringLiteral("V"), value}};
-        const QList<FbColumn> columns{column(QStringLiteral("V"), FieldKind(kind), byteSize),
-                                      column(QStringLiteral("ONE"), FieldKind::Integer)};
+        const QList<FbColumn> columns{fbColumn(QStringLiteral("V"), FieldKind(kind), byteSize),
+                                      fbColumn(QStringLiteral("ONE"), FieldKind::Integer)};
 
         Remote remote(m_server, nextFile());
         const FbResult single = remote.connection.queryRow(sql, params, columns);
@@ -124,7 +115,7 @@ private slots:
     void oneRowAtMost()
     {
         Remote remote(m_server, nextFile());
-        const QList<FbColumn> columns{column(QStringLiteral("N"), FieldKind::Integer)};
+        const QList<FbColumn> columns{fbColumn(QStringLiteral("N"), FieldKind::Integer)};
         const FbResult none = remote.connection.queryRow(
             QStringLiteral("SELECT 1 AS N FROM RDB$DATABASE WHERE 1 = 0"), {}, columns);
         QCOMPARE(none.rows.size(), 1);
@@ -149,7 +140,7 @@ private slots:
             {{QStringLiteral("D"), QDate(2026, 12, 1)}});
         const QString update =
             QStringLiteral("UPDATE T_CLOCKLOG SET BIKOU = :B WHERE CARD_ID = :ID RETURNING CARD_ID");
-        const QList<FbColumn> key{column(QStringLiteral("CARD_ID"), FieldKind::Integer)};
+        const QList<FbColumn> key{fbColumn(QStringLiteral("CARD_ID"), FieldKind::Integer)};
 
         remote.connection.startTransaction();
         remote.relay.resetRoundTrips();
