@@ -407,11 +407,8 @@ bool SchemaUpgrade::isCurrent()
     std::optional<QVector<QVariant>> answers = db.probeAnswers();
     try {
         if (!answers || answers->size() != asked.columns.size()) {
-            QString sql = QStringLiteral("SELECT ");
-            for (int i = 0; i < asked.expressions.size(); ++i)
-                sql += (i > 0 ? QStringLiteral(", ") : QString()) + asked.expressions.at(i) +
-                       QStringLiteral(" AS ") + asked.columns.at(i).name;
-            answers = db.queryRow(sql + QStringLiteral(" FROM RDB$DATABASE"), asked.params, asked.columns)
+            answers = db.queryRow(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(asked.selectList()),
+                                  asked.params, asked.columns)
                           .rows.constFirst();
         }
         const qsizetype steps = answers->size() - 1;

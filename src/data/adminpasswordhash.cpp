@@ -57,17 +57,14 @@ Stored readWithCompanyPassword(FbConnection &db)
 {
     FbResult found;
     try {
-        // Bounds wider than the columns: another installation may have made the password's
-        // column longer.
-        found = db.queryRow(QStringLiteral("SELECT H.ALGORITHM, H.ITERATIONS, H.SALT, H.HASH, "
-                                           "(SELECT FIRST 1 KANRI_PASSWORD FROM T_KAISYA) AS KANRI_PASSWORD "
-                                           "FROM RDB$DATABASE LEFT JOIN T_KANRI_HASH H ON H.HASH_ID = :ID"),
-                            {{QStringLiteral("ID"), kRow}},
-                            {fbColumn(QStringLiteral("ALGORITHM"), FieldKind::Text, 128),
-                             fbColumn(QStringLiteral("ITERATIONS"), FieldKind::Integer),
-                             fbColumn(QStringLiteral("SALT"), FieldKind::Text, 256),
-                             fbColumn(QStringLiteral("HASH"), FieldKind::Text, 256),
-                             fbColumn(QStringLiteral("KANRI_PASSWORD"), FieldKind::Text, 1024)});
+        // The company record's first row, as the cache reads it; a bound wider than the
+        // column, which another installation may have made longer.
+        found =
+            db.queryRow(QStringLiteral("SELECT FIRST 1 K.KANRI_PASSWORD, %1 FROM T_KAISYA K %2")
+                            .arg(joinedColumns(), join()),
+                        {},
+                        QList<FbColumn>{fbColumn(QStringLiteral("KANRI_PASSWORD"), FieldKind::Text, 1024)} +
+                            joinedColumnList());
     } catch (const FbError &error) {
         if (error.isConnectionLost())
             throw;
@@ -75,8 +72,8 @@ Stored readWithCompanyPassword(FbConnection &db)
     }
     const QVector<QVariant> &row = found.rows.constFirst();
     Stored stored;
-    stored.companyPassword = row.value(4).isNull() ? QString() : row.value(4).toString();
-    stored.digest = digestOf(row.mid(0, 4));
+    stored.companyPassword = row.value(0).isNull() ? QString() : row.value(0).toString();
+    stored.digest = digestOf(row.mid(1));
     return stored;
 }
 
@@ -85,6 +82,14 @@ QString joinedColumns()
     return QStringLiteral(
         "H.ALGORITHM AS HASH_ALGORITHM, H.ITERATIONS AS HASH_ITERATIONS, H.SALT AS HASH_SALT, "
         "H.HASH AS HASH_HASH");
+}
+
+QList<FbColumn> joinedColumnList()
+{
+    return {fbColumn(QStringLiteral("HASH_ALGORITHM"), FieldKind::Text, 128),
+            fbColumn(QStringLiteral("HASH_ITERATIONS"), FieldKind::Integer),
+            fbColumn(QStringLiteral("HASH_SALT"), FieldKind::Text, 256),
+            fbColumn(QStringLiteral("HASH_HASH"), FieldKind::Text, 256)};
 }
 
 QString join()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fbcolumn.h"
 #include "passworddigest.h"
 
 #include <QString>
@@ -42,6 +43,8 @@ Stored readWithCompanyPassword(FbConnection &db);
 // and the join that brings them (the company record aliased as written in the FROM clause).
 QString joinedColumns();
 QString join();
+// Those four columns, for FbConnection::queryRow.
+QList<FbColumn> joinedColumnList();
 // The digest from those four values, in that order; nothing when there is no row.
 std::optional<PasswordDigest::Digest> digestOf(const QVector<QVariant> &four);
 // Stores a new digest of the password (a fresh salt) in a transaction of its own, or in the

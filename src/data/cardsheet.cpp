@@ -10,19 +10,21 @@
 #include "tdm_db_lookup.h"
 #include "tdm_db_m.h"
 
+#include <iterator>
 #include <optional>
 
 namespace {
 
-// The card sheet's statement (TDM_db_m's CDS_CLOCKLOG) with one column more: the latest day
-// after the period on which the employee arrived.
-const QString kArrivalAfterColumn = QStringLiteral("ARRIVAL_AFTER_PERIOD");
+// The card sheet's statement (TDM_db_m's CDS_CLOCKLOG) with one column more, the last: the
+// latest day after the period on which the employee arrived.
 // The arrival is a derived table of one row, asked once rather than once per card.
-const QString kCardsAndArrivalAfter = QStringLiteral(
-    "SELECT C.*, A.ARRIVAL_AFTER_PERIOD FROM (SELECT MAX(L.CARD_DATE) AS ARRIVAL_AFTER_PERIOD FROM T_CLOCKLOG L "
-    "WHERE L.SYAIN_ID = :SYAIN_ID AND L.CARD_DATE > :E_DATE AND L.IN_TIME IS NOT NULL) A "
-    "CROSS JOIN T_CLOCKLOG C WHERE C.SYAIN_ID = :SYAIN_ID AND C.CARD_DATE >= :S_DATE AND C.CARD_DATE <= :E_DATE "
-    "ORDER BY C.CARD_DATE");
+const QString kCardsAndArrivalAfter =
+    QStringLiteral("SELECT C.*, A.ARRIVAL_AFTER_PERIOD FROM (SELECT MAX(L.CARD_DATE) AS ARRIVAL_AFTER_PERIOD "
+                   "FROM T_CLOCKLOG L "
+                   "WHERE L.SYAIN_ID = :SYAIN_ID AND L.CARD_DATE > :E_DATE AND L.IN_TIME IS NOT NULL) A "
+                   "CROSS JOIN T_CLOCKLOG C WHERE C.SYAIN_ID = :SYAIN_ID AND C.CARD_DATE >= :S_DATE AND "
+                   "C.CARD_DATE <= :E_DATE "
+                   "ORDER BY C.CARD_DATE");
 
 } // namespace
 
@@ -222,23 +224,18 @@ CardSheet::OpenResult CardSheet::A_DATA_OPEN()
         // The cards as the set's own statement reads them, and the latest arrival after the
         // period in the same round trip.
         FbResult read = m_dm.SQLC_DB.query(kCardsAndArrivalAfter, set.params());
-        const int later = read.columnIndex(kArrivalAfterColumn);
-        if (later >= 0) {
-            if (!read.rows.isEmpty()) {
-                const QVariant day = read.rows.constFirst().at(later);
-                m_arrivalAfter = RecordSet::isNullValue(day) ? QDate() : day.toDateTime().date();
-                m_arrivalAfterKnown = true;
-            }
-            read.columns.removeAt(later);
-            for (QVector<QVariant> &row : read.rows)
-                row.removeAt(later);
-            QHash<QPair<int, int>, int> fractions;
-            for (auto it = read.finerFractions.cbegin(); it != read.finerFractions.cend(); ++it)
-                if (it.key().second != later)
-                    fractions.insert({it.key().first, it.key().second - (it.key().second > later ? 1 : 0)},
-                                     it.value());
-            read.finerFractions = fractions;
+        // The arrival is the last column: taken off, the rest is the set's own.
+        const int later = int(read.columns.size()) - 1;
+        if (!read.rows.isEmpty()) {
+            const QVariant day = read.rows.constFirst().at(later);
+            m_arrivalAfter = RecordSet::isNullValue(day) ? QDate() : day.toDateTime().date();
+            m_arrivalAfterKnown = true;
         }
+        read.columns.removeLast();
+        for (QVector<QVariant> &row : read.rows)
+            row.removeLast();
+        for (auto it = read.finerFractions.begin(); it != read.finerFractions.end();)
+            it = it.key().second == later ? read.finerFractions.erase(it) : std::next(it);
         set.openWith(read);
         if (!hasEveryDay(first, last)) {
             const OpenResult filled = fillPeriod(first, last);

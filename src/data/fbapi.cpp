@@ -34,13 +34,10 @@ void clearStaleErrno() noexcept
     errno = 0;
 }
 
-void rethrow(const Firebird::FbException &error)
+QList<qintptr> errorCodes(const Firebird::FbException &error)
 {
-    Firebird::IStatus *status = error.getStatus();
-    char buffer[2048];
-    util()->formatStatus(buffer, sizeof buffer, status);
     QList<qintptr> codes;
-    const intptr_t *vector = status->getErrors();
+    const intptr_t *vector = error.getStatus()->getErrors();
     // The vector is a sequence of (argument kind, value) pairs ending in isc_arg_end; the
     // error codes are the values after isc_arg_gds.
     for (int i = 0; vector && vector[i] != isc_arg_end && i < 200; i += 2) {
@@ -49,6 +46,14 @@ void rethrow(const Firebird::FbException &error)
         else if (vector[i] == isc_arg_cstring)
             ++i; // length, pointer
     }
+    return codes;
+}
+
+void rethrow(const Firebird::FbException &error)
+{
+    char buffer[2048];
+    util()->formatStatus(buffer, sizeof buffer, error.getStatus());
+    const QList<qintptr> codes = errorCodes(error);
     // Firebird formats its messages in the connection's character set when it can; the
     // server's own texts are ASCII, and a text quoted from data arrives in Shift-JIS.
     const QByteArray bytes(buffer);

@@ -2,6 +2,7 @@
 
 #include <firebird/Interface.h>
 
+#include <QList>
 #include <QString>
 
 // Process-wide access to the Firebird client library's master, utility and provider
@@ -22,6 +23,8 @@ void clearStaleErrno() noexcept;
 
 // Throws FbError with the formatted text of a Firebird exception.
 [[noreturn]] void rethrow(const Firebird::FbException &error);
+// The error codes a Firebird exception carries (the values after isc_arg_gds).
+QList<qintptr> errorCodes(const Firebird::FbException &error);
 
 // A status wrapper that throws FbException; disposes its status when destroyed.
 class Status final

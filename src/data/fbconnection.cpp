@@ -580,10 +580,9 @@ void FbConnection::setSessionVariables()
         column(QStringLiteral("SET%1").arg(n), FieldKind::Integer);
     }
     const int probed = int(columns.size());
-    for (int i = 0; i < m_probe.expressions.size() && i < m_probe.columns.size(); ++i) {
-        sql += QStringLiteral(", ") + m_probe.expressions.at(i) + QStringLiteral(" AS ") +
-               m_probe.columns.at(i).name;
-        columns << m_probe.columns.at(i);
+    if (!m_probe.expressions.isEmpty()) {
+        sql += QStringLiteral(", ") + m_probe.selectList();
+        columns << m_probe.columns;
     }
     for (auto it = m_probe.params.cbegin(); it != m_probe.params.cend(); ++it)
         params.insert(it.key(), it.value());
@@ -1030,19 +1029,6 @@ std::pair<unsigned, unsigned> messageTypeOf(const FbColumn &column)
     throw FbError(QStringLiteral("この種類の値は一度の問い合わせでは読めません: ") + column.name);
 }
 
-// Whether Firebird's exception carries the error code.
-bool carries(const FbException &error, intptr_t code)
-{
-    const intptr_t *vector = error.getStatus()->getErrors();
-    for (int i = 0; vector && vector[i] != isc_arg_end && i < 200; i += 2) {
-        if (vector[i] == isc_arg_gds && vector[i + 1] == code)
-            return true;
-        if (vector[i] == isc_arg_cstring)
-            ++i; // length, pointer
-    }
-    return false;
-}
-
 // A message built from its slotList: null flags and values where the metadata places them.
 std::vector<unsigned char> messageOf(const std::vector<ParamSlot> &slotList, IMessageMetadata *meta,
                                      ThrowStatusWrapper *status)
@@ -1066,6 +1052,14 @@ std::vector<unsigned char> messageOf(const std::vector<ParamSlot> &slotList, IMe
 }
 
 } // namespace
+
+QString FbConnection::Probe::selectList() const
+{
+    QStringList items;
+    for (qsizetype i = 0; i < expressions.size() && i < columns.size(); ++i)
+        items << expressions.at(i) + QStringLiteral(" AS ") + columns.at(i).name;
+    return items.join(QStringLiteral(", "));
+}
 
 FbResult FbConnection::queryRow(const QString &sql, const FbParams &params, const QList<FbColumn> &columns)
 {
@@ -1150,7 +1144,7 @@ FbResult FbConnection::queryRow(const QString &sql, const FbParams &params, cons
         } catch (const FbException &e) {
             // A SELECT run this way that finds no row says so with "end of stream"; its
             // message was left as it was, every value null.
-            if (!carries(e, isc_stream_eof))
+            if (!FbApi::errorCodes(e).contains(isc_stream_eof))
                 throw;
         }
         request.answered();

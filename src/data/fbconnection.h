@@ -149,6 +149,9 @@ public:
         QStringList expressions; // "(SELECT COUNT(*) FROM RDB$... WHERE ... = :P0)"
         FbParams params;
         QList<FbColumn> columns; // one per expression, in order
+
+        // "expression AS name, ...", for a select list.
+        QString selectList() const;
     };
     void setFirstStatementProbe(const Probe &probe) { m_probe = probe; }
     // The probe's answers with the current attachment's first statement, one per column;

@@ -90,17 +90,13 @@ bool TDM_db_lookup::openForCommand()
         names << QStringLiteral("K.") + c.name;
     // The administrator password's digest comes along: a command that checks the password
     // checks it a moment later.
-    const QList<FbColumn> digestColumns{fbColumn(QStringLiteral("HASH_ALGORITHM"), FieldKind::Text, 128),
-                                        fbColumn(QStringLiteral("HASH_ITERATIONS"), FieldKind::Integer),
-                                        fbColumn(QStringLiteral("HASH_SALT"), FieldKind::Text, 256),
-                                        fbColumn(QStringLiteral("HASH_HASH"), FieldKind::Text, 256)};
     try {
         try {
             FbResult company = CDS_T_KAISYA.connection().queryRow(
                 QStringLiteral("SELECT %1, %2 FROM T_KAISYA K %3")
                     .arg(names.join(QStringLiteral(", ")), AdminPasswordHash::joinedColumns(),
                          AdminPasswordHash::join()),
-                {}, columns + digestColumns);
+                {}, columns + AdminPasswordHash::joinedColumnList());
             QVector<QVariant> &row = company.rows.first();
             const qsizetype own = columns.size();
             m_commandDigest = AdminPasswordHash::digestOf(row.mid(own));

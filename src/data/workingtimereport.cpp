@@ -84,6 +84,34 @@ QString cardsStatement(const Scope &scope, bool oneSyainId)
 
 namespace {
 
+// Where a result holds what a working-hours card is made of.
+struct CardColumns
+{
+    explicit CardColumns(const FbResult &result)
+        : date(result.columnIndex(QStringLiteral("CARD_DATE"))),
+          in(result.columnIndex(QStringLiteral("IN_TIME"))),
+          out(result.columnIndex(QStringLiteral("OUT_TIME"))),
+          work(result.columnIndex(QStringLiteral("KINMU_TIME"))),
+          brk(result.columnIndex(QStringLiteral("KYUKEI_TIME"))),
+          actual(result.columnIndex(QStringLiteral("JITSUDO_TIME")))
+    {}
+    // Nothing for a row without a card date.
+    std::optional<WorkingHours::Card> cardOf(const QVector<QVariant> &row) const
+    {
+        if (RecordSet::isNullValue(row.at(date)))
+            return std::nullopt;
+        return card(row.at(date).toDateTime().date(), row.at(in), row.at(out), row.at(work), row.at(brk),
+                    row.at(actual));
+    }
+
+    int date;
+    int in;
+    int out;
+    int work;
+    int brk;
+    int actual;
+};
+
 // The punched cards of first..last by employee, in date order: one statement.
 QHash<int, QList<WorkingHours::Card>> cards(FbConnection &db, const QDate &first, const QDate &last,
                                             const Scope &scope, std::optional<int> syainId = std::nullopt)
@@ -96,19 +124,11 @@ QHash<int, QList<WorkingHours::Card>> cards(FbConnection &db, const QDate &first
         params.insert(QStringLiteral("SYAIN_ID"), *syainId);
     const FbResult result = db.query(sql, params);
     const int id = result.columnIndex(QStringLiteral("SYAIN_ID"));
-    const int date = result.columnIndex(QStringLiteral("CARD_DATE"));
-    const int in = result.columnIndex(QStringLiteral("IN_TIME"));
-    const int out = result.columnIndex(QStringLiteral("OUT_TIME"));
-    const int work = result.columnIndex(QStringLiteral("KINMU_TIME"));
-    const int brk = result.columnIndex(QStringLiteral("KYUKEI_TIME"));
-    const int actual = result.columnIndex(QStringLiteral("JITSUDO_TIME"));
+    const CardColumns columns(result);
     QHash<int, QList<WorkingHours::Card>> byEmployee;
-    for (const QVector<QVariant> &row : result.rows) {
-        if (RecordSet::isNullValue(row.at(date)))
-            continue;
-        byEmployee[row.at(id).toInt()].append(card(row.at(date).toDateTime().date(), row.at(in), row.at(out),
-                                                   row.at(work), row.at(brk), row.at(actual)));
-    }
+    for (const QVector<QVariant> &row : result.rows)
+        if (const std::optional<WorkingHours::Card> c = columns.cardOf(row))
+            byEmployee[row.at(id).toInt()].append(*c);
     return byEmployee;
 }
 
@@ -249,19 +269,15 @@ AgreementWithCards agreementWithCards(FbConnection &db, const PayPeriod::YearMon
                                       {{QStringLiteral("SYAIN_ID"), syainId},
                                        {QStringLiteral("S_DATE"), first},
                                        {QStringLiteral("E_DATE"), last}});
-        const int date = all.columnIndex(QStringLiteral("CARD_DATE"));
-        const int in = all.columnIndex(QStringLiteral("IN_TIME"));
-        const int out = all.columnIndex(QStringLiteral("OUT_TIME"));
-        const int work = all.columnIndex(QStringLiteral("KINMU_TIME"));
-        const int brk = all.columnIndex(QStringLiteral("KYUKEI_TIME"));
-        const int actual = all.columnIndex(QStringLiteral("JITSUDO_TIME"));
+        const CardColumns columns(all);
         read.sheetCards.columns = all.columns;
         const QDate agreementLast = range.ranges.last().last;
         for (int r = 0; r < all.rows.size(); ++r) {
             const QVector<QVariant> &row = all.rows.at(r);
-            if (RecordSet::isNullValue(row.at(date)))
+            const std::optional<WorkingHours::Card> c = columns.cardOf(row);
+            if (!c)
                 continue;
-            const QDate day = row.at(date).toDateTime().date();
+            const QDate day = c->date;
             if (day >= sheetFirst && day <= sheetLast) {
                 const int kept = int(read.sheetCards.rows.size());
                 read.sheetCards.rows << row;
@@ -270,10 +286,9 @@ AgreementWithCards agreementWithCards(FbConnection &db, const PayPeriod::YearMon
                         read.sheetCards.finerFractions.insert({kept, c}, tenths);
             }
             // As cards() reads them: the punched cards of the agreement's days and before.
-            const bool punched = !RecordSet::isNullValue(row.at(in)) || !RecordSet::isNullValue(row.at(out));
+            const bool punched = c->in.isValid() || c->out.isValid();
             if (punched && day >= read.cardsFrom && day <= agreementLast)
-                read.cards.append(
-                    card(day, row.at(in), row.at(out), row.at(work), row.at(brk), row.at(actual)));
+                read.cards.append(*c);
         }
     }
     // The figures from the agreement's own days, as agreementOf() reads them.

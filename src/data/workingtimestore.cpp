@@ -88,8 +88,8 @@ std::optional<RulesAndHolidays> readAsOneRow(FbConnection &db, int firstYear, in
     QStringList select;
     QList<FbColumn> columns;
     for (const char *name : kRuleColumns) {
-        select << QStringLiteral("R.") + QString::fromLatin1(name);
         const QString column = QString::fromLatin1(name);
+        select << QStringLiteral("R.") + column;
         const bool text = column.endsWith(QLatin1String("_FLG"));
         columns << fbColumn(column, text ? FieldKind::Text : FieldKind::BigInt, text ? 64 : 0);
     }
@@ -113,9 +113,9 @@ std::optional<RulesAndHolidays> readAsOneRow(FbConnection &db, int firstYear, in
                               {QStringLiteral("S_DATE"), QDate(firstYear, 1, 1)},
                               {QStringLiteral("E_DATE"), QDate(lastYear + 1, 1, 1)}},
                              columns);
-    } catch (const ClockLogError &error) {
+    } catch (const FbError &error) {
         // More holidays than the text holds, or a table of another shape: read them as rows.
-        if (const auto *fb = dynamic_cast<const FbError *>(&error); fb && fb->isConnectionLost())
+        if (error.isConnectionLost())
             throw;
         return std::nullopt;
     }

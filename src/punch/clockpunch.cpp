@@ -73,17 +73,21 @@ bool ClockPunch::sheetNeedsReading()
     return cards.isOpen() && !cards.hasPendingChanges() && !cards.isEditing();
 }
 
-void ClockPunch::refreshSheet()
+bool ClockPunch::readSheetAgain()
 {
-    if (!sheetNeedsReading())
-        return;
-    RecordSet &cards = m_sheet.cards();
     try {
-        cards.refresh();
+        m_sheet.cards().refresh();
+        return true;
     } catch (const ClockLogError &) {
         // The database cannot be read: the punch goes on with the sheet as it is and its
         // write reports the failure.
+        return false;
     }
+}
+
+bool ClockPunch::refreshSheet()
+{
+    return sheetNeedsReading() && readSheetAgain();
 }
 
 FbResult ClockPunch::seenCard(int row) const
@@ -215,11 +219,7 @@ std::optional<QString> ClockPunch::refreshWithNotice(const QDate &today)
             // The sheet's own reading decides below; the notice is asked again later.
         }
     }
-    try {
-        cards.refresh();
-    } catch (const ClockLogError &) {
-        // As refreshSheet(): the punch goes on with the sheet as it is.
-    }
+    readSheetAgain();
     return std::nullopt;
 }
 
@@ -259,48 +259,45 @@ QString ClockPunch::noticeOf(const WorkingTimeReport::AgreementWithCards &read, 
 QDate ClockPunch::clockOutDate(const QDate &today, bool sheetIsFresh)
 {
     const QDate yesterday = today.addDays(-1);
+    bool arrivedToday = false;
+    bool leftYesterday = false;
+    bool arrivedYesterday = false;
+    const RecordSet &sheet = m_sheet.cards();
+    const int todays = m_sheet.findCard(today);
+    const int yesterdays = m_sheet.findCard(yesterday);
     // Read from the database, not from a sheet shown for a while, so that a punch made at
     // another PC counts: a sheet read for this punch holds both days when its period does.
-    if (sheetIsFresh && !m_sheet.cards().hasPendingChanges()) {
-        const RecordSet &cards = m_sheet.cards();
-        const int todays = m_sheet.findCard(today);
-        const int yesterdays = m_sheet.findCard(yesterday);
-        if (todays >= 0 && yesterdays >= 0) {
-            if (!RecordSet::isNullValue(cards.value(todays, QStringLiteral("IN_TIME"))))
-                return today;
-            if (!RecordSet::isNullValue(cards.value(yesterdays, QStringLiteral("OUT_TIME"))))
-                return today;
-            if (!RecordSet::isNullValue(cards.value(yesterdays, QStringLiteral("IN_TIME"))))
-                return yesterday;
-            return today;
-        }
+    if (sheetIsFresh && !sheet.hasPendingChanges() && todays >= 0 && yesterdays >= 0) {
+        const auto has = [&sheet](int row, const QString &field) {
+            return !RecordSet::isNullValue(sheet.value(row, field));
+        };
+        arrivedToday = has(todays, QStringLiteral("IN_TIME"));
+        leftYesterday = has(yesterdays, QStringLiteral("OUT_TIME"));
+        arrivedYesterday = has(yesterdays, QStringLiteral("IN_TIME"));
+    } else {
+        // Today's card and yesterday's in one statement; a day without its card has neither time.
+        SqlStatement &query = m_dm.SQLQ_TMP2;
+        query.setSql(
+            QStringLiteral("SELECT CARD_DATE, IN_TIME, OUT_TIME FROM T_CLOCKLOG "
+                           "WHERE SYAIN_ID = :SYAIN_ID AND CARD_DATE >= :YESTERDAY AND CARD_DATE <= :TODAY"));
+        query.setParam(QStringLiteral("SYAIN_ID"), m_sheet.selectedSyainId());
+        query.setParam(QStringLiteral("YESTERDAY"), yesterday);
+        query.setParam(QStringLiteral("TODAY"), today);
+        const FbResult cards = query.open();
+        const int date = cards.columnIndex(QStringLiteral("CARD_DATE"));
+        const auto has = [&](const QDate &day, const QString &field) {
+            const int column = cards.columnIndex(field);
+            for (const QVector<QVariant> &row : cards.rows)
+                if (!RecordSet::isNullValue(row.at(date)) && row.at(date).toDateTime().date() == day)
+                    return !RecordSet::isNullValue(row.at(column));
+            return false;
+        };
+        arrivedToday = has(today, QStringLiteral("IN_TIME"));
+        leftYesterday = has(yesterday, QStringLiteral("OUT_TIME"));
+        arrivedYesterday = has(yesterday, QStringLiteral("IN_TIME"));
     }
-    // Today's card and yesterday's in one statement.
-    SqlStatement &query = m_dm.SQLQ_TMP2;
-    query.setSql(
-        QStringLiteral("SELECT CARD_DATE, IN_TIME, OUT_TIME FROM T_CLOCKLOG "
-                       "WHERE SYAIN_ID = :SYAIN_ID AND CARD_DATE >= :YESTERDAY AND CARD_DATE <= :TODAY"));
-    query.setParam(QStringLiteral("SYAIN_ID"), m_sheet.selectedSyainId());
-    query.setParam(QStringLiteral("YESTERDAY"), today.addDays(-1));
-    query.setParam(QStringLiteral("TODAY"), today);
-    const FbResult cards = query.open();
-    const int date = cards.columnIndex(QStringLiteral("CARD_DATE"));
-    const int in = cards.columnIndex(QStringLiteral("IN_TIME"));
-    const int out = cards.columnIndex(QStringLiteral("OUT_TIME"));
-    // A day without its card has neither time.
-    const auto has = [&](const QDate &day, int column) {
-        for (const QVector<QVariant> &row : cards.rows)
-            if (!RecordSet::isNullValue(row.at(date)) && row.at(date).toDateTime().date() == day)
-                return !RecordSet::isNullValue(row.at(column));
-        return false;
-    };
-    if (has(today, in))
-        return today;
-    if (has(yesterday, out))
-        return today;
-    if (has(yesterday, in))
-        return yesterday;
-    return today;
+    // Yesterday's open arrival is a night shift still running, unless today began already.
+    return !arrivedToday && !leftYesterday && arrivedYesterday ? yesterday : today;
 }
 
 ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
@@ -309,15 +306,8 @@ ClockPunch::Result ClockPunch::A_OUT_TIME(const QDateTime &punchTime)
     if (!cards.isOpen() || cards.isEmpty())
         return {};
     // Read a moment ago, or now: then the sheet holds what the database holds.
-    bool fresh = m_sheetJustRead;
-    if (sheetNeedsReading()) {
-        try {
-            cards.refresh();
-            fresh = true;
-        } catch (const ClockLogError &) {
-            // The punch goes on with the sheet as it is and its write reports the failure.
-        }
-    }
+    const bool justRead = m_sheetJustRead;
+    const bool fresh = refreshSheet() || justRead;
     const QDateTime leaving = CardRules::roundLeaving(punchTime, m_lookup.cutTime());
     const QDate target = clockOutDate(punchTime.date(), fresh);
 

@@ -56,8 +56,11 @@ public:
     static constexpr int RemarkBytes = 200;
 
 private:
-    // Brings the sheet up to date with what other PCs stored meanwhile.
-    void refreshSheet();
+    // Brings the sheet up to date with what other PCs stored meanwhile; true when it was
+    // read again.
+    bool refreshSheet();
+    // Reads the sheet again; false when the database could not be read.
+    bool readSheetAgain();
     Result refuse(Outcome outcome, const QString &message);
     // The card a clock-out goes to: today's, or yesterday's open night shift. sheetIsFresh: the
     // sheet was read for this punch, and answers when it holds both days.
